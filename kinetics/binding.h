@@ -1,0 +1,10 @@
+#pragma once
+#include <array>
+#include "kinetics/ratelaws.h"
+#include "model/model.h"
+
+extern std::array<RateFunction, MAXSTEP> ratefn;
+extern std::array<std::array<DerivativeFunction, MAXMET>, MAXSTEP> dratefn;
+
+// Builds every step's participant list and fills ratefn and dratefn.
+void bindKinetics();

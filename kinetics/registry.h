@@ -1,0 +1,3 @@
+#pragma once
+// Fills ktype_table records 0..32 and 34 (33 stays unset).
+void initKineticTypes();

@@ -1,0 +1,7 @@
+#pragma once
+#include "model/userfunction.h"
+
+// Rate function of every user-defined step.
+double userRate(double* x, int s);
+// Value of node i of function f for step s at concentrations x.
+double evaluateNode(double* x, int s, const UserFunction& f, int i);

@@ -1,0 +1,9 @@
+#pragma once
+
+constexpr double NONZERO_TOL = 1e-7;
+
+// Finds internal/external, independent/dependent metabolites and the
+// conservation relationships; works on the model tables by position.
+void analyseStoichiometry();
+// contotal[i] for the dependent positions, from conserv and x0.
+void computeConservedTotals();

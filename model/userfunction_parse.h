@@ -1,0 +1,7 @@
+#pragma once
+#include <string>
+
+// Parses one definition block that starts at text[start] (the character after
+// a form feed) into model.udf_work. On success returns 0 and sets position to
+// the read position where the definition ends; returns 9 on any failure.
+int parseUserFunction(std::string& text, std::size_t start, std::size_t& position);

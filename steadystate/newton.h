@@ -1,0 +1,3 @@
+#pragma once
+extern int newton_maxit;
+int newton();
