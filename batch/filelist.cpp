@@ -1,1 +1,87 @@
-// Placeholder until this file is written.
+#include "batch/filelist.h"
+
+#include <fenv.h>
+#include <cstdio>
+#include <cstdlib>
+
+#include "batch/errors.h"
+#include "batch/runstate.h"
+#include "model/model.h"
+
+std::vector<std::string> fileList;
+int16_t simulationCount = 0;
+std::string listFileName;
+int16_t deleteListFile = 0;
+
+namespace {
+
+// Reads one line of any length without its line end (LF, or CR LF). A last
+// line without LF counts as a line; false only when nothing is left to read.
+bool readLine(std::FILE* in, std::string& line) {
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::getc(in)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        line.push_back(static_cast<char>(c));
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return any;
+}
+
+}  // namespace
+
+// Steps:
+//   1. open the named file (code 6 and abort when it cannot be opened), or
+//      prompt for names on standard input;
+//   2. take at most 30 lines; a line beginning with '.' or the end of the
+//      input ends the list; each name gets the extension ".sim";
+//   3. close the named file.
+void readFileList(const char* name) {
+    std::FILE* in = stdin;
+    if (name) {
+        in = std::fopen(name, "r");
+        if (!in) {
+            std::fputs(errorMessages[6], stdout);
+            abortProgram();
+        }
+    } else {
+        std::fprintf(stderr, "\n\n%s\n\n", errorMessages[ERR_BANNER]);
+        std::fputs("input filenames one at a line, a dot followed by ENTER ends.\n\n", stderr);
+    }
+    fileList.clear();
+    std::string line;
+    while (static_cast<int>(fileList.size()) < MAXFILES && readLine(in, line)) {
+        if (!line.empty() && line[0] == '.') break;
+        replaceExtension(line, '.', ".sim");
+        fileList.push_back(line);
+    }
+    simulationCount = static_cast<int16_t>(fileList.size());
+    if (name) std::fclose(in);
+}
+
+// Only a separator in the last path component (after the last '/') counts,
+// so a dot in a folder name is never taken for the extension.
+void replaceExtension(std::string& name, char separator, const char* ext) {
+    const size_t slash = name.rfind('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = name.rfind(separator);
+    if (dot != std::string::npos && dot >= start) name.erase(dot);
+    name += ext;
+}
+
+void releaseResources() {
+    if (deleteListFile == 1) std::remove(listFileName.c_str());
+    freeModelStorage();
+}
+
+// Steps: release resources, the abort message on standard error, close every
+// stream (the run's own files first), exit with status 1.
+void abortProgram() {
+    fedisableexcept(FE_ALL_EXCEPT);
+    releaseResources();
+    std::fputs(errorMessages[ERR_ABORT], stderr);
+    closeRunFiles();
+    std::exit(1);
+}

@@ -1,1 +1,176 @@
-// Placeholder until this file is written.
+#include "batch/run.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "batch/console.h"
+#include "batch/errors.h"
+#include "batch/filelist.h"
+#include "batch/fprecovery.h"
+#include "batch/runstate.h"
+#include "batch/scan.h"
+#include "integration/dynamic.h"
+#include "integration/lsoda.h"
+#include "integration/rates.h"
+#include "kinetics/binding.h"
+#include "model/analysis.h"
+#include "model/loader.h"
+#include "model/model.h"
+#include "output/datafile.h"
+#include "output/report.h"
+#include "steadystate/mca.h"
+#include "steadystate/newton.h"
+
+namespace {
+
+// Start point of the steady-state search when no time course runs: the
+// independent metabolites at 10 x ssres, the dependent ones from the
+// conserved totals, so that the start lies on the conservation relationships.
+void startWithoutTimeCourse() {
+    for (int m = 0; m < model.nindep; ++m) model.x[m] = 10.0 * model.ssres;
+    for (int i = model.nindep; i < model.nint; ++i) {
+        double v = model.contotal[i];
+        for (int j = 0; j < model.nindep; ++j) v -= model.conserv[i][j] * model.x[j];
+        model.x[i] = v;
+    }
+}
+
+// Time course. Steps: dynamic (timed), cursor back, timing message, fluxes of
+// the final state, report section, data line when it follows the time course.
+void runTimeCourse(int verbose) {
+    const std::time_t start = std::time(nullptr);
+    dynamic();
+    const std::time_t end = std::time(nullptr);
+    if (!model.opt_trace) setCursor(savedCursorColumn, savedCursorRow);
+    if (verbose == 1)
+        std::printf("\n  - integration completed in %ld s, ", static_cast<long>(end - start));
+    else
+        std::printf(".");
+    computeFluxes(model.x.data());
+    if (model.opt_report) reportIntegration();
+    if (model.opt_dat && model.dat_when == 0) dat_out();
+}
+
+// Steady state. Steps: Newton; on failure integrate towards the steady state
+// up to 1e10 and search again; timing message; control analysis when found;
+// report; scaling for the data file; the steady state becomes the working
+// state; data line when it follows the steady state.
+void runSteadyState(int verbose) {
+    if (verbose == 1 && !model.opt_trace) std::printf("\n  - ss solution ");
+    const std::time_t start = std::time(nullptr);
+    int r = newton();
+    if (r != 0) {
+        model.tend = 1e10;
+        int_to_ss();
+        r = newton();
+    }
+    const std::time_t end = std::time(nullptr);
+    const long elapsed = static_cast<long>(end - start);
+    if (model.opt_trace)
+        std::printf("\n\n  - ss solution in %ld s\n", elapsed);
+    else if (verbose == 1)
+        std::printf("in %ld s", elapsed);
+    else
+        std::printf(".");
+    int s = 0;
+    if (r == 0) {
+        computeFluxes(model.xss.data());
+        computeTransitionTimes();
+        computeElasticities();
+        s = computeConcentrationControl();
+        if (s != 1) computeFluxControl();
+    }
+    if (model.opt_report) reportSteadyState(r, s);
+    if (model.opt_dat && model.dat_unscaled == 0) scaleControlAnalysis();
+    model.x = model.xss;
+    if (model.opt_dat && model.dat_when != 0 && r == 0) dat_out();
+}
+
+// Steps 2 to 8 of a run, computed with the traps armed.
+void computeRun(int i, int verbose) {
+    for (int m = model.nindep; m < model.nmetab; ++m) model.x[m] = model.x0[m];
+    if (model.nlink) applyParameterLinks();
+    computeConservedTotals();
+    if (model.opt_report) reportHeader(i);
+    if (model.opt_dyn)
+        runTimeCourse(verbose);
+    else
+        startWithoutTimeCourse();
+    if (model.opt_ss) runSteadyState(verbose);
+    if (model.opt_report && model.opt_trace) reportTechnical();
+}
+
+// After a trap: what the interrupted code held is given back (its open
+// files, the integrator's storage), then the error goes to the console, the
+// report and the data file.
+void abandonRun() {
+    closeRunFiles();
+    releaseIntegratorStorage();
+    reportFpError();
+    if (model.opt_report) reportFpErrorSection();
+    if (model.opt_dat) dat_error();
+}
+
+}  // namespace
+
+void resetState(double* p) {
+    for (int m = 0; m < model.nindep; ++m) model.x[m] = model.x0[m];
+    if (p != &model.tend) model.tend = model.endtime;
+}
+
+void applyParameterLinks() {
+    for (int k = 0; k < model.nlink; ++k) {
+        const int idx = model.linkidx[static_cast<size_t>(k)];
+        if (idx < 0 || idx >= model.nparam) continue;
+        const ScanParameter& r = model.param[static_cast<size_t>(idx)];
+        if (r.linkop == 1 && r.value && r.master) *r.value = r.factor * *r.master;
+    }
+}
+
+// Steps: recovery point; the run with the traps armed; after a trap the
+// recovery point is reached again with -1 and the run is abandoned.
+int runSimulation(int i, int verbose) {
+    if (sigsetjmp(runRecoveryPoint, 1) != 0) {
+        runFpErrorFlag = -1;
+        abandonRun();
+        return 0;
+    }
+    runFpErrorFlag = 0;
+    armFpTraps();
+    computeRun(i, verbose);
+    disarmFpTraps();
+    return 0;
+}
+
+// Steps: save the cursor, "processing" line, load (a load error ends the
+// batch), fresh time-course file, bind the kinetics, start the data file,
+// one run or a scan, title line at the end of the data file.
+void processFile(int i) {
+    const std::string& name = fileList[static_cast<size_t>(i)];
+    getCursor(savedCursorColumn, savedCursorRow);
+    std::printf("\n\nprocessing %s: ", name.c_str());
+    const int code = loadSimulationFile(name);
+    if (code != 0) {
+        printErrorMessage(code);
+        abortProgram();
+    }
+    if (model.opt_dyn) {
+        resetState(nullptr);
+        dynfile = name;
+        replaceExtension(dynfile, '.', ".dyn");
+        std::remove(dynfile.c_str());
+    }
+    bindKinetics();
+    if (model.opt_dat && model.opt_append == 0) dat_reset();
+    if (model.opt_dat && model.dat_titles == 0) dat_header();
+    if (model.scan_mode == 1 && model.nscan > 0) {
+        scanPointCounter = 0;
+        nestedScan(model.nscan - 1, i);
+    } else if (model.scan_mode == 2) {
+        randomSampleScan(i);
+    } else {
+        if (model.opt_dyn) resetState(nullptr);
+        runSimulation(i, 1);
+    }
+    if (model.dat_titles == 1 && model.opt_dat) dat_header();
+}

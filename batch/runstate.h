@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // State of the current simulation file and run, shared with the drivers and writers.
@@ -7,3 +8,12 @@ extern std::string dynfile;          // time-course file of the current simulati
 extern int savedCursorColumn, savedCursorRow;
 extern int16_t fpErrorCode;          // code of the last floating-point error
 extern std::string fpErrorText;      // its text
+
+// Streams the current run holds open. A floating-point trap leaves the
+// interrupted code at once, so a writer or driver that keeps a file open while
+// it computes opens it with openRunFile and closes it with closeRunFile; when
+// a trap abandons the run, closeRunFiles closes whatever is still open.
+// openRunFile returns null when the file cannot be opened (like fopen).
+std::FILE* openRunFile(const char* name, const char* mode);
+void closeRunFile(std::FILE* f);
+void closeRunFiles();

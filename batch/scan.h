@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
 
-extern uint32_t scanPointCounter;
+extern uint32_t scanPointCounter;  // grid points run in the current simulation file
+// Runs the grid over dimensions d, d-1, ..., 0 (outer dimensions held).
 void nestedScan(int d, int i);
+// Runs scan_samples points drawn at random within the ranges.
 void randomSampleScan(int i);
 void randomSeed(uint16_t s);
 unsigned randomNext();     // next 16-bit value of the shift-register generator

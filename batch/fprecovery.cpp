@@ -1,0 +1,99 @@
+#include "batch/fprecovery.h"
+
+#include <fenv.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "batch/run.h"
+#include "batch/runstate.h"
+
+sigjmp_buf runRecoveryPoint;
+int16_t runFpErrorFlag = 0;
+
+namespace {
+
+constexpr int TRAPPED = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+
+// Set while a run computes with its recovery point in place.
+volatile sig_atomic_t trapsArmed = 0;
+
+// Entered on SIGFPE. Outside a run there is no recovery point: the default
+// action is restored and the faulting instruction, run again, ends the program.
+void onSigfpe(int, siginfo_t* info, void*) {
+    if (!trapsArmed) {
+        signal(SIGFPE, SIG_DFL);
+        return;
+    }
+    fpErrorHandler(fpErrorCodeFor(info->si_code));
+}
+
+}  // namespace
+
+void armFpTraps() {
+    feclearexcept(FE_ALL_EXCEPT);
+    feenableexcept(TRAPPED);
+    trapsArmed = 1;
+}
+
+void disarmFpTraps() {
+    trapsArmed = 0;
+    fedisableexcept(FE_ALL_EXCEPT);
+    feclearexcept(FE_ALL_EXCEPT);
+}
+
+// Steps: record the code; leave the unit without traps and flags (the next
+// run arms it again); beep; return to the recovery point.
+void fpErrorHandler(int code) {
+    fpErrorCode = static_cast<int16_t>(code);
+    disarmFpTraps();
+    const char bel = '\a';
+    const ssize_t written = write(STDERR_FILENO, &bel, 1);  // async-signal-safe beep
+    (void)written;
+    siglongjmp(runRecoveryPoint, -1);
+}
+
+// Codes of the table: 129 invalid, 131 division by zero, 132 overflow,
+// 133 underflow, 134 inexact; integer faults 126 (overflow) and 127 (division
+// by zero); 140 for a signal that was raised explicitly or has no other code.
+int16_t fpErrorCodeFor(int siCode) {
+    switch (siCode) {
+        case FPE_FLTINV: return 129;
+        case FPE_FLTDIV: return 131;
+        case FPE_FLTOVF: return 132;
+        case FPE_FLTUND: return 133;
+        case FPE_FLTRES: return 134;
+        case FPE_INTOVF: return 126;
+        case FPE_INTDIV: return 127;
+        default: return 140;
+    }
+}
+
+const char* fpErrorTextFor(int code) {
+    switch (code) {
+        case 129: return "Invalid number";
+        case 131: return "Floating point divide by zero";
+        case 132: return "Floating point overflow";
+        case 133: return "Floating point underflow";
+        case 134: return "Inexact number";
+        case 135: return "Co-processor function unemulated";
+        case 136: return "Square root of negative number";
+        case 138: return "Co-processor stack overflow";
+        case 139: return "Co-processor stack underflow";
+        default: return "Undefined floating point error";
+    }
+}
+
+int installFpErrorHandler() {
+    struct sigaction action {};
+    action.sa_sigaction = onSigfpe;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGFPE, &action, nullptr);
+}
+
+void reportFpError() {
+    fpErrorText = fpErrorTextFor(fpErrorCode);
+    std::printf("\n  * %s: (%d)\n", fpErrorText.c_str(), fpErrorCode);
+}

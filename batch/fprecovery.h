@@ -1,0 +1,22 @@
+#pragma once
+// Floating-point recovery of a run: the trap handler returns to the recovery
+// point that runSimulation sets, never into the interrupted computation.
+// Traps are armed only while a run computes.
+#include <setjmp.h>
+
+#include <cstdint>
+
+extern sigjmp_buf runRecoveryPoint;  // context of the current run
+extern int16_t runFpErrorFlag;       // 0 on entry of a run, -1 after a trap
+
+// Clears the exception flags and traps invalid operation, division by zero
+// and overflow; the run's recovery point must be set.
+void armFpTraps();
+// Clears the exception flags and stops trapping.
+void disarmFpTraps();
+// Records the code, beeps and returns to the recovery point with -1.
+[[noreturn]] void fpErrorHandler(int code);
+// Code of the floating-point error table for a trap's si_code.
+int16_t fpErrorCodeFor(int siCode);
+// Text of a code of the floating-point error table.
+const char* fpErrorTextFor(int code);

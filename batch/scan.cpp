@@ -1,0 +1,77 @@
+// Grid and random scans over the scanned parameters of the model.
+#include "batch/scan.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "batch/run.h"
+#include "model/model.h"
+#include "output/datafile.h"
+
+uint32_t scanPointCounter = 0;
+
+namespace {
+
+// True when the end time is one of the scanned parameters.
+bool endTimeScanned() {
+    for (int d = 0; d < model.nscan; ++d)
+        if (model.param[static_cast<size_t>(model.scanidx[static_cast<size_t>(d)])].value == &model.tend)
+            return true;
+    return false;
+}
+
+ScanParameter& scanned(int d) {
+    return model.param[static_cast<size_t>(model.scanidx[static_cast<size_t>(d)])];
+}
+
+// Stores the value and, with a time course, restores the start state; a
+// scanned end time is kept whichever parameter is being set.
+void setScanned(const ScanParameter& r, double value) {
+    *r.value = value;
+    if (model.opt_dyn) resetState(endTimeScanned() ? &model.tend : r.value);
+}
+
+// Grid value k of r (k = 0 is the minimum, k = n the top of the range).
+double gridValue(const ScanParameter& r, int k) {
+    const int n = r.intervals;
+    if (n <= 0 || k == 0) return r.min;
+    if (r.logscan) return r.min * std::pow(10.0, r.span / n * k);
+    return r.min + k * r.span / n;
+}
+
+}  // namespace
+
+// Steps, for k = 0..n over the n + 1 grid values of dimension d: run the
+// inner dimensions (or, at d = 0, one numbered point); step the parameter on;
+// after each step of the outermost of two or more dimensions, an empty line
+// in the data file. A dimension with 0 intervals runs its minimum once.
+void nestedScan(int d, int i) {
+    const ScanParameter& r = scanned(d);
+    const int n = r.intervals > 0 ? r.intervals : 0;
+    setScanned(r, r.min);
+    for (int k = 0; k <= n; ++k) {
+        if (d > 0) {
+            nestedScan(d - 1, i);
+        } else {
+            ++scanPointCounter;
+            std::printf("\n %lu ", static_cast<unsigned long>(scanPointCounter));
+            runSimulation(i, 0);
+        }
+        if (n > 0) setScanned(r, gridValue(r, k + 1));
+        if (model.nscan >= 2 && d == model.nscan - 1 && model.opt_dat) dat_blank();
+    }
+}
+
+// Steps, per sample p from 0: one uniform draw per parameter in dimension
+// order, the number p, one quiet run.
+void randomSampleScan(int i) {
+    for (uint32_t p = 0; static_cast<int32_t>(p) < model.scan_samples; ++p) {
+        for (int d = 0; d < model.nscan; ++d) {
+            const ScanParameter& r = scanned(d);
+            const double u = randomUniform();
+            setScanned(r, r.logscan ? r.min * std::pow(10.0, r.span * u) : r.min + r.span * u);
+        }
+        std::printf("\n %lu ", static_cast<unsigned long>(p));
+        runSimulation(i, 0);
+    }
+}
