@@ -1,0 +1,126 @@
+#include "model/textscan.h"
+
+#include <cstdlib>
+
+namespace {
+
+bool isWhite(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Optional sign and decimal digits, accumulated modulo 2^32.
+bool readDigits(const std::string& text, std::size_t& r, uint32_t& value) {
+    std::size_t p = skipWhite(text, r);
+    bool negative = false;
+    if (charAt(text, p) == '-' || charAt(text, p) == '+') {
+        negative = charAt(text, p) == '-';
+        ++p;
+    }
+    if (charAt(text, p) < '0' || charAt(text, p) > '9') return false;
+    uint32_t v = 0;
+    while (charAt(text, p) >= '0' && charAt(text, p) <= '9') {
+        v = v * 10u + static_cast<uint32_t>(charAt(text, p) - '0');
+        ++p;
+    }
+    value = negative ? 0u - v : v;
+    r = p;
+    return true;
+}
+
+}  // namespace
+
+bool findChar(const std::string& text, std::size_t p, char c, std::size_t& at) {
+    for (; p < text.size() && text[p] != '\0'; ++p) {
+        if (text[p] == c) {
+            at = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t lineEnd(const std::string& text, std::size_t p) {
+    while (p < text.size() && text[p] != '\0' && text[p] != '\n') ++p;
+    return p;
+}
+
+bool nextLine(const std::string& text, std::size_t& p) {
+    std::size_t lf;
+    if (!findChar(text, p, '\n', lf)) return false;
+    p = lf + 1;
+    return true;
+}
+
+bool nextField(const std::string& text, std::size_t& p) {
+    std::size_t blank;
+    if (!findChar(text, p, ' ', blank)) return false;
+    p = skipBlanks(text, blank);
+    return true;
+}
+
+std::size_t skipWhite(const std::string& text, std::size_t p) {
+    while (isWhite(charAt(text, p))) ++p;
+    return p;
+}
+
+std::size_t skipBlanks(const std::string& text, std::size_t p) {
+    while (charAt(text, p) == ' ') ++p;
+    return p;
+}
+
+bool readInt16(const std::string& text, std::size_t& r, int16_t& value) {
+    uint32_t v;
+    if (!readDigits(text, r, v)) return false;
+    value = static_cast<int16_t>(static_cast<uint16_t>(v));
+    return true;
+}
+
+bool readInt32(const std::string& text, std::size_t& r, int32_t& value) {
+    uint32_t v;
+    if (!readDigits(text, r, v)) return false;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+bool readDouble(const std::string& text, std::size_t& r, double& value) {
+    if (r >= text.size()) return false;
+    const char* start = text.c_str() + r;
+    char* end = nullptr;
+    double v = std::strtod(start, &end);
+    if (end == start) return false;
+    value = v;
+    r += static_cast<std::size_t>(end - start);
+    return true;
+}
+
+bool readFloat(const std::string& text, std::size_t& r, float& value) {
+    if (r >= text.size()) return false;
+    const char* start = text.c_str() + r;
+    char* end = nullptr;
+    float v = std::strtof(start, &end);
+    if (end == start) return false;
+    value = v;
+    r += static_cast<std::size_t>(end - start);
+    return true;
+}
+
+bool readWord(const std::string& text, std::size_t& r, std::size_t maxlen, std::string& word) {
+    std::size_t p = skipWhite(text, r);
+    std::size_t start = p;
+    while (charAt(text, p) != '\0' && !isWhite(charAt(text, p)) &&
+           (maxlen == 0 || p - start < maxlen))
+        ++p;
+    if (p == start) return false;
+    word.assign(text, start, p - start);
+    r = p;
+    return true;
+}
+
+std::string restOfLine(const std::string& text, std::size_t p, std::size_t maxlen) {
+    if (p >= text.size()) return {};
+    std::size_t end = lineEnd(text, p);
+    if (end > p && charAt(text, end) == '\n' && text[end - 1] == '\r') --end;
+    std::size_t len = end - p;
+    if (len > maxlen) len = maxlen;
+    return text.substr(p, len);
+}
