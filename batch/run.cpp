@@ -29,9 +29,9 @@ namespace {
 void startWithoutTimeCourse() {
     for (int m = 0; m < model.nindep; ++m) model.x[m] = 10.0 * model.ssres;
     for (int i = model.nindep; i < model.nint; ++i) {
-        double v = model.contotal[i];
-        for (int j = 0; j < model.nindep; ++j) v -= model.conserv[i][j] * model.x[j];
-        model.x[i] = v;
+        double sum = 0.0;
+        for (int j = 0; j < model.nindep; ++j) sum += static_cast<double>(model.conserv[i][j]) * model.x[j];
+        model.x[i] = model.contotal[i] - sum;
     }
 }
 
