@@ -12,20 +12,6 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace {
-
-std::string readAll(int fd) {
-    std::string s;
-    char buf[4096];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        s.append(buf, static_cast<size_t>(n));
-    }
-    return s;
-}
-
-}  // namespace
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::string& cwd, const std::string& input,
