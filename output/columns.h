@@ -1,0 +1,20 @@
+#pragma once
+// Cells of the column files (time-course file and data file): the separator
+// before every column but the first, numbers in "% -*.*le" with the column
+// width W and precision W-8, title cells cut and padded to their room.
+#include <cstdio>
+#include <string>
+
+// Writes the separator unless the cell is the first of its line.
+void writeSeparator(std::FILE* f, char sep, bool first);
+
+// A number cell of width W = model.dat_colwidth.
+void writeNumberCell(std::FILE* f, char sep, bool first, double value);
+
+// A title cell: open, the first min(len, room) characters of text, close,
+// then max(0, room - len) blanks; in double quotes when model.dat_quote is on.
+void writeTitleCell(std::FILE* f, char sep, bool first, const char* open,
+                    const std::string& text, int room, const char* close);
+
+// A title cell that is not cut: the text left-justified in W characters.
+void writeWideTitleCell(std::FILE* f, char sep, bool first, const char* text);
