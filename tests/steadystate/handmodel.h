@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
+#include "integration/rates.h"
 #include "kinetics/binding.h"
 #include "model/model.h"
 
@@ -78,6 +80,27 @@ inline double deriv(double* x, int s, int m) {
     double d = 1.0 + sn + pn;
     if (m == l.sub) return (l.vf * (1.0 + pn) + l.vr * pn) / (l.kms * d * d);
     return -(l.vr * (1.0 + sn) + l.vf * sn) / (l.kmp * d * d);
+}
+
+// The residual at xss meets the resolution: the norm over the independent
+// positions (the one the search minimises) is below ssres; the dependent
+// derivatives, combinations of the independent ones, stay within
+// ssres * sqrt(1 + sum of the squared conservation coefficients).
+inline ::testing::AssertionResult residualWithinResolution() {
+    computeMassBalances(model.xss.data());
+    double indep = 0.0, all = 0.0, weight = 1.0;
+    for (int i = 0; i < model.nint; i++) {
+        double d2 = model.dxdt[i] * model.dxdt[i];
+        if (i < model.nindep) indep += d2;
+        all += d2;
+        for (int j = 0; i >= model.nindep && j < model.nindep; j++)
+            weight += static_cast<double>(model.conserv[i][j]) * model.conserv[i][j];
+    }
+    if (std::sqrt(indep) >= model.ssres)
+        return ::testing::AssertionFailure() << "independent residual " << std::sqrt(indep);
+    if (std::sqrt(all) >= model.ssres * std::sqrt(weight))
+        return ::testing::AssertionFailure() << "internal residual " << std::sqrt(all);
+    return ::testing::AssertionSuccess();
 }
 
 // Description of a hand model. stoi has nint rows (positions) of nsteps

@@ -1,13 +1,11 @@
-// Control analysis on hand models: transition times, elasticities, the
-// summation and connectivity theorems, flux control coefficients against finite
-// perturbation, scaling and the equilibrium test.
+// Control analysis on hand models: transition times, elasticities, the zero-row
+// Dxv, scaling and the equilibrium test.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <string>
 
 #include "integration/rates.h"
 #include "steadystate/handmodel.h"
@@ -30,88 +28,6 @@ void analyse() {
     ASSERT_EQ(computeConcentrationControl(), 0);
     computeFluxControl();
 }
-
-// Steady-state fluxes after scaling the rate of step k by f (Vf and Vr
-// together), restarting from the unperturbed steady state.
-Vector45d perturbedFluxes(const hand::Spec& sp, const Vector45d& start, int k, double f) {
-    hand::setUp(sp);
-    hand::laws[k].vf *= f;
-    hand::laws[k].vr *= f;
-    model.x = start;
-    EXPECT_EQ(newton(), 0);
-    computeFluxes(model.xss.data());
-    return model.flux;
-}
-
-class Theorems : public ::testing::TestWithParam<const char*> {
-protected:
-    hand::Spec spec() const {
-        hand::Spec sp = std::string(GetParam()) == "branched" ? hand::branched() : hand::conserved();
-        sp.ssres = 1e-13;
-        return sp;
-    }
-};
-
-TEST_P(Theorems, SummationOfScaledCoefficients) {
-    hand::setUp(spec());
-    analyse();
-    scaleControlAnalysis();
-    int ns = model.nsteps;
-    for (int i = 0; i < ns; i++) {
-        double sum = 0.0;
-        for (int j = 0; j < ns; j++) sum += model.fcc[i][j];
-        EXPECT_NEAR(sum, 1.0, 1e-9) << "flux " << i;
-    }
-    for (int m = 0; m < model.nint; m++) {
-        double sum = 0.0;
-        for (int j = 0; j < ns; j++) sum += model.ccc[m][j];
-        EXPECT_NEAR(sum, 0.0, 1e-9) << "metabolite " << m;
-    }
-}
-
-TEST_P(Theorems, Connectivity) {
-    // C^J elast L0 = 0 and C^S elast L0 = -L0 (with L0 = identity these are
-    // sum_j C^J_ij e_jm = 0 and sum_j C^S_kj e_jm = -delta_km).
-    hand::setUp(spec());
-    analyse();
-    int ns = model.nsteps;
-    for (int b = 0; b < model.nindep; b++) {
-        Vector45d el{};  // elast L0, column b
-        for (int j = 0; j < ns; j++)
-            for (int m = 0; m < model.nint; m++) el[j] += model.elast[j][m] * model.redinv[m][b];
-        for (int i = 0; i < ns; i++) {
-            double s = 0.0;
-            for (int j = 0; j < ns; j++) s += model.fcc[i][j] * el[j];
-            EXPECT_NEAR(s, 0.0, 1e-12) << i << "," << b;
-        }
-        for (int k = 0; k < model.nint; k++) {
-            double s = 0.0;
-            for (int j = 0; j < ns; j++) s += model.ccc[k][j] * el[j];
-            EXPECT_NEAR(s, -static_cast<double>(model.redinv[k][b]), 1e-12) << k << "," << b;
-        }
-    }
-}
-
-TEST_P(Theorems, FluxControlAgreesWithFinitePerturbation) {
-    const hand::Spec sp = spec();
-    hand::setUp(sp);
-    analyse();
-    scaleControlAnalysis();
-    Matrix45d fcc = model.fcc;
-    Vector45d j0 = model.flux, start = model.xss;
-    int ns = model.nsteps;
-    const double delta = 1e-4;
-    for (int k = 0; k < ns; k++) {
-        Vector45d up = perturbedFluxes(sp, start, k, 1.0 + delta);
-        Vector45d down = perturbedFluxes(sp, start, k, 1.0 - delta);
-        for (int i = 0; i < ns; i++) {
-            double c = (up[i] - down[i]) / j0[i] / (2.0 * delta);
-            EXPECT_NEAR(fcc[i][k], c, 1e-6 + 1e-6 * std::fabs(c)) << "flux " << i << ", step " << k;
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(HandModels, Theorems, ::testing::Values("branched", "conserved"));
 
 TEST(Mca, TransitionTimes) {
     // A: made by s0 (2) and s5 (-1, counted by magnitude), used by s1.

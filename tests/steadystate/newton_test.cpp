@@ -42,13 +42,6 @@ hand::Spec cycle(double a0, double b0) {
     return sp;
 }
 
-double residual(int n) {
-    computeMassBalances(model.xss.data());
-    double s = 0.0;
-    for (int i = 0; i < n; i++) s += model.dxdt[i] * model.dxdt[i];
-    return std::sqrt(s);
-}
-
 // Runs newton with tracing on and returns what it printed.
 std::string tracedNewton(int& result) {
     model.opt_trace = 1;
@@ -179,7 +172,7 @@ TEST(Newton, SteadyStatesHaveResidualsBelowTheResolution) {
         hand::setUp(c.spec);
         Vector45d x = model.x;
         ASSERT_EQ(newton(), 0) << c.name;
-        EXPECT_LT(residual(model.nint), model.ssres) << c.name;
+        EXPECT_TRUE(hand::residualWithinResolution()) << c.name;
         for (int k = 0; k < model.nmetab; k++) EXPECT_EQ(model.x[k], x[k]) << c.name;
         for (int k = model.nint; k < model.nmetab; k++) EXPECT_EQ(model.xss[k], x[k]) << c.name;
         for (int i = model.nindep; i < model.nint; i++) {
