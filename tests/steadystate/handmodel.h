@@ -14,6 +14,8 @@
 #include "integration/rates.h"
 #include "kinetics/binding.h"
 #include "model/model.h"
+#include "steadystate/mca.h"
+#include "steadystate/newton.h"
 
 namespace hand {
 
@@ -101,6 +103,16 @@ inline ::testing::AssertionResult residualWithinResolution() {
     if (std::sqrt(all) >= model.ssres * std::sqrt(weight))
         return ::testing::AssertionFailure() << "internal residual " << std::sqrt(all);
     return ::testing::AssertionSuccess();
+}
+
+// Steady state from x and the whole analysis at it, in the order of a run.
+inline void analyseSteadyState() {
+    ASSERT_EQ(newton(), 0);
+    computeFluxes(model.xss.data());
+    computeTransitionTimes();
+    computeElasticities();
+    ASSERT_EQ(computeConcentrationControl(), 0);
+    computeFluxControl();
 }
 
 // Description of a hand model. stoi has nint rows (positions) of nsteps

@@ -10,7 +10,6 @@
 #include "integration/rates.h"
 #include "steadystate/handmodel.h"
 #include "steadystate/mca.h"
-#include "steadystate/newton.h"
 
 namespace {
 
@@ -18,16 +17,6 @@ using hand::MASS;
 using hand::MM;
 
 constexpr double SENTINEL = -777.0;
-
-// Steady state and the whole analysis, as a run performs it.
-void analyse() {
-    ASSERT_EQ(newton(), 0);
-    computeFluxes(model.xss.data());
-    computeTransitionTimes();
-    computeElasticities();
-    ASSERT_EQ(computeConcentrationControl(), 0);
-    computeFluxControl();
-}
 
 TEST(Mca, TransitionTimes) {
     // A: made by s0 (2) and s5 (-1, counted by magnitude), used by s1.
@@ -90,7 +79,7 @@ TEST(Mca, ZeroRowInDxvIsReportedAndLeavesTheCoefficients) {
 TEST(Mca, ExternalRowsOfTheConcentrationControlAreZero) {
     hand::setUp(hand::branched());
     for (auto& row : model.ccc) row.fill(SENTINEL);
-    analyse();
+    hand::analyseSteadyState();
     for (int m = model.nint; m < model.nmetab; m++)
         for (int j = 0; j < model.nsteps; j++) EXPECT_EQ(model.ccc[m][j], 0.0) << m << "," << j;
 }

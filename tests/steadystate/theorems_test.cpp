@@ -18,7 +18,6 @@
 #include "model/analysis.h"
 #include "model/loader.h"
 #include "steadystate/handmodel.h"
-#include "steadystate/mca.h"
 #include "steadystate/newton.h"
 #include "support/testsupport.h"
 
@@ -81,12 +80,7 @@ protected:
     void analyse() {
         GetParam().setUp();
         ASSERT_EQ(model.ncons, GetParam().ncons);
-        ASSERT_EQ(newton(), 0);
-        computeFluxes(model.xss.data());
-        computeTransitionTimes();
-        computeElasticities();
-        ASSERT_EQ(computeConcentrationControl(), 0);
-        computeFluxControl();
+        hand::analyseSteadyState();
     }
 
     // Steady-state fluxes with step k's rate scaled by f, searched from start.
