@@ -143,6 +143,21 @@ TEST(Newton, TraceOfAOneStepSolutionAndSilenceWithoutTrace) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
+TEST(Newton, OvershootingStepIsHalvedUntilTheResidualFalls) {
+    // dA/dt = 1 - 2A/(1 + A) from A = 10: the full step (49.5) and its halves
+    // 24.75 and 12.375 raise the residual 9/11; the eighth, A = 3.8125, lowers
+    // it to |1 - 7.625/4.8125| = 0.58442.
+    hand::Spec sp = supplyAndDrain(1.0, 0.0, 10.0);
+    sp.steps[1] = {MM, 0, 1, 2.0, 0.0, 1.0, 1.0};
+    sp.ssres = 1e-10;
+    hand::setUp(sp);
+    int r = -1;
+    std::string out = tracedNewton(r);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(out.substr(0, 45), "\nnewton() - iteration  0, .... re= 5.8442e-01");
+    EXPECT_NEAR(model.xss[0], 1.0, 1e-10);
+}
+
 TEST(Newton, LinearChainMatchesTheAnalyticSteadyState) {
     // X0 -> A -> B -> C -> X1, first order: v0 = k0 X0 = k1 A = k2 B = k3 C.
     hand::Spec sp;
