@@ -70,6 +70,26 @@ bool allocate(std::vector<T>& v, int len, int& count)
     return true;
 }
 
+// A row table of rows+1 entries (entry 0 unused) and its rows of len
+// elements each; false when memory runs out.
+bool allocateRows(std::vector<double*>& table, std::vector<std::vector<double>>& owner,
+                  int rows, int len, int& count)
+{
+    if (!allocate(table, rows + 1, count))
+        return false;
+    try {
+        owner.resize(static_cast<size_t>(rows) + 1);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int j = 1; j <= rows; ++j) {
+        if (!allocate(owner[j], len, count))
+            return false;
+        table[j] = owner[j].data();
+    }
+    return true;
+}
+
 // Work storage for nyh equations and lenyh history rows.
 // Steps, in this order: history row table and rows, matrix row table and
 // rows, ewt, savf, acor, ipvt; on any failure everything is freed.
@@ -77,35 +97,10 @@ bool allocateStorage(int nyh, int lenyh)
 {
     LsodaStorage& st = ls.st;
     int count = 0;
-    bool ok = allocate(st.yh, lenyh + 1, count);
-    if (ok) {
-        try {
-            st.yhrow.resize(static_cast<size_t>(lenyh) + 1);
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
-    }
-    for (int j = 1; ok && j <= lenyh; ++j) {
-        ok = allocate(st.yhrow[j], nyh + 1, count);
-        if (ok)
-            st.yh[j] = st.yhrow[j].data();
-    }
-    if (ok)
-        ok = allocate(st.wm, nyh + 1, count);
-    if (ok) {
-        try {
-            st.wmrow.resize(static_cast<size_t>(nyh) + 1);
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
-    }
-    for (int i = 1; ok && i <= nyh; ++i) {
-        ok = allocate(st.wmrow[i], nyh + 1, count);
-        if (ok)
-            st.wm[i] = st.wmrow[i].data();
-    }
-    ok = ok && allocate(st.ewt, nyh + 1, count) && allocate(st.savf, nyh + 1, count)
-         && allocate(st.acor, nyh + 1, count) && allocate(st.ipvt, nyh + 1, count);
+    const bool ok = allocateRows(st.yh, st.yhrow, lenyh, nyh + 1, count)
+                    && allocateRows(st.wm, st.wmrow, nyh, nyh + 1, count)
+                    && allocate(st.ewt, nyh + 1, count) && allocate(st.savf, nyh + 1, count)
+                    && allocate(st.acor, nyh + 1, count) && allocate(st.ipvt, nyh + 1, count);
     if (!ok) {
         releaseIntegratorStorage();
         return false;

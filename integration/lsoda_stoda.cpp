@@ -75,8 +75,10 @@ void rescaleAtLeastHmin(double rh)
 }
 
 // Multiply the history by the Pascal triangle matrix (predict) or by its
-// inverse (undo a prediction).
-void predict()
+// inverse (undo a prediction): row j gets row j+1 added (subtracted), for
+// j from nq down, each pass one row further.
+template <bool undo>
+void shiftHistory()
 {
     double* const* yh = ls.st.yh.data();
     const int n = ls.n;
@@ -85,22 +87,12 @@ void predict()
             double* a = yh[j];
             const double* b = yh[j + 1];
             for (int i = 1; i <= n; ++i)
-                a[i] = a[i] + b[i];
+                a[i] = undo ? a[i] - b[i] : a[i] + b[i];
         }
 }
 
-void unpredict()
-{
-    double* const* yh = ls.st.yh.data();
-    const int n = ls.n;
-    for (int jb = 1; jb <= ls.nq; ++jb)
-        for (int j = ls.nq + 1 - jb; j <= ls.nq; ++j) {
-            double* a = yh[j];
-            const double* b = yh[j + 1];
-            for (int i = 1; i <= n; ++i)
-                a[i] = a[i] - b[i];
-        }
-}
+void predict() { shiftHistory<false>(); }
+void unpredict() { shiftHistory<true>(); }
 
 // Corrector iteration from the predicted history.
 // Steps: evaluate f at the prediction; rebuild and factorise the iteration
