@@ -1,1 +1,78 @@
-int main() { return 0; }
+// Program entry: start-up, the batch loop over the simulation files, the end.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "batch/console.h"
+#include "batch/errors.h"
+#include "batch/filelist.h"
+#include "batch/run.h"
+#include "batch/scan.h"
+#include "kinetics/registry.h"
+#include "model/model.h"
+
+namespace {
+
+const char* const licenceNotice =
+    "ENZOLT is free software: you may pass it on and change it under the terms of\n"
+    "the GNU General Public License, version 1 or, at your choice, any later\n"
+    "version. It comes without any warranty, not even that it is fit for a\n"
+    "particular purpose. The licence itself gives the details.\n";
+
+// "-h": banner, release line and licence notice on standard error.
+void printHelp() {
+    std::fprintf(stderr, "\n%s\n%s\n\n%s", errorMessages[ERR_BANNER], errorMessages[ERR_RELEASE],
+                 licenceNotice);
+}
+
+}  // namespace
+
+// Steps: time zone; random seed; command line and the list of files; model
+// storage; kinetic type registry; trap handler; screen, banner and count; one
+// processFile per listed file; release, closing message, status 0.
+int main(int argc, char** argv) {
+    if (!std::getenv("TZ") && setenv("TZ", "GMT0BST", 1) != 0)
+        std::printf("\n  * unable to set GMT, using Pacific time zone (PST)\n");
+    tzset();
+    randomSeed(static_cast<uint16_t>(static_cast<unsigned long>(std::time(nullptr)) & 0xffffu));
+    deleteListFile = 0;
+    if (isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IONBF, 0);
+
+    if (argc > 1) {
+        if (std::strcmp(argv[1], "-h") == 0) {
+            printHelp();
+            return 0;
+        }
+        listFileName = argv[1];
+        readFileList(listFileName.c_str());
+        if (argc > 2 && std::strcmp(argv[2], "-d") == 0) deleteListFile = 1;
+    } else {
+        readFileList(nullptr);
+    }
+
+    if (allocateModelStorage() == -1) {
+        std::fputs("\nnot enough memory for ENZOLT!", stderr);
+        abortProgram();
+    }
+    initKineticTypes();
+    if (installFpErrorHandler() != 0) {
+        std::printf("  * ERROR - Couldn't set floating point error handler\n");
+        abortProgram();
+    }
+
+    clearScreen();
+    std::printf("%s\n%s\n", errorMessages[ERR_BANNER], errorMessages[ERR_RELEASE]);
+    std::printf("\n\n%d simulation%s", simulationCount, simulationCount == 1 ? "" : "s ");
+
+    for (int i = 0; i < simulationCount; ++i) processFile(i);
+
+    releaseResources();
+    std::printf("\n");
+    std::fflush(stdout);
+    beep();
+    std::fputs("\nAll done.\n\n", stderr);
+    return 0;
+}

@@ -62,15 +62,19 @@ void nestedScan(int d, int i) {
     }
 }
 
+void drawRandomPoint() {
+    for (int d = 0; d < model.nscan; ++d) {
+        const ScanParameter& r = scanned(d);
+        const double u = randomUniform();
+        setScanned(r, r.logscan ? r.min * std::pow(10.0, r.span * u) : r.min + r.span * u);
+    }
+}
+
 // Steps, per sample p from 0: one uniform draw per parameter in dimension
 // order, the number p, one quiet run.
 void randomSampleScan(int i) {
     for (uint32_t p = 0; static_cast<int32_t>(p) < model.scan_samples; ++p) {
-        for (int d = 0; d < model.nscan; ++d) {
-            const ScanParameter& r = scanned(d);
-            const double u = randomUniform();
-            setScanned(r, r.logscan ? r.min * std::pow(10.0, r.span * u) : r.min + r.span * u);
-        }
+        drawRandomPoint();
         std::printf("\n %lu ", static_cast<unsigned long>(p));
         runSimulation(i, 0);
     }

@@ -6,6 +6,9 @@ extern uint32_t scanPointCounter;  // grid points run in the current simulation 
 void nestedScan(int d, int i);
 // Runs scan_samples points drawn at random within the ranges.
 void randomSampleScan(int i);
+// Sets every scanned parameter to a value drawn at random within its range,
+// in dimension order (one point of randomSampleScan).
+void drawRandomPoint();
 void randomSeed(uint16_t s);
 unsigned randomNext();     // next 16-bit value of the shift-register generator
 double randomUniform();    // next value / 65536
