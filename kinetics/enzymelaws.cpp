@@ -350,8 +350,8 @@ inline double dimerD(const Dimer& d) {
 
 double dimerRate(double* x, int s) {
     const Dimer d = dimer(x, s);
-    return 4.0 * (d.Vf * d.Vf) * ((d.Vr + 2.0 * d.Vf) * d.A * (d.Kp * d.Kp) - 2.0 * (d.P * d.P) * d.Vr * d.Ka) /
-           dimerD(d);
+    return 4.0 * (d.Vf * d.Vf) *
+           ((d.Vr + 2.0 * d.Vf) * d.A * (d.Kp * d.Kp) - 2.0 * (d.P * d.P) * d.Vr * d.Ka) / dimerD(d);
 }
 
 double dimerDA(double* x, int s, int) {
@@ -380,7 +380,8 @@ double dimerDP(double* x, int s, int) {
 double allostericRate(double* x, int s) {
     const Reversible r = reversible(x, s);
     const double I = at(x, s, 2), Ki = model.kconst[s][4], n = model.kconst[s][5];
-    return (r.S / r.Kms * r.Vf - r.P / r.Kmp * r.Vr) / (1.0 + r.S / r.Kms + r.P / r.Kmp + quietPow(I, n) / Ki);
+    return (r.S / r.Kms * r.Vf - r.P / r.Kmp * r.Vr) /
+           (1.0 + r.S / r.Kms + r.P / r.Kmp + quietPow(I, n) / Ki);
 }
 
 RateLaw law(RateFunction rate, std::initializer_list<DerivativeFunction> derivs) {

@@ -8,7 +8,9 @@
 // only a later operation on its result may. Each wrapper calls the library
 // directly when its arguments lie where the function raises nothing but
 // inexact or underflow (a few comparisons), and otherwise suspends the traps
-// and restores the previous floating-point state around the call.
+// and restores the previous floating-point state around the call. The tests
+// of the arguments are the quiet comparisons (isless and the like): an
+// ordinary < on a NaN would itself raise the invalid-operation trap.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -39,36 +41,37 @@ inline int log2Bound(double a) {
 // with b > 0 (the result is a zero) and for b = 0 (the result is 1).
 inline double quietPow(double a, double b) {
     const int bound = quietmath_detail::log2Bound(a);
-    if (bound != 0 && std::fabs(b) * bound < 1000.0 && (a > 0.0 || std::trunc(b) == b))
+    if (bound != 0 && std::isless(std::fabs(b), 1000.0 / bound) &&
+        (std::isgreater(a, 0.0) || std::trunc(b) == b))
         return std::pow(a, b);
-    if (b == 0.0 || (a == 0.0 && b > 0.0)) return std::pow(a, b);
+    if (b == 0.0 || (a == 0.0 && std::isgreater(b, 0.0))) return std::pow(a, b);
     return heldPow(a, b);
 }
 
 // exp(a): overflow starts above 709.78.
 inline double quietExp(double a) {
-    if (a < 709.0) return std::exp(a);
+    if (std::isless(a, 709.0)) return std::exp(a);
     return heldExp(a);
 }
 
 // log(a), log10(a): a positive argument (infinity included) raises nothing.
 inline double quietLog(double a) {
-    if (a > 0.0) return std::log(a);
+    if (std::isgreater(a, 0.0)) return std::log(a);
     return heldLog(a);
 }
 
 inline double quietLog10(double a) {
-    if (a > 0.0) return std::log10(a);
+    if (std::isgreater(a, 0.0)) return std::log10(a);
     return heldLog10(a);
 }
 
 // sin(a), cos(a): only an infinite argument is a domain error.
 inline double quietSin(double a) {
-    if (std::fabs(a) <= 1.7976931348623157e308) return std::sin(a);
+    if (std::islessequal(std::fabs(a), 1.7976931348623157e308)) return std::sin(a);
     return heldSin(a);
 }
 
 inline double quietCos(double a) {
-    if (std::fabs(a) <= 1.7976931348623157e308) return std::cos(a);
+    if (std::islessequal(std::fabs(a), 1.7976931348623157e308)) return std::cos(a);
     return heldCos(a);
 }

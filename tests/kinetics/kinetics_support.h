@@ -40,7 +40,8 @@ inline void sizeSteps(const std::vector<int>& codes, int nmetab) {
 // positions and the given constants; its rate law is bound in ratefn[0].
 inline void setSingleStep(int code, const std::vector<int>& positions, const std::vector<double>& k) {
     sizeSteps({code}, MAXMET);
-    if (positions.size() > static_cast<size_t>(model.nstepmet) || k.size() > static_cast<size_t>(model.nconst)) {
+    if (positions.size() > static_cast<size_t>(model.nstepmet) ||
+        k.size() > static_cast<size_t>(model.nconst)) {
         ADD_FAILURE() << "more participants or constants than code " << code << " takes";
         return;
     }
@@ -66,4 +67,63 @@ inline double richardsonDerivative(const std::function<double(double)>& f, doubl
         }
     }
     return t[N - 1][N - 1];
+}
+
+// Sets loopmat row s from slot values (-(m+1) substrate, m+1 product).
+inline void setSlots(int s, const std::vector<int>& slots) {
+    model.loopmat[s] = {};
+    for (size_t j = 0; j < slots.size(); ++j) model.loopmat[s][j] = static_cast<int16_t>(slots[j]);
+}
+
+// One node of a function under construction: kind, op, left, right.
+struct NodeSpec {
+    char kind;
+    int op, left, right;
+};
+
+// A symbol as installation leaves it: role and position (in its first byte).
+struct SymbolSpec {
+    int role;
+    int position;
+};
+
+// A user-defined function built directly in installed form.
+inline UserFunction makeUserFunction(const char* name, const std::vector<NodeSpec>& nodes,
+                                     const std::vector<SymbolSpec>& symbols,
+                                     const std::vector<float>& numbers, int ns, int np, int nm, int nc) {
+    UserFunction f;
+    for (size_t i = 0; i < nodes.size(); ++i)
+        f.nodes[i] = {nodes[i].kind, static_cast<uint8_t>(nodes[i].op), static_cast<uint8_t>(nodes[i].left),
+                      static_cast<uint8_t>(nodes[i].right)};
+    for (size_t i = 0; i < symbols.size(); ++i) {
+        f.symbols[i].name = {static_cast<char>(symbols[i].position), 'x', '\0'};
+        f.symbols[i].role = static_cast<int8_t>(symbols[i].role);
+    }
+    for (size_t i = 0; i < numbers.size(); ++i) f.numbers[i] = numbers[i];
+    f.nnodes = static_cast<int16_t>(nodes.size());
+    f.nsymbols = static_cast<int16_t>(symbols.size());
+    f.nnumbers = static_cast<int16_t>(numbers.size());
+    f.nsubstrates = static_cast<int16_t>(ns);
+    f.nproducts = static_cast<int16_t>(np);
+    f.nmodifiers = static_cast<int16_t>(nm);
+    f.nconstants = static_cast<int16_t>(nc);
+    for (size_t i = 0; name[i] != '\0' && i < UDF_NAME_LEN; ++i) f.name[i] = name[i];
+    return f;
+}
+
+// Appends f to udf and registers it as the next user-defined type; returns its code.
+inline int registerUserFunction(const UserFunction& f) {
+    model.udf.push_back(f);
+    const int code = NBUILTIN_TYPES + model.nudf;
+    model.nudf = static_cast<int16_t>(model.nudf + 1);
+    model.nktypes = static_cast<int16_t>(code + 1);
+    model.ktype_table.resize(static_cast<size_t>(code + 1));
+    KineticType& t = model.ktype_table[static_cast<size_t>(code)];
+    t.nsubstrates = static_cast<uint8_t>(f.nsubstrates);
+    t.nproducts = static_cast<uint8_t>(f.nproducts);
+    t.nmodifiers = static_cast<uint8_t>(f.nmodifiers);
+    t.nconstants = static_cast<uint8_t>(f.nconstants);
+    t.name = model.udf.back().name.data();
+    t.constnames = "c0\0c1\0c2\0c3\0c4\0c5\0c6\0c7";  // enough for the tests' functions
+    return code;
 }

@@ -313,9 +313,11 @@ TEST_F(RateLaws, ActivatorsAtZeroGiveZeroWithFiniteDerivatives) {
         x[1] = 0.4;
         x[2] = 0.0;
         EXPECT_EQ(ratefn[0](x.data(), 0), 0.0) << code;
-        for (int p = 0; p < 3; ++p) EXPECT_TRUE(std::isfinite(builtinDerivative(code, p)(x.data(), 0, p))) << code;
+        for (int p = 0; p < 3; ++p)
+            EXPECT_TRUE(std::isfinite(builtinDerivative(code, p)(x.data(), 0, p))) << code;
         EXPECT_EQ(builtinDerivative(code, 0)(x.data(), 0, 0), 0.0) << code;  // A·… with A = 0
-        EXPECT_GT(builtinDerivative(code, 2)(x.data(), 0, 2), 0.0) << code;  // the activator switches the rate on
+        // the activator switches the rate on
+        EXPECT_GT(builtinDerivative(code, 2)(x.data(), 0, 2), 0.0) << code;
     }
 }
 
