@@ -58,16 +58,21 @@ struct Sim {
     }
 };
 
-// Loads a simulation file into the model as a simulation file's start does:
-// storage and registry once, the load, the bindings, the time-course file
-// name. Returns the loader's code.
-inline int load(const std::string& simPath, const std::string& dynPath) {
+// The model storage and the kinetic type registry, created once.
+inline void prepare() {
     static const bool ready = [] {
         allocateModelStorage();
         initKineticTypes();
         return true;
     }();
     (void)ready;
+}
+
+// Loads a simulation file into the model as a simulation file's start does:
+// storage and registry, the load, the bindings, the time-course file name.
+// Returns the loader's code.
+inline int load(const std::string& simPath, const std::string& dynPath) {
+    prepare();
     const int code = loadSimulationFile(simPath);
     if (code != 0) return code;
     bindKinetics();
