@@ -271,8 +271,14 @@ bool layoutUdf(const UdfSpec& spec, UdfLayout& layout, UdfError& err) {
     return true;
 }
 
+// Whole numbers below 1e9 are written as integers (every such float prints
+// exactly); other values with the fewest significant digits that read back.
 std::string udfLiteralText(float value) {
     char text[40];
+    if (value == std::floor(value) && std::fabs(value) < 1e9f) {
+        std::snprintf(text, sizeof text, "%.0f", static_cast<double>(value));
+        return text;
+    }
     for (int digits = 1; digits <= 9; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
         if (std::strtof(text, nullptr) == value) break;
