@@ -1,7 +1,6 @@
 #include "model/dump.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -12,24 +11,17 @@ namespace {
 
 using Idx = std::size_t;
 
-// Shortest text that reads back as the same double.
+// Shortest text that reads back as the same value.
 std::string num(double v) {
-    char buf[40];
-    for (int prec = 1; prec <= 17; ++prec) {
-        std::snprintf(buf, sizeof buf, "%.*g", prec, v);
-        if (std::strtod(buf, nullptr) == v || v != v) break;
-    }
-    return buf;
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
 }
 
-// Shortest text that reads back as the same float.
 std::string numf(float v) {
-    char buf[40];
-    for (int prec = 1; prec <= 9; ++prec) {
-        std::snprintf(buf, sizeof buf, "%.*g", prec, static_cast<double>(v));
-        if (std::strtof(buf, nullptr) == v || v != v) break;
-    }
-    return buf;
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
 }
 
 bool within(const double* d, const double* base, std::size_t n, std::size_t& i) {

@@ -25,16 +25,26 @@ int participantsOf(int code) {
     return t ? t->nsubstrates + t->nproducts + t->nmodifiers : 0;
 }
 
-// Points table[s] for the steps in use at their part of block, counts[s]
-// entries each, one after another; the entries beyond the steps point at the
-// end of the used part, so no reference is ever left dangling.
+// Re-sizes block to the sum of count(ktype[s]) over the steps in use and
+// points table[s] at the part of step s, one after another; the entries
+// beyond the steps point at the end of the used part, so no reference is ever
+// left dangling. total receives the sum; -1 when memory runs out.
 template <typename T, typename Count>
-void pointSteps(std::vector<T>& block, std::array<T*, MAXSTEP>& table, Count count) {
+int sizeStepBlock(std::vector<T>& block, std::array<T*, MAXSTEP>& table, Count count, int& total) {
+    int n = 0;
+    for (int s = 0; s < model.nsteps; ++s) n += count(model.ktype[static_cast<std::size_t>(s)]);
+    try {
+        block.assign(static_cast<std::size_t>(n > 0 ? n : 1), T{});
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    total = n;
     T* at = block.data();
     for (int s = 0; s < MAXSTEP; ++s) {
         table[static_cast<std::size_t>(s)] = at;
         if (s < model.nsteps) at += count(model.ktype[static_cast<std::size_t>(s)]);
     }
+    return 0;
 }
 
 }  // namespace
@@ -79,31 +89,13 @@ int allocateModelStorage() {
 // nconst = sum of the constant counts of ktype[0..nsteps-1]; kconst[s] points
 // at the constants of step s inside the block.
 int sizeKineticConstants() {
-    int n = 0;
-    for (int s = 0; s < model.nsteps; ++s) n += constantsOf(model.ktype[static_cast<std::size_t>(s)]);
-    try {
-        model.kconst_block.assign(static_cast<std::size_t>(n > 0 ? n : 1), 0.0);
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
-    model.nconst = n;
-    pointSteps(model.kconst_block, model.kconst, constantsOf);
-    return 0;
+    return sizeStepBlock(model.kconst_block, model.kconst, constantsOf, model.nconst);
 }
 
 // nstepmet = sum of substrates + products + modifiers of ktype[0..nsteps-1];
 // stepmet[s] points at the participant list of step s inside the block.
 int sizeStepMetabolites() {
-    int n = 0;
-    for (int s = 0; s < model.nsteps; ++s) n += participantsOf(model.ktype[static_cast<std::size_t>(s)]);
-    try {
-        model.stepmet_block.assign(static_cast<std::size_t>(n > 0 ? n : 1), 0);
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
-    model.nstepmet = n;
-    pointSteps(model.stepmet_block, model.stepmet, participantsOf);
-    return 0;
+    return sizeStepBlock(model.stepmet_block, model.stepmet, participantsOf, model.nstepmet);
 }
 
 // Numbers the model quantities and the scannable parameters.

@@ -82,26 +82,25 @@ bool readInt32(const std::string& text, std::size_t& r, int32_t& value) {
     return true;
 }
 
-bool readDouble(const std::string& text, std::size_t& r, double& value) {
+// A real by the C conversion convert (strtod, strtof), which skips white space itself.
+template <typename T>
+bool readReal(const std::string& text, std::size_t& r, T& value, T (*convert)(const char*, char**)) {
     if (r >= text.size()) return false;
     const char* start = text.c_str() + r;
     char* end = nullptr;
-    double v = std::strtod(start, &end);
+    const T v = convert(start, &end);
     if (end == start) return false;
     value = v;
     r += static_cast<std::size_t>(end - start);
     return true;
 }
 
+bool readDouble(const std::string& text, std::size_t& r, double& value) {
+    return readReal(text, r, value, std::strtod);
+}
+
 bool readFloat(const std::string& text, std::size_t& r, float& value) {
-    if (r >= text.size()) return false;
-    const char* start = text.c_str() + r;
-    char* end = nullptr;
-    float v = std::strtof(start, &end);
-    if (end == start) return false;
-    value = v;
-    r += static_cast<std::size_t>(end - start);
-    return true;
+    return readReal(text, r, value, std::strtof);
 }
 
 bool readWord(const std::string& text, std::size_t& r, std::size_t maxlen, std::string& word) {

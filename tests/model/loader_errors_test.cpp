@@ -2,7 +2,6 @@
 // example (or a model with a modifier) with a few lines changed.
 #include "modeltest.h"
 
-#include <cctype>
 #include <cmath>
 
 #include "batch/errors.h"
@@ -183,10 +182,7 @@ TEST_P(LoaderErrors, Code) {
 
 INSTANTIATE_TEST_SUITE_P(Table, LoaderErrors, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string n;
-                             for (const char* p = info.param.what; *p; ++p)
-                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return std::to_string(info.index) + "_" + n;
+                             return caseName(info.index, info.param.what);
                          });
 
 using LoaderFiles = ModelTest;

@@ -3,6 +3,7 @@
 // types, loading a simulation file given as text, and the worked example.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,4 +72,11 @@ inline std::string joinLines(const std::vector<std::string>& lines) {
     std::string s;
     for (const auto& l : lines) s += l + "\n";
     return s;
+}
+
+// Test name of a table row: its index and its description in letters and digits.
+inline std::string caseName(std::size_t index, const char* what) {
+    std::string n = std::to_string(index) + "_";
+    for (const char* p = what; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return n;
 }

@@ -2,7 +2,6 @@
 // refusal, and the loader's hand-over (sharing by code and by name).
 #include "modeltest.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "model/userfunction_parse.h"
@@ -150,10 +149,7 @@ TEST_P(UserFunctionRefusal, Is9) {
 
 INSTANTIATE_TEST_SUITE_P(Table, UserFunctionRefusal, ::testing::ValuesIn(REFUSALS),
                          [](const ::testing::TestParamInfo<Refusal>& info) {
-                             std::string n;
-                             for (const char* p = info.param.what; *p; ++p)
-                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return std::to_string(info.index) + "_" + n;
+                             return caseName(info.index, info.param.what);
                          });
 
 // supply -> A; A -> B and B -> Z with file code 40; A -> Z with file code 41.
