@@ -53,7 +53,6 @@ void applyAnalysedOrder(int filesteps) {
         model.udf_pending[Idx(j)] = pending[s];
         for (int slot = 0; slot < MAXSLOT; ++slot)
             model.loopmat[Idx(j)][Idx(slot)] = slotByPosition(loopmat[s][Idx(slot)]);
-        model.modif[Idx(j)].fill(0);
         for (int p = 0; p < nm; ++p) model.modif[Idx(j)][Idx(p)] = modif[s][Idx(model.metorder[Idx(p)])];
     }
     for (int p = 0; p < nm; ++p)

@@ -162,4 +162,16 @@ TEST_F(AnalysedOrder, MetabolitesFollowTheirPosition) {
     EXPECT_EQ(participants(2, 2), (std::vector<int>{1, 3}));
 }
 
+// A smaller model loaded after it overwrites only what it uses.
+TEST_F(AnalysedOrder, SmallerModelLeavesTheRest) {
+    ASSERT_EQ(load(PERMUTED), 0);
+    ASSERT_EQ(load(WORKED_EXAMPLE), 0);
+    EXPECT_EQ(model.metname[0], "A");
+    EXPECT_EQ(model.metname[1], "Z");
+    EXPECT_EQ(model.metname[4], "I");
+    EXPECT_EQ(model.x0[4], 0.5);
+    EXPECT_EQ(model.stepname[2], "drain");
+    EXPECT_EQ(model.modif[1][4], 1);
+}
+
 }  // namespace
