@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""Share of a pipeline scan point spent outside the integrator.
+
+Runs the real executable on bench/pipeline45.sim (a random scan of 1000
+points) under callgrind in a scratch folder and compares the inclusive
+instruction counts of lsoda (the integrator with every right-hand side it
+evaluates) and of runSimulation (whole scan points). Prints both counts and
+the share outside the integrator.
+Usage: pipeline_profile.py BUILD_DIR   (a build with debug information)
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def inclusive_counts(annotated, names):
+    """Inclusive Ir of the functions whose names start with one of names."""
+    counts = {}
+    for line in annotated.splitlines():
+        m = re.match(r"\s*([\d,]+)\s+\([^)]*\)\s+\S*:(\S+?)\(", line) or \
+            re.match(r"\s*([\d,]+)\s+\S*:(\S+?)\(", line)
+        if not m:
+            continue
+        name = m.group(2)
+        if name in names and name not in counts:
+            counts[name] = int(m.group(1).replace(",", ""))
+    return counts
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    exe = os.path.join(os.path.abspath(sys.argv[1]), "enzolt")
+    with tempfile.TemporaryDirectory(prefix="enzolt-profile-") as scratch:
+        shutil.copy(os.path.join(HERE, "pipeline45.sim"), scratch)
+        with open(os.path.join(scratch, "pipeline.lst"), "w") as f:
+            f.write("pipeline45\n")
+        out = os.path.join(scratch, "callgrind.out")
+        subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out,
+                        exe, "pipeline.lst"], cwd=scratch, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        annotated = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", out],
+                                   check=True, capture_output=True, text=True).stdout
+    counts = inclusive_counts(annotated, {"lsoda", "runSimulation"})
+    if set(counts) != {"lsoda", "runSimulation"}:
+        sys.exit("profile lacks lsoda or runSimulation: %s" % counts)
+    run, integ = counts["runSimulation"], counts["lsoda"]
+    print("instructions in runSimulation: %d" % run)
+    print("instructions in lsoda:         %d" % integ)
+    print("share outside the integrator:  %.1f %%" % (100.0 * (run - integ) / run))
+
+
+if __name__ == "__main__":
+    main()
