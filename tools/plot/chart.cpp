@@ -308,6 +308,13 @@ private:
                                                 : " marker-start=\"" + dot + "\" marker-mid=\"" + dot +
                                                       "\" marker-end=\"" + dot + "\"") +
                 "/>\n";
+        if (o_.style != PlotOptions::Lines) return;  // markers show every point
+        for (size_t i = 0; i < s.points.size(); ++i) {
+            if (!s.points[i].starts || (i + 1 < s.points.size() && !s.points[i + 1].starts)) continue;
+            out_ += "<circle class=\"lone-point\" cx=\"" + number(x0 + axisFraction(p.xaxis, s.points[i].x) * w) +
+                    "\" cy=\"" + number(y0 + (1 - axisFraction(p.yaxis, s.points[i].y)) * h) + "\" r=\"2\" fill=\"" +
+                    COLOURS[s.colour % NCOLOURS] + "\"/>\n";
+        }
     }
 
     // One row per distinct title: a short line in its style and the title.

@@ -181,6 +181,13 @@ bool collectRuns(const std::vector<Line>& lines, std::vector<Run>& runs, std::st
     }
     const bool titlesFirst = lines[firstLine].kind == Line::Titles;
     const bool titlesLast = !titlesFirst && lines[lastLine].kind == Line::Titles;
+    if (!titlesFirst && !titlesLast)
+        for (const Line& l : lines)
+            if (l.kind == Line::Titles) {
+                error = "line " + std::to_string(l.number) +
+                        ": not a line of numbers (titles stand only on the first or the last line)";
+                return false;
+            }
     long lastTitles = -1;
     bool open = false;
     for (size_t i = 0; i < lines.size(); ++i) {
