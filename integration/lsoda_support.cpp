@@ -170,20 +170,23 @@ void intdy(double t, int k, double* dky, int* iflag)
 // operation, and solsy solves P*x = b with the transposed-storage solve.
 // (Storing P by rows would factorise its transpose: the same solution, but
 // rounded differently, which is enough to change step decisions.)
+// Only the full difference matrix (miter 2) is built; for any other
+// iteration method the evaluation is counted and nothing else is done, so
+// that the corrector fails and the step is retried with a smaller h.
 // Steps: count the evaluation; r0 from the weighted norm of savf; for each
 // column j perturb y[j] by max(sqrt(eta)|y[j]|, r0/ewt[j]), evaluate f into
 // acor and store (f - savf)*(-h*el0/r) as column j; restore y[j]; record the
 // matrix norm for the stiffness test; add the identity and factorise.
 void prja(int neq, double* y)
 {
+    ++ls.nje;
+    ls.ierpj = 0;
+    ls.jcur = 1;
     if (ls.miter != 2) {
         if (integ_trace)
             std::printf("\nprja -- miter != 2");
         return;
     }
-    ++ls.nje;
-    ls.ierpj = 0;
-    ls.jcur = 1;
     const double hl0 = ls.h * ls.el0;
     const int n = ls.n;
     double* const* wm = ls.st.wm.data();

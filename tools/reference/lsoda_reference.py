@@ -19,6 +19,9 @@ Fixture layout (whitespace separated, '#' starts a comment line):
     y0 <y1> ... <yn>
     then one line per integrator call:
     out <tout> <istate> <nst> <nfe> <nje> <nqu> <mused> <hu> <tcur> <y1> ... <yn>
+    or, for the trace fixtures, one line per internal step or method switch:
+    step <meth> <nq> <nfe> <nje> <tn> <h> <nst>
+    switch <meth> <nst> <t> <h>
 Numbers are written with 17 significant digits.
 
 Usage: /usr/bin/python3 tools/reference/lsoda_reference.py [outdir]
@@ -119,6 +122,57 @@ def run_driver(name, f, y0, step, npoints, rtol, atol, mxordn=12, mxords=5):
     return lines
 
 
+def run_steps(name, f, y0, tout, rtol, atol):
+    """Every internal step of one istate 1 call towards tout, from one-step
+    calls (itask 2): current method, order, nfe, nje, time, step size, nst."""
+    r = ode(f).set_integrator("lsoda", rtol=rtol, atol=atol, nsteps=100000, max_hnil=0,
+                              max_order_ns=12, max_order_s=5)
+    r.set_initial_value(y0, 0.0)
+    lso = r._integrator
+    lso.call_args[2] = 2
+    lines = header(name, len(y0), rtol, atol, 1000, 12, 5, y0)
+    lines[-1] = "# tout %s; step meth nq nfe nje tn h nst" % fmt(tout)
+    while r.t < tout:
+        r.integrate(tout)
+        iw, rw = lso.iwork, lso.rwork
+        lines.append("step %d %d %d %d %s %s %d" % (iw[19], iw[14], iw[11], iw[12], fmt(rw[12]),
+                                                    fmt(rw[11]), iw[10]))
+    return lines
+
+
+SWITCH_RUN = "--switch-messages"
+
+
+def switch_messages():
+    """Child run: odeint with ixpr 1, the Fortran prints its switch reports."""
+    ts = [0.5 * k for k in range(0, 121)]
+    odeint(lambda yy, tt: van_der_pol_10(tt, yy), [2.0, 0.0], ts, rtol=1e-6, atol=1e-8,
+           mxstep=1000, mxhnil=0, ixpr=1)
+
+
+def run_switches(name):
+    """The method switches of the van_der_pol run as the Fortran reports them."""
+    import subprocess
+    out = subprocess.run([sys.executable, os.path.abspath(__file__), SWITCH_RUN],
+                         capture_output=True, text=True, check=True).stdout
+    lines = header(name, 2, 1e-6, 1e-8, 1000, 12, 5, [2.0, 0.0])
+    lines[-1] = "# switch meth nst t h (ixpr 1, outputs 0.5 .. 60)"
+    meth = None
+    nst = None
+    for text in out.splitlines():
+        if "switch to the bdf" in text:
+            meth = 2
+        elif "switch to the adams" in text:
+            meth = 1
+        elif "i1 =" in text:
+            nst = int(text.split("=")[1])
+        elif "r1 =" in text:
+            r1 = float(text.split("r1 =")[1].split()[0].replace("D", "E"))
+            r2 = float(text.split("r2 =")[1].split()[0].replace("D", "E"))
+            lines.append("switch %d %d %s %s" % (meth, nst, fmt(r1), fmt(r2)))
+    return lines
+
+
 def problems():
     yield run_odeint("robertson", robertson, [1.0, 0.0, 0.0],
                      [0.4 * 10.0 ** k for k in range(12)], 1e-4, 1e-6)
@@ -141,9 +195,14 @@ def problems():
     yield run_odeint("mm_chain", mm_chain, [0.0] * 45, [1.0 * k for k in range(1, 101)],
                      1e-6, 1e-12)
     yield run_driver("oscillator_continued", oscillator_20, [1.0, 0.0], 6.0, 3, 1e-6, 1e-8)
+    yield run_steps("robertson_steps", robertson, [1.0, 0.0, 0.0], 40.0, 1e-4, 1e-6)
+    yield run_switches("van_der_pol_switches")
 
 
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] == SWITCH_RUN:
+        switch_messages()
+        return
     here = os.path.dirname(os.path.abspath(__file__))
     outdir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         here, "..", "..", "tests", "integration", "data")
