@@ -46,6 +46,20 @@ TEST(Run, TimeCourseAndSteadyStateOfTheWorkedExample) {
     EXPECT_TRUE(fileExists(dir.file("two-step.dyn")));
 }
 
+TEST(Run, TracingShowsTheSteadyStateTimeOnItsOwnLine) {
+    SimFixture f;
+    f.optionsA = "1 1 10 10.0 1e-6 1e-12 1e-9 12 5 1";
+    TempDir dir;
+    const ProcessResult r = runOne(dir, "traced", f.text());
+    const std::string out = maskSeconds(r.out);
+    const std::string end = "\n\n  - ss solution in # s\n\n";
+    ASSERT_GE(out.size(), end.size());
+    EXPECT_EQ(out.substr(out.size() - end.size()), end);
+    EXPECT_NE(out.find("\n  - integration completed in # s, "), std::string::npos);
+    EXPECT_EQ(out.find("\n  - ss solution \n"), std::string::npos);
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST(Run, NothingToComputeGivesOnlyTheReportHeader) {
     SimFixture f;
     f.optionsA = "0 0 10 10.0 1e-6 1e-12 1e-9 12 5 0";

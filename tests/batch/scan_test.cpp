@@ -46,9 +46,10 @@ std::string scanOut(const std::vector<std::string>& points) {
     return s + "\n";
 }
 
-std::vector<std::string> quietPoints(int first, int last) {
+// Quiet points: the number, then one dot per finished time course and steady state.
+std::vector<std::string> quietPoints(int first, int last, const std::string& dots = ".") {
     std::vector<std::string> v;
-    for (int p = first; p <= last; ++p) v.push_back("\n " + std::to_string(p) + " .");
+    for (int p = first; p <= last; ++p) v.push_back("\n " + std::to_string(p) + " " + dots);
     return v;
 }
 
@@ -134,12 +135,15 @@ TEST(GridScan, TwoParametersInnerCyclesFirst) {
 
 TEST(GridScan, TwoAndThreeIntervalsGiveThreeBlocksOfFour) {
     SimFixture f = scanFixture();
+    f.optionsC = "1 0 12 1 0 0 %n 0 0";  // titles at the end
     f.columns = {"6 k supply", "7 k removal"};
     f.scans = {"2 1.0 4.0 3 0", "3 1.0 3.0 2 0"};
     ScanRun r;
     run(r, f);
     EXPECT_EQ(r.result.out, scanOut(quietPoints(1, 12)));
-    EXPECT_EQ(shape(r.data), "ddddeddddedddde");
+    EXPECT_EQ(shape(r.data), "ddddeddddedddded");
+    const std::string titles = "k supply     k removal   \n";
+    EXPECT_EQ(r.data.substr(r.data.size() - titles.size()), titles);
     EXPECT_EQ(column(r.data, 0), (std::vector<double>{1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}));
     EXPECT_EQ(column(r.data, 1), (std::vector<double>{1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3}));
 }
@@ -252,12 +256,14 @@ TEST(GridScan, FloatingPointErrorAbandonsOnlyItsPoint) {
 
 TEST(RandomScan, SamplesNumberedFromZeroWithinTheirRanges) {
     SimFixture f = scanFixture();
-    f.columns = {"6 k supply", "7 k removal"};
+    f.optionsA = "0 1 2 1.0 1e-8 1e-12 1e-9 12 5 1";  // with the steady state
+    f.optionsC = "1 0 12 2 0 1 %n 0 0";               // data line after it
+    f.columns = {"6 k supply", "7 k removal", "2 A"};
     f.scanMode = "2 3";
     f.scans = {"2 1.0 3.0 0 0", "3 0.1 10.0 0 1"};
     ScanRun r;
     run(r, f);
-    EXPECT_EQ(r.result.out, scanOut(quietPoints(0, 2)));
+    EXPECT_EQ(r.result.out, scanOut(quietPoints(0, 2, "..")));
     EXPECT_EQ(r.result.err, stderrOf(3));
     const auto rows = dataRows(r.data);
     ASSERT_EQ(rows.size(), 3u);
@@ -266,6 +272,7 @@ TEST(RandomScan, SamplesNumberedFromZeroWithinTheirRanges) {
         EXPECT_LT(row[0], 3.0);
         EXPECT_GE(row[1], 0.1 * (1 - 1e-4));
         EXPECT_LT(row[1], 10.0);
+        EXPECT_NEAR(row[2], row[0] / row[1], 2e-4 * row[2]);  // A = k1/k2, from 5-digit cells
     }
 }
 
