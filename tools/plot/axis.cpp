@@ -48,7 +48,8 @@ Axis evenAxis(double min, double max) {
 // whole steps; list the ticks.
 Axis linearAxis(double min, double max) {
     if (!(max > min)) {
-        const double d = min != 0.0 ? std::fabs(min) * 0.1 : 1.0;
+        double d = std::fabs(min) * 0.1;
+        if (!(max + d > max)) d = 1.0;  // zero or too small to widen by a tenth
         min -= d;
         max += d;
     }
@@ -117,7 +118,9 @@ Axis makeAxis(double min, double max, bool log) {
     return a;
 }
 
+// Linear positions are worked out on halved values, which cannot overflow.
 double axisFraction(const Axis& a, double v) {
-    if (a.log) return (std::log10(v) - std::log10(a.lo)) / (std::log10(a.hi) - std::log10(a.lo));
-    return (v - a.lo) / (a.hi - a.lo);
+    const double f = a.log ? (std::log10(v) - std::log10(a.lo)) / (std::log10(a.hi) - std::log10(a.lo))
+                           : (0.5 * v - 0.5 * a.lo) / (0.5 * a.hi - 0.5 * a.lo);
+    return std::isfinite(f) ? f : 0.5;
 }
