@@ -98,6 +98,12 @@ TEST(PlotChart, PanelsPathsAndLegends) {
               "  legend-entry: [A]\n"
               "  legend-entry: J(step one)\n");
 
+    r = plot({"--overlay", "-y", "B", "-o", "family.svg", "scan.dyn"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(svgSummary(dir.file("family.svg"))
+                  .find("  legend-entry: [B] \xe2\x80\x94 block 1\n  legend-entry: [B] \xe2\x80\x94 block 2\n"),
+              std::string::npos);
+
     r = plot({"-x", "B", "-y", "4", "--xlabel", "B (mM)", "--ylabel", "J (mM/s)", "-o", "flux.svg", "scan.dyn"},
              dir.path());
     EXPECT_EQ(r.status, 0);

@@ -31,7 +31,8 @@ struct Point {
 };
 
 struct Series {
-    std::string title;
+    std::string title;  // of the column
+    std::string label;  // in the legend; series of one label share a colour
     int colour = 0;
     size_t block = 0;
     int xcolumn = 0;  // column of the horizontal axis
@@ -122,16 +123,23 @@ bool planPanels(const ColumnFile& file, const PlotOptions& o, std::vector<Panel>
         p.blocks.push_back(b);
         for (int y : ys) {
             Series s;
-            s.title = block.titles[y];
+            s.title = s.label = block.titles[y];
             s.block = b;
             s.xcolumn = x;
             s.column = y;
-            const auto known = std::find(colourOf.begin(), colourOf.end(), s.title);
-            s.colour = static_cast<int>(known - colourOf.begin());
-            if (known == colourOf.end()) colourOf.push_back(s.title);
             p.series.push_back(s);
         }
     }
+    // Overlaid blocks of one column each are told apart by block.
+    bool oneEach = o.overlay && !panels.empty() && panels[0].blocks.size() > 1;
+    if (oneEach) oneEach = panels[0].series.size() == panels[0].blocks.size();
+    for (Panel& p : panels)
+        for (Series& s : p.series) {
+            if (oneEach) s.label = s.title + " \xe2\x80\x94 block " + std::to_string(s.block + 1);
+            const auto known = std::find(colourOf.begin(), colourOf.end(), s.label);
+            s.colour = static_cast<int>(known - colourOf.begin());
+            if (known == colourOf.end()) colourOf.push_back(s.label);
+        }
     if (panels.empty()) {
         error = file.blocks[0].titles.size() < 2 ? "the file has only one column: nothing to draw against it"
                                                  : "no block holds the chosen columns";
@@ -317,20 +325,21 @@ private:
         }
     }
 
-    // One row per distinct title: a short line in its style and the title.
+    // One row per distinct label: a short line in its style and the label.
     void legend(const Panel& p, double x, double y) {
         out_ += "<g class=\"legend\" font-size=\"12\">\n";
         std::vector<std::string> shown;
         for (const Series& s : p.series) {
-            if (std::find(shown.begin(), shown.end(), s.title) != shown.end()) continue;
+            if (std::find(shown.begin(), shown.end(), s.label) != shown.end()) continue;
             const double ry = y + 10 + LEGEND_ROW * static_cast<double>(shown.size());
-            shown.push_back(s.title);
-            out_ += "<line x1=\"" + number(x) + "\" y1=\"" + number(ry) + "\" x2=\"" + number(x + 24) + "\" y2=\"" +
-                    number(ry) + "\"" + stroke(s.colour) + " stroke-width=\"2\"/>\n";
+            shown.push_back(s.label);
+            if (o_.style != PlotOptions::Points)
+                out_ += "<line x1=\"" + number(x) + "\" y1=\"" + number(ry) + "\" x2=\"" + number(x + 24) +
+                        "\" y2=\"" + number(ry) + "\"" + stroke(s.colour) + " stroke-width=\"2\"/>\n";
             if (o_.style != PlotOptions::Lines)
                 out_ += "<circle cx=\"" + number(x + 12) + "\" cy=\"" + number(ry) + "\" r=\"2.5\" fill=\"" +
                         COLOURS[s.colour % NCOLOURS] + "\"/>\n";
-            text(x + 30, ry + 4, "legend-entry", "start", s.title);
+            text(x + 30, ry + 4, "legend-entry", "start", s.label);
         }
         out_ += "</g>\n";
     }
@@ -339,7 +348,7 @@ private:
 size_t legendRows(const Panel& p) {
     std::vector<std::string> shown;
     for (const Series& s : p.series)
-        if (std::find(shown.begin(), shown.end(), s.title) == shown.end()) shown.push_back(s.title);
+        if (std::find(shown.begin(), shown.end(), s.label) == shown.end()) shown.push_back(s.label);
     return shown.size();
 }
 
@@ -366,7 +375,7 @@ bool renderChart(const ColumnFile& file, const std::string& name, const PlotOpti
     size_t widestLabel = 0, longestTitle = 0, rows = 0;
     for (const Panel& p : panels) {
         for (const std::string& l : p.yaxis.labels) widestLabel = std::max(widestLabel, l.size());
-        for (const Series& s : p.series) longestTitle = std::max(longestTitle, s.title.size());
+        for (const Series& s : p.series) longestTitle = std::max(longestTitle, s.label.size());
         rows = std::max(rows, legendRows(p));
     }
     f.left = 40 + CHAR_WIDTH * static_cast<double>(widestLabel);
