@@ -19,6 +19,9 @@ std::FILE* controlStream() {
 // Set once the terminal has answered a cursor position report; until then
 // setCursor has no position it could trust and does nothing.
 bool cursorKnown = false;
+// Cleared when the terminal leaves a query unanswered: it is not asked again,
+// so a terminal without position reports costs one wait, not one per run.
+bool terminalAnswers = true;
 
 // Asks the controlling terminal for the cursor position ("ESC [ 6 n") and
 // parses its answer "ESC [ row ; column R" (1-based).
@@ -77,10 +80,11 @@ void clearScreen() {
 void getCursor(int& column, int& row) {
     column = 0;
     row = 0;
-    if (!controlStream()) return;
+    if (!controlStream() || !terminalAnswers) return;
     std::fflush(stdout);
     std::fflush(stderr);
     cursorKnown = queryCursor(column, row);
+    terminalAnswers = cursorKnown;
 }
 
 void setCursor(int column, int row) {
