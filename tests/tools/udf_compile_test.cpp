@@ -154,7 +154,8 @@ TEST(UdfCompile, Refusals) {
         {withRate("1e39*k"), "error: 4:7: the number 1e+39 is out of single-precision range"},
         {withRate(repeated("(", "(", 257) + "S" + repeated(")", ")", 257)),
          "error: 4:263: the rate is nested too deeply (more than 256 levels of parentheses and signs)"},
-        {withRate(repeated("S", "+S", 256)), "error: the rate needs 257 nodes (node 0 included); at most 256 are allowed"},
+        {withRate(repeated("S", "+S", 256)), "error: 4:516: the rate needs more than 256 nodes; at most 256 are allowed"},
+        {withRate(repeated("k", "+S", 255)), "error: the rate needs 257 nodes (node 0 included); at most 256 are allowed"},
         {withRate("1+2+3+4+5+6+7+8+9+10+11+12+13+14+15+16+17+18+19+20+21+22+23+24+25+26+27+28+"
                                            "29+30+31+32+33"),
          "error: 4:94: the rate holds more than 32 different numbers; at most 32 are allowed"},

@@ -22,6 +22,8 @@ const char* const USAGE =
     "Input lines: name:, substrates:, products:, modifiers:, constants:, rate:\n"
     "(see docs/companion-tools.md).\n";
 
+constexpr size_t SHOWN = 60;  // characters of a long line shown on each side of the column
+
 // Line number n (from 1) of text, without its line end.
 std::string sourceLine(const std::string& text, int n) {
     std::istringstream in(text);
@@ -39,8 +41,13 @@ void reportError(const std::string& source, const std::string& text, const UdfEr
     std::cerr << err.message << "\n";
     if (err.line <= 0) return;
     std::string line = sourceLine(text, err.line), caret;
-    for (size_t i = 0; i + 1 < static_cast<size_t>(err.column) && i < line.size(); ++i)
-        caret += line[i] == '\t' ? '\t' : ' ';
+    size_t column = static_cast<size_t>(err.column);
+    if (line.size() > 2 * SHOWN) {  // a window around the column
+        const size_t from = column > SHOWN ? column - SHOWN : 0;
+        line = (from > 0 ? "..." : "") + line.substr(from, 2 * SHOWN) + (from + 2 * SHOWN < line.size() ? "..." : "");
+        column = column - from + (from > 0 ? 3 : 0);
+    }
+    for (size_t i = 0; i + 1 < column && i < line.size(); ++i) caret += line[i] == '\t' ? '\t' : ' ';
     for (char& c : line)
         if (static_cast<unsigned char>(c) < 32 && c != '\t') c = ' ';
     std::cerr << "  " << line << "\n  " << caret << "^\n";

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "model/userfunction.h"
 #include "tools/udf/udfsyntax.h"
 
 namespace {
@@ -46,6 +47,7 @@ private:
     UdfError& err_;
     size_t pos_ = 0;
     int depth_ = 0;
+    int operators_ = 0;  // operator, sign and function nodes made so far
     Token tok_;
 
     char at(size_t i) const { return i < text_.size() ? text_[i].c : '\0'; }
@@ -129,6 +131,15 @@ private:
         left = std::move(node);
     }
 
+    // Counts one more node that cannot be shared; stops long before a tree
+    // too large for a function (and too deep to take apart) is built.
+    bool countNode(const Token& t) {
+        if (++operators_ <= UDF_MAXNODES - 2) return true;  // with node 0 and a leaf: too many
+        return udfFail(err_, t.line, t.column,
+                       "the rate needs more than " + std::to_string(UDF_MAXNODES) + " nodes; at most " +
+                           std::to_string(UDF_MAXNODES) + " are allowed");
+    }
+
     bool enter() {
         if (++depth_ > MAX_NESTING)
             return fail("the rate is nested too deeply (more than " + std::to_string(MAX_NESTING) +
@@ -141,7 +152,7 @@ private:
         while (isOperator('+') || isOperator('-')) {
             Token op = tok_;
             Expr right;
-            if (!next() || !product(right)) return false;
+            if (!countNode(op) || !next() || !product(right)) return false;
             combine(e, op.text[0], op, std::move(right));
         }
         return true;
@@ -152,7 +163,7 @@ private:
         while (isOperator('*') || isOperator('/')) {
             Token op = tok_;
             Expr right;
-            if (!next() || !unary(right)) return false;
+            if (!countNode(op) || !next() || !unary(right)) return false;
             combine(e, op.text[0], op, std::move(right));
         }
         return true;
@@ -163,7 +174,7 @@ private:
         if (!enter()) return false;
         Token op = tok_;
         Expr arg;
-        if (!next() || !unary(arg)) return false;
+        if ((op.text[0] == '-' && !countNode(op)) || !next() || !unary(arg)) return false;
         --depth_;
         e = Expr();
         e.kind = Expr::Unary;
@@ -178,7 +189,7 @@ private:
         if (!isOperator('^')) return true;
         Token op = tok_;
         Expr right;
-        if (!next() || !unary(right)) return false;
+        if (!countNode(op) || !next() || !unary(right)) return false;
         combine(e, '^', op, std::move(right));
         return true;
     }
@@ -218,7 +229,7 @@ private:
                 return udfFail(err_, t.line, t.column,
                                "unknown function '" + t.text + "' (the functions are exp, ln, log10, sin and cos)");
             Expr arg;
-            if (!parenthesised(arg, tok_)) return false;
+            if (!countNode(t) || !parenthesised(arg, tok_)) return false;
             e.kind = Expr::Call;
             e.name = t.text;
             place(e, t);
