@@ -14,6 +14,23 @@ static int strideStart(int n, int inc)
     return inc < 0 ? (1 - n) * inc + 1 : 1;
 }
 
+// Unit-stride body of daxpy: n mod 4 elements, then groups of four. The
+// vectors do not overlap (as the routine requires), which lets the compiler
+// treat each group with vector instructions; every element still gets
+// dy + da*dx exactly.
+static void daxpyUnit(int n, double da, const double* __restrict dx, double* __restrict dy)
+{
+    const int m = n % 4;
+    for (int i = 1; i <= m; ++i)
+        dy[i] = dy[i] + da * dx[i];
+    for (int i = m + 1; i <= n; i += 4) {
+        dy[i] = dy[i] + da * dx[i];
+        dy[i + 1] = dy[i + 1] + da * dx[i + 1];
+        dy[i + 2] = dy[i + 2] + da * dx[i + 2];
+        dy[i + 3] = dy[i + 3] + da * dx[i + 3];
+    }
+}
+
 // dy += da*dx.
 // Steps: unit strides handle n mod 4 elements, then groups of four;
 // other strides walk both vectors element by element.
@@ -22,15 +39,7 @@ void daxpy(int n, double da, const double* dx, int incx, double* dy, int incy)
     if (n <= 0 || da == 0.0)
         return;
     if (incx == 1 && incy == 1) {
-        const int m = n % 4;
-        for (int i = 1; i <= m; ++i)
-            dy[i] = dy[i] + da * dx[i];
-        for (int i = m + 1; i <= n; i += 4) {
-            dy[i] = dy[i] + da * dx[i];
-            dy[i + 1] = dy[i + 1] + da * dx[i + 1];
-            dy[i + 2] = dy[i + 2] + da * dx[i + 2];
-            dy[i + 3] = dy[i + 3] + da * dx[i + 3];
-        }
+        daxpyUnit(n, da, dx, dy);
         return;
     }
     int ix = strideStart(n, incx);

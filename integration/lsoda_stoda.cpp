@@ -4,6 +4,7 @@
 // step-size control, order selection, stiffness detection and switching.
 #include <cmath>
 
+#include "integration/lsoda_rows.h"
 #include "integration/lsoda_state.h"
 
 // Stability limits of the Adams formulas by order (h times the Lipschitz
@@ -55,13 +56,10 @@ void rescale(double rh)
             ls.irflag = 1;
         }
     }
-    const int n = ls.n;
     double r = 1.0;
     for (int j = 2; j <= ls.l; ++j) {
         r = r * rh;
-        double* yj = ls.st.yh[j];
-        for (int i = 1; i <= n; ++i)
-            yj[i] = yj[i] * r;
+        rowScale(ls.st.yh[j], r, ls.n);
     }
     ls.h = ls.h * rh;
     ls.rc = ls.rc * rh;
@@ -84,10 +82,10 @@ void shiftHistory()
     const int n = ls.n;
     for (int jb = 1; jb <= ls.nq; ++jb)
         for (int j = ls.nq + 1 - jb; j <= ls.nq; ++j) {
-            double* a = yh[j];
-            const double* b = yh[j + 1];
-            for (int i = 1; i <= n; ++i)
-                a[i] = undo ? a[i] - b[i] : a[i] + b[i];
+            if (undo)
+                rowSub(yh[j], yh[j + 1], n);
+            else
+                rowAdd(yh[j], yh[j + 1], n);
         }
 }
 
@@ -111,8 +109,7 @@ Corrector correct(int neq, double* y, StepWork& w)
         w.m = 0;
         w.rate = 0.0;
         w.del = 0.0;
-        for (int i = 1; i <= n; ++i)
-            y[i] = yh[1][i];
+        rowCopy(y, yh[1], n);
         ls.f(neq, ls.tn, y, savf);
         ++ls.nfe;
         if (ls.ipup > 0) {
@@ -128,28 +125,20 @@ Corrector correct(int neq, double* y, StepWork& w)
             acor[i] = 0.0;
         for (;;) {
             if (ls.miter == 0) {
-                for (int i = 1; i <= n; ++i)
-                    savf[i] = ls.h * savf[i] - yh[2][i];
-                for (int i = 1; i <= n; ++i)
-                    y[i] = savf[i] - acor[i];
+                rowFunctionalCorrection(savf, ls.h, yh[2], y, acor, n);
                 w.del = vmnorm(n, y, ewt);
-                for (int i = 1; i <= n; ++i) {
-                    y[i] = yh[1][i] + ls.el[1] * savf[i];
-                    acor[i] = savf[i];
-                }
+                rowSumScaled(y, yh[1], ls.el[1], savf, n);
+                rowCopy(acor, savf, n);
             } else {
-                for (int i = 1; i <= n; ++i)
-                    y[i] = ls.h * savf[i] - (yh[2][i] + acor[i]);
+                rowChordResidual(y, ls.h, savf, yh[2], acor, n);
                 solsy(y);
                 if (ls.iersl < 0)
                     return Corrector::failed;
                 if (ls.iersl > 0)
                     break;
                 w.del = vmnorm(n, y, ewt);
-                for (int i = 1; i <= n; ++i) {
-                    acor[i] = acor[i] + y[i];
-                    y[i] = yh[1][i] + ls.el[1] * acor[i];
-                }
+                rowAdd(acor, y, n);
+                rowSumScaled(y, yh[1], ls.el[1], acor, n);
             }
             // A change of the size of roundoff has converged; Adams always
             // takes a second iteration for the Lipschitz estimate.
@@ -354,10 +343,7 @@ void finish()
 // Successful exit: acor becomes the estimated local error.
 void finishSuccess()
 {
-    const double r = 1.0 / ls.tesco[ls.nqu][2];
-    double* acor = ls.st.acor.data();
-    for (int i = 1; i <= ls.n; ++i)
-        acor[i] = acor[i] * r;
+    rowScale(ls.st.acor.data(), 1.0 / ls.tesco[ls.nqu][2], ls.n);
     finish();
 }
 
@@ -488,12 +474,8 @@ void stoda(int neq, double* y)
             ls.hu = ls.h;
             ls.nqu = ls.nq;
             ls.mused = ls.meth;
-            for (int j = 1; j <= ls.l; ++j) {
-                const double e = ls.el[j];
-                double* yj = yh[j];
-                for (int i = 1; i <= n; ++i)
-                    yj[i] = yj[i] + e * acor[i];
-            }
+            for (int j = 1; j <= ls.l; ++j)
+                rowAddScaled(yh[j], ls.el[j], acor, n);
             --ls.icount;
             double rh = 0.0;
             if (ls.icount < 0 && methodSwitch(dsm, w, rh)) {

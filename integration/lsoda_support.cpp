@@ -82,6 +82,12 @@ void cfode(int meth)
 void ewset(int n, int itol, const double* rtol, const double* atol, const double* ycur,
            double* ewt)
 {
+    if (itol == 1) {
+        const double rtoli = rtol[1], atoli = atol[1];
+        for (int i = 1; i <= n; ++i)
+            ewt[i] = rtoli * std::fabs(ycur[i]) + atoli;
+        return;
+    }
     for (int i = 1; i <= n; ++i) {
         const double rtoli = itol >= 3 ? rtol[i] : rtol[1];
         const double atoli = (itol == 2 || itol == 4) ? atol[i] : atol[1];
@@ -89,12 +95,24 @@ void ewset(int n, int itol, const double* rtol, const double* atol, const double
     }
 }
 
+// The running maximum keeps its value against a NaN term, as fmax does,
+// without a library call in this hot loop. Odd and even elements are
+// scanned apart and the two maxima combined: the same value as one scan.
 double vmnorm(int n, const double* v, const double* w)
 {
-    double vm = 0.0;
-    for (int i = 1; i <= n; ++i)
-        vm = std::fmax(vm, std::fabs(v[i]) * w[i]);
-    return vm;
+    double odd = 0.0, even = 0.0;
+    int i = 1;
+    for (; i < n; i += 2) {
+        const double x = std::fabs(v[i]) * w[i];
+        const double y = std::fabs(v[i + 1]) * w[i + 1];
+        odd = x > odd ? x : odd;
+        even = y > even ? y : even;
+    }
+    if (i == n) {
+        const double x = std::fabs(v[i]) * w[i];
+        odd = x > odd ? x : odd;
+    }
+    return even > odd ? even : odd;
 }
 
 // Matrix norm consistent with vmnorm: the largest over rows i of
@@ -106,7 +124,8 @@ double fnorm(int n, const double* const* a, const double* w)
         double sum = 0.0;
         for (int j = 1; j <= n; ++j)
             sum = sum + std::fabs(a[j][i]) / w[j];
-        an = std::fmax(an, sum * w[i]);
+        const double x = sum * w[i];
+        an = x > an ? x : an;
     }
     return an;
 }
