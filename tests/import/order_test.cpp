@@ -1,0 +1,94 @@
+// The importer writes metabolites and steps in the order the program's own
+// stoichiometric analysis gives them: re-analysing that order must need no
+// exchange at all, on hand-made and on random networks.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "model/analysis.h"
+#include "model/model.h"
+#include "tools/import/analysedorder.h"
+
+namespace {
+
+// A network of `rows` metabolites (true: internal) and stoichiometry
+// columns, one per step.
+ImportedModel network(const std::vector<bool>& internal, const std::vector<std::vector<int>>& columns) {
+    ImportedModel m;
+    for (size_t i = 0; i < internal.size(); ++i) {
+        ImportedMetabolite met;
+        met.id = met.name = "M" + std::to_string(i);
+        met.internal = internal[i];
+        m.metab.push_back(met);
+    }
+    for (size_t j = 0; j < columns.size(); ++j) {
+        ImportedStep s;
+        s.id = s.name = "S" + std::to_string(j);
+        s.stoich = columns[j];
+        m.steps.push_back(s);
+    }
+    return m;
+}
+
+// Runs the program's analysis on the model as the importer would write it.
+void analyseAsWritten(const ImportedModel& m) {
+    model.nmetab = static_cast<int16_t>(m.metab.size());
+    model.nsteps = static_cast<int16_t>(m.steps.size());
+    for (size_t i = 0; i < m.metab.size(); ++i) {
+        model.metstatus[i] = m.metab[i].internal ? 1 : 0;
+        for (size_t j = 0; j < m.steps.size(); ++j) model.stoi[i][j] = static_cast<int16_t>(m.steps[j].stoich[i]);
+    }
+    for (size_t j = 0; j < m.steps.size(); ++j) model.kinetype[j] = 3;
+    analyseStoichiometry();
+}
+
+// Checks that the written order needs no exchange: positions equal file
+// indices for every metabolite and every step that stays in the model.
+void expectNoExchange(ImportedModel m, const std::string& what) {
+    ASSERT_TRUE(analysedOrder(m)) << what;
+    analyseAsWritten(m);
+    EXPECT_EQ(model.nint, m.nint) << what;
+    EXPECT_EQ(model.nsteps, m.nsteps) << what;
+    for (size_t p = 0; p < m.metab.size(); ++p) {
+        EXPECT_EQ(model.metorder[p], static_cast<int16_t>(p)) << what << " metabolite " << p;
+        EXPECT_EQ(m.metab[p].internal, static_cast<int>(p) < model.nint) << what << " metabolite " << p;
+    }
+    for (int j = 0; j < model.nsteps; ++j) EXPECT_EQ(model.steporder[j], j) << what << " step " << j;
+}
+
+TEST(AnalysedOrder, HandMadeNetworksNeedNoExchange) {
+    // Columns are steps; rows are metabolites M0, M1, ...
+    struct Case {
+        const char* what;
+        std::vector<bool> internal;
+        std::vector<std::vector<int>> columns;
+    };
+    const std::vector<Case> cases = {
+        {"chain fed and drained", {true, true, false, false}, {{-1, 0, 1, 0}, {1, -1, 0, 0}, {0, 1, 0, -1}}},
+        {"external listed first", {false, true, true}, {{-1, 1, 0}, {0, -1, 1}, {0, 0, -1}}},
+        {"internal in no step", {true, true, true}, {{-1, 0, 1}, {0, 0, -1}}},
+        {"step among externals only", {true, false, false}, {{0, -1, 1}, {-1, 1, 0}, {1, 0, -1}}},
+        {"two steps among externals", {false, true, false}, {{-1, 0, 1}, {-1, 1, 0}, {1, 0, -1}, {0, -1, 0}}},
+        {"conserved pair, dependent first", {true, true, true}, {{1, -1, 0}, {-1, 1, 0}, {0, 1, -1}}},
+        {"enzyme cycle", {true, true, true, true}, {{-1, -1, 0, 1}, {1, 0, 1, -1}}},
+        {"pivot needs a column exchange", {true, true, true}, {{0, 0, 0}, {1, -1, 0}, {0, 1, -1}}},
+        {"rank one, three metabolites", {true, true, true}, {{-1, 1, 0}, {1, -1, 0}, {-2, 2, 0}, {0, 0, 0}}},
+    };
+    for (const Case& c : cases) expectNoExchange(network(c.internal, c.columns), c.what);
+}
+
+TEST(AnalysedOrder, RandomNetworksNeedNoExchange) {
+    std::mt19937 rng(20240611);
+    std::uniform_int_distribution<int> size(1, 20), coef(-5, 5), coin(0, 3);
+    for (int trial = 0; trial < 3000; ++trial) {
+        int nm = size(rng), ns = size(rng);
+        std::vector<bool> internal(static_cast<size_t>(nm));
+        for (int i = 0; i < nm; ++i) internal[static_cast<size_t>(i)] = coin(rng) != 0;
+        std::vector<std::vector<int>> columns(static_cast<size_t>(ns), std::vector<int>(static_cast<size_t>(nm)));
+        for (auto& col : columns)
+            for (int& v : col) v = coin(rng) == 0 ? coef(rng) : 0;
+        expectNoExchange(network(internal, columns), "trial " + std::to_string(trial));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+#pragma once
+// Puts metabolites and steps into the order the program's stoichiometric
+// analysis gives them, so that a simulation file written in this order loads
+// without any exchange.
+
+#include "tools/import/importmodel.h"
+
+// Reorders model.metab and model.steps (and the metabolite references of the
+// steps), marks internal metabolites that take part in no step as external,
+// and sets model.nint and model.nsteps (steps that involve an internal
+// metabolite; the others stand last). Returns false when no fixed order was
+// reached (the model then stays in its last order).
+bool analysedOrder(ImportedModel& model);
