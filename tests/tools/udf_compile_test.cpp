@@ -48,8 +48,7 @@ const char* const INHIBITION_SOURCE =
     "constants: V Km Ki\n"
     "rate: V*S/(Km + S + S^2/Ki)\n";
 
-// Same symbols, literal and counts as the guide's hand-numbered block; the
-// nodes numbered breadth first (the evaluation agrees: udf_load_test).
+// The worked example of the guide, nodes numbered breadth first.
 const char* const INHIBITION_BLOCK =
     "\fsubstrate-inhibition\n"
     "12 5 1 3 1 1 0 0\n"
@@ -76,6 +75,18 @@ std::string repeated(const std::string& first, const std::string& each, int n) {
 TEST(UdfCompile, ExampleBlocks) {
     EXPECT_EQ(compile(SATURABLE_SOURCE), SATURABLE_BLOCK);
     EXPECT_EQ(compile(INHIBITION_SOURCE), INHIBITION_BLOCK);
+}
+
+// The guide shows the block with its form feed written as <FF>; the example
+// gallery carries the same block.
+TEST(UdfCompile, GuideShowsWhatTheCompilerPrints) {
+    std::string guide = readFile(sourcePath("docs/simulation-files.md"));
+    const size_t from = guide.find("<FF>substrate-inhibition\n");
+    ASSERT_NE(from, std::string::npos);
+    const size_t to = guide.find("```", from);
+    ASSERT_NE(to, std::string::npos);
+    EXPECT_EQ("\f" + guide.substr(from + 4, to - from - 4), compile(INHIBITION_SOURCE));
+    EXPECT_NE(readFile(sourcePath("examples/udf.sim")).find(INHIBITION_BLOCK), std::string::npos);
 }
 
 TEST(UdfCompile, SyntaxVariants) {
