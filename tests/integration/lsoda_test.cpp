@@ -673,4 +673,105 @@ TEST(LsodaReports, PerStepTraceFollowsEveryStep)
     setIntegratorTrace(1);
 }
 
+// itask 2 returns after every step: the times are those of the Fortran
+// LSODA's steps towards the same tout.
+TEST(LsodaTasks, OneStepCallsFollowTheReferenceSteps)
+{
+    const auto steps = fixtureLines("robertson_steps", "step");
+    Problem p;
+    Call c;
+    c.tout = 40.0;
+    c.itask = 2;
+    setIntegratorTrace(0);
+    for (const auto& s : steps) {
+        ASSERT_EQ(run(p, c), 2);
+        c.istate = 2;
+        EXPECT_EQ(p.t, std::stod(s[4]));
+        EXPECT_EQ(integ.nst, std::stoi(s[6]));
+        EXPECT_EQ(p.y[1], ls.st.yh[1][1]);
+    }
+    releaseIntegratorStorage();
+    setIntegratorTrace(1);
+}
+
+// itask 3 stops at the first step at or past tout without interpolating;
+// itask 4 and 5 never step past tcrit and end exactly on it.
+TEST(LsodaTasks, StopAtStepsAndAtTcrit)
+{
+    setIntegratorTrace(0);
+    Problem p;
+    Call c;
+    c.itask = 3;
+    c.tout = 0.5;
+    ASSERT_EQ(run(p, c), 2);
+    EXPECT_GE(p.t, 0.5);
+    EXPECT_EQ(p.t, integ.tcur);
+    EXPECT_LT(p.t - integ.hu, 0.5);
+
+    Problem q;
+    Call d;
+    d.itask = 5;
+    d.tout = 0.5;
+    d.tcrit = 0.5;
+    int calls = 0;
+    while (q.t < 0.5 && calls < 1000) {
+        ASSERT_EQ(run(q, d), 2);
+        d.istate = 2;
+        ++calls;
+        EXPECT_LE(integ.tcur, 0.5 * (1.0 + 1e-12));
+    }
+    EXPECT_EQ(q.t, 0.5);
+
+    Problem r;
+    Call e;
+    e.itask = 4;
+    e.tout = 2.0;
+    e.tcrit = 2.0;
+    ASSERT_EQ(run(r, e), 2);
+    EXPECT_EQ(r.t, 2.0);
+    EXPECT_LE(integ.tcur, 2.0 * (1.0 + 1e-12));
+    // Both agree with an ordinary run to the same time.
+    Problem s;
+    Call g;
+    g.tout = 2.0;
+    ASSERT_EQ(run(s, g), 2);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_NEAR(r.y[i], s.y[i], 1e-4 * std::fabs(s.y[i]) + 1e-6);
+    releaseIntegratorStorage();
+    setIntegratorTrace(1);
+}
+
+void decayRhs(int, double, double* y, double* ydot)
+{
+    ydot[1] = -y[1];
+    ydot[2] = -2.0 * y[2];
+    ydot[3] = -3.0 * y[3];
+}
+
+// istate 3 may drop trailing equations: the remaining ones go on without a
+// restart.
+TEST(LsodaTasks, Istate3WithFewerEquations)
+{
+    setIntegratorTrace(0);
+    Problem p;
+    p.y = {0.0, 1.0, 1.0, 1.0, 7.0};
+    Call c;
+    c.f = decayRhs;
+    c.rtol[1] = 1e-8;
+    c.atol[1] = 1e-10;
+    ASSERT_EQ(run(p, c), 2);
+    const int nst = integ.nst;
+    c.istate = 3;
+    c.neq = 2;
+    c.tout = 2.0;
+    ASSERT_EQ(run(p, c), 2);
+    EXPECT_GT(integ.nst, nst);
+    EXPECT_NEAR(p.y[1], std::exp(-2.0), 1e-6);
+    EXPECT_NEAR(p.y[2], std::exp(-4.0), 1e-6);
+    EXPECT_NEAR(p.y[3], std::exp(-3.0), 1e-6);  // as left at t = 1
+    EXPECT_EQ(p.y[4], 7.0);                     // beyond neq: never touched
+    releaseIntegratorStorage();
+    setIntegratorTrace(1);
+}
+
 }  // namespace
