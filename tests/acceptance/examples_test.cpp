@@ -5,7 +5,8 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <regex>
+#include <cctype>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,33 +41,71 @@ protected:
 TempDir* ExampleBatch::dir = nullptr;
 ProcessResult* ExampleBatch::result = nullptr;
 
-// The part of a report from a heading to the next heading in capitals.
-std::string section(const std::string& report, const std::string& heading) {
-    auto at = report.find("\n" + heading + "\n");
-    if (at == std::string::npos) return "";
-    at += heading.size() + 2;
-    static const std::regex next("\n\n?[A-Z][A-Z -]{6,}[A-Z)]\n");
-    std::smatch m;
-    std::string rest = report.substr(at);
-    if (std::regex_search(rest, m, next)) return rest.substr(0, static_cast<size_t>(m.position(0)));
-    return rest;
+std::vector<std::string> lines(const std::string& text);
+
+// A heading of the report: capitals and blanks, perhaps "(scaled)" or
+// "(unscaled)" after them (the gallery has no step name of that shape).
+bool isHeading(std::string l) {
+    for (const char* tail : {" (scaled)", " (unscaled)"})
+        if (l.size() > std::strlen(tail) && l.compare(l.size() - std::strlen(tail), std::string::npos, tail) == 0)
+            l.erase(l.size() - std::strlen(tail));
+    if (l.find(' ') == std::string::npos) return false;
+    for (char c : l)
+        if (!(std::isupper(static_cast<unsigned char>(c)) || c == ' ' || c == '!' || c == '*' || c == '-'))
+            return false;
+    return true;
 }
 
-// Values of lines "<name> = <number>" in a text, by name.
-std::map<std::string, double> values(const std::string& text, const std::string& pattern) {
+// The lines of a report from a heading to the next heading.
+std::vector<std::string> section(const std::string& report, const std::string& heading) {
+    std::vector<std::string> out;
+    bool inside = false;
+    for (const auto& l : lines(report)) {
+        if (isHeading(l)) {
+            if (inside) break;
+            inside = l == heading;
+            continue;
+        }
+        if (inside) out.push_back(l);
+    }
+    return out;
+}
+
+// "<open>name<close> = value": the name between the delimiters at the start of
+// a line and the number after " = ".
+std::map<std::string, double> values(const std::vector<std::string>& text, const std::string& open,
+                                     const std::string& close) {
     std::map<std::string, double> v;
-    const std::regex re(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
-        v[(*it)[1]] = std::stod((*it)[2]);
+    for (const auto& l : text) {
+        if (l.compare(0, open.size(), open) != 0) continue;
+        const size_t end = l.find(close + " = ", open.size());
+        if (end == std::string::npos) continue;
+        v[l.substr(open.size(), end - open.size())] = std::stod(l.substr(end + close.size() + 3));
+    }
     return v;
 }
 
 std::map<std::string, double> steadyFluxes(const std::string& report) {
-    return values(section(report, "STEADY STATE SOLUTION"), R"(J\(([^)]*)\) = *([-+0-9.eE]+))");
+    return values(section(report, "STEADY STATE SOLUTION"), "J(", ")");
 }
 
 std::map<std::string, double> steadyConcentrations(const std::string& report) {
-    return values(section(report, "STEADY STATE SOLUTION"), R"((?:^|\n)\[([^\]]*)\] = *([-+0-9.eE]+))");
+    return values(section(report, "STEADY STATE SOLUTION"), "[", "]");
+}
+
+// Sums of the coefficients "C(<row>,<column>) = value" of a section by row,
+// where the row is the text between open and close.
+std::map<std::string, double> rowSums(const std::vector<std::string>& text, const std::string& open,
+                                      const std::string& close) {
+    std::map<std::string, double> sum;
+    for (const auto& l : text) {
+        if (l.compare(0, open.size(), open) != 0) continue;
+        const size_t end = l.find(close, open.size());
+        const size_t eq = l.rfind(" = ");
+        if (end == std::string::npos || eq == std::string::npos) continue;
+        sum[l.substr(open.size(), end - open.size())] += std::stod(l.substr(eq + 3));
+    }
+    return sum;
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -130,21 +169,11 @@ TEST_F(ExampleBatch, ConservedTotalsAreKept) {
 TEST_F(ExampleBatch, ControlCoefficientsObeySummation) {
     for (const char* name : {"linear-pathway", "branched", "cofactor-cycle", "two-cycles", "feedback"}) {
         const std::string report = file(std::string(name) + ".txt");
-        const std::string fcc = section(report, "FLUX CONTROL COEFFICIENTS (scaled)");
+        const auto fcc = rowSums(section(report, "FLUX CONTROL COEFFICIENTS (scaled)"), "C(J(", "),");
         ASSERT_FALSE(fcc.empty()) << name;
-        std::map<std::string, double> rowSum;
-        const std::regex re(R"(C\(J\(([^)]*)\),[^)]*\) = *([-+0-9.eE]+))");
-        for (auto it = std::sregex_iterator(fcc.begin(), fcc.end(), re); it != std::sregex_iterator(); ++it)
-            rowSum[(*it)[1]] += std::stod((*it)[2]);
-        ASSERT_FALSE(rowSum.empty()) << name;
-        for (const auto& [step, sum] : rowSum) EXPECT_NEAR(sum, 1.0, 1e-3) << name << " " << step;
-
-        const std::string ccc = section(report, "CONCENTRATION CONTROL COEFFICIENTS (scaled)");
-        ASSERT_FALSE(ccc.empty()) << name;
-        std::map<std::string, double> cSum;
-        const std::regex rc(R"(C\(\[([^\]]*)\],J\([^)]*\)\) = *([-+0-9.eE]+))");
-        for (auto it = std::sregex_iterator(ccc.begin(), ccc.end(), rc); it != std::sregex_iterator(); ++it)
-            cSum[(*it)[1]] += std::stod((*it)[2]);
+        for (const auto& [step, sum] : fcc) EXPECT_NEAR(sum, 1.0, 1e-3) << name << " " << step;
+        const auto cSum = rowSums(section(report, "CONCENTRATION CONTROL COEFFICIENTS (scaled)"), "C([", "],");
+        ASSERT_FALSE(cSum.empty()) << name;
         for (const auto& [met, sum] : cSum) EXPECT_NEAR(sum, 0.0, 1e-3) << name << " " << met;
     }
 }
