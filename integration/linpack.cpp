@@ -31,6 +31,13 @@ static void daxpyUnit(int n, double da, const double* __restrict dx, double* __r
     }
 }
 
+// daxpy with unit strides, for the factorisation and the solve.
+static inline void axpyUnit(int n, double da, const double* dx, double* dy)
+{
+    if (n > 0 && da != 0.0)
+        daxpyUnit(n, da, dx, dy);
+}
+
 // dy += da*dx.
 // Steps: unit strides handle n mod 4 elements, then groups of four;
 // other strides walk both vectors element by element.
@@ -159,7 +166,7 @@ void dgefa(double* const* a, int n, int* ipvt, int* info)
                 ai[l] = ai[k];
                 ai[k] = ti;
             }
-            daxpy(n - k, ti, ak + k, 1, ai + k, 1);
+            axpyUnit(n - k, ti, ak + k, ai + k);
         }
     }
     ipvt[n] = n;
@@ -198,11 +205,11 @@ void dgesl(double* const* a, int n, const int* ipvt, double* b, int job)
             b[l] = b[k];
             b[k] = t;
         }
-        daxpy(n - k, t, a[k] + k, 1, b + k, 1);
+        axpyUnit(n - k, t, a[k] + k, b + k);
     }
     for (int k = n; k >= 1; --k) {
         b[k] = b[k] / a[k][k];
         const double t = -b[k];
-        daxpy(k - 1, t, a[k], 1, b, 1);
+        axpyUnit(k - 1, t, a[k], b);
     }
 }
