@@ -1,0 +1,115 @@
+// The enzolt-import command: its whole output for a small model, the task
+// options it writes, usage errors, refusals and unreadable files, each with
+// its exact text and exit status.
+#include <gtest/gtest.h>
+
+#include "import/sbmlbuilder.h"
+#include "support/testsupport.h"
+
+namespace {
+
+ProcessResult runImport(const std::vector<std::string>& args, const std::string& cwd) {
+    return runProcess(ENZOLT_IMPORT_EXE, args, cwd);
+}
+
+const std::string twoStep = sourcePath("tests/import/data/two-step.xml");
+
+// Supply, first-order removal to an external metabolite listed first, and a
+// saturable leak (a user-defined law): the file in analysed order with the
+// definition block after the metabolite lines and the default tasks.
+TEST(ImportCommand, WritesTheSimulationFileOnStandardOutput) {
+    TempDir tmp;
+    ProcessResult r = runImport({twoStep}, tmp.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, readFile(sourcePath("tests/import/data/two-step.sim")));
+}
+
+TEST(ImportCommand, TaskOptionsGoToTheOptionLines) {
+    TempDir tmp;
+    ProcessResult r = runImport({twoStep, "-o", "two.sim", "--title", "Imported pathway", "--end", "5", "--points",
+                                 "50", "--reltol", "1e-8", "--abstol", "1e-14", "--ssres", "1e-10", "--adams", "6",
+                                 "--bdf", "4", "--colwidth", "16", "--units", "mM", "min", "--no-ss", "--no-report",
+                                 "--trace"},
+                                tmp.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    std::string want = readFile(sourcePath("tests/import/data/two-step.sim"));
+    want.replace(want.find("Two-step example"), 16, "Imported pathway");
+    want.replace(want.find("M s\n"), std::string::npos,
+                 "mM min\n"
+                 "1 1 50 5 1e-08 1e-14 1e-10 6 4 0\n"
+                 "0 0 0 0 0 0 0\n"
+                 "0 0 16 0 0 0 0 0 0\n"
+                 "two.dat\n"
+                 "0 0 0 0 0\n");
+    EXPECT_EQ(readFile(tmp.file("two.sim")), want);
+}
+
+TEST(ImportCommand, TheDataFileNameCanBeGiven) {
+    TempDir tmp;
+    ProcessResult r = runImport({twoStep, "--data", "results.dat", "--no-dyn"}, tmp.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\n0 0 100 10 1e-06 1e-12 1e-09 12 5 1\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nresults.dat\n0 0 0 0 0\n"), std::string::npos);
+}
+
+TEST(ImportCommand, UsageErrorsPrintTheReasonAndTheUsage) {
+    const std::string usage = readFile(sourcePath("tests/import/data/usage.txt"));
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{}, "no model file given"},
+        {{"a.xml", "b.xml"}, "more than one model file: b.xml"},
+        {{"a.xml", "--points", "0"}, "--points needs a whole number of at least 1"},
+        {{"a.xml", "--end", "-1"}, "--end needs a positive number"},
+        {{"a.xml", "--reltol", "x"}, "--reltol needs a positive number"},
+        {{"a.xml", "--bdf", "6"}, "--bdf needs an order from 1 to 5"},
+        {{"a.xml", "--colwidth", "7"}, "--colwidth needs a width from 8 to 60"},
+        {{"a.xml", "--units", "mM"}, "unknown option or missing value: --units"},
+        {{"a.xml", "--units", "m M", "s"}, "--units needs two blank-free words of at most 31 characters"},
+        {{"a.xml", "--data", "a b.dat"}, "--data needs one blank-free word of at most 149 characters"},
+        {{"a.xml", "--fast"}, "unknown option or missing value: --fast"},
+    };
+    TempDir tmp;
+    for (const auto& [args, why] : cases) {
+        ProcessResult r = runImport(args, tmp.path());
+        EXPECT_EQ(r.status, 1) << why;
+        EXPECT_EQ(r.out, "") << why;
+        EXPECT_EQ(r.err, "enzolt-import: " + why + "\n" + usage) << why;
+    }
+    ProcessResult help = runImport({"--help"}, tmp.path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, usage);
+    EXPECT_EQ(help.err, "");
+}
+
+TEST(ImportCommand, ARefusalNamesTheElementAndWhyAndWritesNothing) {
+    TempDir tmp;
+    SbmlBuilder b = oneCompartment();
+    b.species("A", 1.0);
+    b.parameter("k", 1.0);
+    b.reaction("R", {{"A", 1}}, {}, "piecewise(k, A > 1, 0)");
+    writeFile(tmp.file("pw.xml"), b.text());
+    ProcessResult r = runImport({"pw.xml", "-o", "pw.sim"}, tmp.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "enzolt-import: cannot import pw.xml: reaction 'R': kinetic law uses piecewise, which a rate "
+                     "law cannot express\n");
+    EXPECT_FALSE(fileExists(tmp.file("pw.sim")));
+}
+
+TEST(ImportCommand, UnreadableFilesAreReported) {
+    TempDir tmp;
+    writeFile(tmp.file("empty.xml"), "");
+    ProcessResult missing = runImport({"missing.xml"}, tmp.path());
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "enzolt-import: cannot read missing.xml: line 1: File unreadable.\n");
+    ProcessResult empty = runImport({"empty.xml"}, tmp.path());
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.err, "enzolt-import: cannot read empty.xml: line 1: XML content is not well-formed.\n");
+    ProcessResult unwritable = runImport({twoStep, "-o", "no/such/folder/x.sim"}, tmp.path());
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_EQ(unwritable.err, "enzolt-import: cannot write no/such/folder/x.sim\n");
+}
+
+}  // namespace
