@@ -1,6 +1,7 @@
 // Evaluation of user-defined kinetic functions: a walk of the expression tree.
 #include "kinetics/userrate.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "kinetics/quietmath.h"
@@ -56,17 +57,23 @@ struct Tables {
 const Tables kTables;
 
 // Value of symbol i: a kinetic constant (role 0) or the concentration of a
-// participant (roles 1..3); its position is the first byte of its name.
+// participant (roles 1..3); its position is the first byte of its name. A
+// position must lie within the function's counts and within the room that the
+// step's registry record gives it.
 double symbolValue(const double* x, int s, const UserFunction& f, int i) {
     if (i >= UDF_MAXSYMBOLS) return kNoValue;
     const UserSymbol& sym = f.symbols[i];
     const int position = static_cast<unsigned char>(sym.name[0]);
+    int nconstants = f.nconstants;
+    int nparticipants = f.nsubstrates + f.nproducts + f.nmodifiers;
     const int code = model.ktype[s];
-    if (code < 0 || static_cast<size_t>(code) >= model.ktype_table.size()) return kNoValue;
-    const KineticType& t = model.ktype_table[code];
-    if (sym.role == 0) return position < t.nconstants ? model.kconst[s][position] : kNoValue;
-    if (sym.role < 1 || sym.role > 3) return kNoValue;
-    if (position >= t.nsubstrates + t.nproducts + t.nmodifiers) return kNoValue;
+    if (code >= 0 && static_cast<size_t>(code) < model.ktype_table.size()) {
+        const KineticType& t = model.ktype_table[code];
+        nconstants = std::min(nconstants, static_cast<int>(t.nconstants));
+        nparticipants = std::min(nparticipants, t.nsubstrates + t.nproducts + t.nmodifiers);
+    }
+    if (sym.role == 0) return position < nconstants ? model.kconst[s][position] : kNoValue;
+    if (sym.role < 1 || sym.role > 3 || position >= nparticipants) return kNoValue;
     return x[model.stepmet[s][position]];
 }
 
