@@ -10,7 +10,9 @@
 #include "integration/lsoda_state.h"
 #include "model/model.h"
 
+namespace integrator {
 LsodaState ls;
+}
 int integ_trace = 1;
 
 namespace {

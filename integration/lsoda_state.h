@@ -62,7 +62,10 @@ struct LsodaState {
     LsodaStorage st;
 };
 
-extern LsodaState ls;
+namespace integrator {
+extern LsodaState ls;  // the one problem being integrated
+}
+using integrator::ls;
 extern int integ_trace;  // 0: the integrator prints nothing
 
 // Coefficients of method meth (1 Adams, 2 BDF) into ls.elco and ls.tesco.
