@@ -449,8 +449,7 @@ bool checkBeforeStep(int itask, double tout, double tcrit, int istate, double* y
 // history; too-much-accuracy test; "t + h = t" warning; one core step;
 // on success record a method switch, trace, and test the stop condition
 // of the task.
-Exit stepLoop(int neq, double* y, double* t, double tout, int itask, int* istate, bool first,
-              bool& hit)
+Exit stepLoop(double* y, double* t, double tout, int itask, int* istate, bool first, bool& hit)
 {
     for (;;) {
         if (!first) {
@@ -493,7 +492,9 @@ Exit stepLoop(int neq, double* y, double* t, double tout, int itask, int* istate
                 }
             }
         }
-        stoda(neq, y);
+        // f always gets the number of equations in use, never a count that a
+        // continuation call passed without the checks of istate 3.
+        stoda(ls.n, y);
         if (ls.kflag != 0) {
             say("\nlsoda -- at t = %g and step size h = %g, the", ls.tn, ls.h);
             if (ls.kflag == -1) {
@@ -624,7 +625,7 @@ void integrate(OdeRhs f, int neq, double* y, double* t, double tout, int itol,
     if (!first)
         done = checkBeforeStep(itask, tout, tcrit, *istate, y, t, hit, exit);
     if (!done)
-        exit = stepLoop(neq, y, t, tout, itask, istate, first, hit);
+        exit = stepLoop(y, t, tout, itask, istate, first, hit);
     switch (exit) {
     case Exit::illegal:
         illegalInput(istate);

@@ -774,4 +774,31 @@ TEST(LsodaTasks, Istate3WithFewerEquations)
     setIntegratorTrace(1);
 }
 
+int largestNeqSeen = 0;
+void recordingRhs(int neq, double t, double* y, double* ydot)
+{
+    largestNeqSeen = neq > largestNeqSeen ? neq : largestNeqSeen;
+    decayRhs(neq, t, y, ydot);
+}
+
+// A continuation call (istate 2) does not re-read neq: the right-hand side
+// keeps getting the number of equations the storage was made for.
+TEST(LsodaTasks, ContinuationKeepsTheEquationCount)
+{
+    setIntegratorTrace(0);
+    Problem p;
+    p.y = {0.0, 1.0, 1.0, 1.0, 0.0};
+    Call c;
+    c.f = recordingRhs;
+    ASSERT_EQ(run(p, c), 2);
+    c.istate = 2;
+    c.neq = 40;
+    c.tout = 3.0;
+    largestNeqSeen = 0;
+    EXPECT_EQ(run(p, c), 2);
+    EXPECT_EQ(largestNeqSeen, 3);
+    releaseIntegratorStorage();
+    setIntegratorTrace(1);
+}
+
 }  // namespace
