@@ -15,7 +15,6 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <sstream>
 
 #include <sbml/SBMLTypes.h>
@@ -158,8 +157,16 @@ CaseResult runCase(const std::string& dir) {
 
 // A refusal reason without the names of the elements, for grouping.
 std::string reasonKind(const std::string& reason) {
-    static const std::regex quotedName("'[^']*'");
-    std::string kind = std::regex_replace(reason, quotedName, "'…'");
+    std::string kind;
+    bool inQuote = false;
+    for (char c : reason) {
+        if (c == '\'') {
+            kind += inQuote ? "…'" : "'";
+            inQuote = !inQuote;
+        } else if (!inQuote) {
+            kind += c;
+        }
+    }
     size_t colon = kind.find(": ");
     return colon == std::string::npos ? kind : kind.substr(colon + 2);
 }

@@ -3,14 +3,11 @@
 // its exact text and exit status.
 #include <gtest/gtest.h>
 
+#include "import/pipeline.h"
 #include "import/sbmlbuilder.h"
 #include "support/testsupport.h"
 
 namespace {
-
-ProcessResult runImport(const std::vector<std::string>& args, const std::string& cwd) {
-    return runProcess(ENZOLT_IMPORT_EXE, args, cwd);
-}
 
 const std::string twoStep = sourcePath("tests/import/data/two-step.xml");
 
@@ -19,7 +16,7 @@ const std::string twoStep = sourcePath("tests/import/data/two-step.xml");
 // definition block after the metabolite lines and the default tasks.
 TEST(ImportCommand, WritesTheSimulationFileOnStandardOutput) {
     TempDir tmp;
-    ProcessResult r = runImport({twoStep}, tmp.path());
+    ProcessResult r = runImporter({twoStep}, tmp.path());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, readFile(sourcePath("tests/import/data/two-step.sim")));
@@ -27,7 +24,7 @@ TEST(ImportCommand, WritesTheSimulationFileOnStandardOutput) {
 
 TEST(ImportCommand, TaskOptionsGoToTheOptionLines) {
     TempDir tmp;
-    ProcessResult r = runImport({twoStep, "-o", "two.sim", "--title", "Imported pathway", "--end", "5", "--points",
+    ProcessResult r = runImporter({twoStep, "-o", "two.sim", "--title", "Imported pathway", "--end", "5", "--points",
                                  "50", "--reltol", "1e-8", "--abstol", "1e-14", "--ssres", "1e-10", "--adams", "6",
                                  "--bdf", "4", "--colwidth", "16", "--units", "mM", "min", "--no-ss", "--no-report",
                                  "--trace"},
@@ -49,7 +46,7 @@ TEST(ImportCommand, TaskOptionsGoToTheOptionLines) {
 
 TEST(ImportCommand, TheDataFileNameCanBeGiven) {
     TempDir tmp;
-    ProcessResult r = runImport({twoStep, "--data", "results.dat", "--no-dyn"}, tmp.path());
+    ProcessResult r = runImporter({twoStep, "--data", "results.dat", "--no-dyn"}, tmp.path());
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("\n0 0 100 10 1e-06 1e-12 1e-09 12 5 1\n"), std::string::npos);
     EXPECT_NE(r.out.find("\nresults.dat\n0 0 0 0 0\n"), std::string::npos);
@@ -72,12 +69,12 @@ TEST(ImportCommand, UsageErrorsPrintTheReasonAndTheUsage) {
     };
     TempDir tmp;
     for (const auto& [args, why] : cases) {
-        ProcessResult r = runImport(args, tmp.path());
+        ProcessResult r = runImporter(args, tmp.path());
         EXPECT_EQ(r.status, 1) << why;
         EXPECT_EQ(r.out, "") << why;
         EXPECT_EQ(r.err, "enzolt-import: " + why + "\n" + usage) << why;
     }
-    ProcessResult help = runImport({"--help"}, tmp.path());
+    ProcessResult help = runImporter({"--help"}, tmp.path());
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, usage);
     EXPECT_EQ(help.err, "");
@@ -90,7 +87,7 @@ TEST(ImportCommand, ARefusalNamesTheElementAndWhyAndWritesNothing) {
     b.parameter("k", 1.0);
     b.reaction("R", {{"A", 1}}, {}, "piecewise(k, A > 1, 0)");
     writeFile(tmp.file("pw.xml"), b.text());
-    ProcessResult r = runImport({"pw.xml", "-o", "pw.sim"}, tmp.path());
+    ProcessResult r = runImporter({"pw.xml", "-o", "pw.sim"}, tmp.path());
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "enzolt-import: cannot import pw.xml: reaction 'R': kinetic law uses piecewise, which a rate "
@@ -101,13 +98,13 @@ TEST(ImportCommand, ARefusalNamesTheElementAndWhyAndWritesNothing) {
 TEST(ImportCommand, UnreadableFilesAreReported) {
     TempDir tmp;
     writeFile(tmp.file("empty.xml"), "");
-    ProcessResult missing = runImport({"missing.xml"}, tmp.path());
+    ProcessResult missing = runImporter({"missing.xml"}, tmp.path());
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "enzolt-import: cannot read missing.xml: line 1: File unreadable.\n");
-    ProcessResult empty = runImport({"empty.xml"}, tmp.path());
+    ProcessResult empty = runImporter({"empty.xml"}, tmp.path());
     EXPECT_EQ(empty.status, 1);
     EXPECT_EQ(empty.err, "enzolt-import: cannot read empty.xml: line 1: XML content is not well-formed.\n");
-    ProcessResult unwritable = runImport({twoStep, "-o", "no/such/folder/x.sim"}, tmp.path());
+    ProcessResult unwritable = runImporter({twoStep, "-o", "no/such/folder/x.sim"}, tmp.path());
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_EQ(unwritable.err, "enzolt-import: cannot write no/such/folder/x.sim\n");
 }

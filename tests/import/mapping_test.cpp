@@ -237,6 +237,14 @@ TEST(ImportMapping, AReactionSymbolStandsForItsLaw) {
     EXPECT_EQ(step(m, "J1").modifiers, metabs(m, {"A"}));
 }
 
+// Sets the math of an SBML element from the infix syntax.
+template <class T>
+void setFormula(T* element, const char* formula) {
+    ASTNode* math = SBML_parseL3Formula(formula);
+    element->setMath(math);
+    delete math;
+}
+
 // A model the importer refuses, and the one-line reason.
 struct Refusal {
     const char* what;
@@ -280,17 +288,17 @@ TEST(ImportRefusals, EachNamesTheElementAndWhy) {
              Trigger* t = e->createTrigger();
              t->setInitialValue(false);
              t->setPersistent(false);
-             t->setMath(SBML_parseL3Formula("time > 1"));
+             setFormula(t, "time > 1");
              EventAssignment* a = e->createEventAssignment();
              a->setVariable("S");
-             a->setMath(SBML_parseL3Formula("1"));
+             setFormula(a, "1");
          },
          "event 'E1': events are not supported; a simulation file cannot change its model during a run"},
         {"rate rule",
          [](SbmlBuilder& b) {
              RateRule* r = b.model().createRateRule();
              r->setVariable("S");
-             r->setMath(SBML_parseL3Formula("1"));
+             setFormula(r, "1");
          },
          "rate rule for 'S': rules are not supported; only reactions change the model of a simulation file"},
         {"assignment rule",
@@ -298,24 +306,24 @@ TEST(ImportRefusals, EachNamesTheElementAndWhy) {
              b.model().getSpecies("S")->unsetInitialConcentration();
              AssignmentRule* r = b.model().createAssignmentRule();
              r->setVariable("S");
-             r->setMath(SBML_parseL3Formula("2*A"));
+             setFormula(r, "2*A");
          },
          "assignment rule for 'S': rules are not supported; only reactions change the model of a simulation file"},
         {"algebraic rule",
          [](SbmlBuilder& b) {
              b.model().getSpecies("S")->unsetInitialConcentration();
-             b.model().createAlgebraicRule()->setMath(SBML_parseL3Formula("S - 2*A"));
+             setFormula(b.model().createAlgebraicRule(), "S - 2*A");
          },
          "algebraic rule: rules are not supported; only reactions change the model of a simulation file"},
         {"initial assignment",
          [](SbmlBuilder& b) {
              InitialAssignment* a = b.model().createInitialAssignment();
              a->setSymbol("S");
-             a->setMath(SBML_parseL3Formula("2*A"));
+             setFormula(a, "2*A");
          },
          "initial assignment to 'S': initial assignments are not supported; a simulation file holds initial values only"},
         {"constraint",
-         [](SbmlBuilder& b) { b.model().createConstraint()->setMath(SBML_parseL3Formula("A > 0")); },
+         [](SbmlBuilder& b) { setFormula(b.model().createConstraint(), "A > 0"); },
          "constraint: constraints are not supported; a run cannot check them"},
         {"delay", [](SbmlBuilder& b) { b.reaction("R2", {{"A", 1}}, {}, "k*delay(A, 1)*C"); },
          "reaction 'R2': kinetic law uses delay, and a rate law cannot use past values"},
@@ -360,7 +368,7 @@ TEST(ImportRefusals, EachNamesTheElementAndWhy) {
          },
          "model: no species varies (each is boundary, constant or in no reaction); a simulation file needs at "
          "least one internal metabolite that a step changes"},
-        {"no reactions", [](SbmlBuilder& b) { b.model().removeReaction("R"); },
+        {"no reactions", [](SbmlBuilder& b) { delete b.model().removeReaction("R"); },
          "model: has no reactions; a simulation file needs at least one step"},
     };
     for (const Refusal& c : cases) {

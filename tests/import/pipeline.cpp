@@ -8,11 +8,16 @@
 
 namespace fs = std::filesystem;
 
+ProcessResult runImporter(const std::vector<std::string>& args, const std::string& cwd) {
+    return runProcess(ENZOLT_IMPORT_EXE, args, cwd, "",
+                      {"LSAN_OPTIONS=print_suppressions=0:suppressions=" + sourcePath("tests/import/data/lsan.supp")});
+}
+
 PipelineRun runPipeline(const std::string& xml, const std::string& dir, const std::vector<std::string>& args) {
     PipelineRun run;
     std::vector<std::string> all{xml, "-o", "model.sim"};
     all.insert(all.end(), args.begin(), args.end());
-    run.import = runProcess(ENZOLT_IMPORT_EXE, all, dir);
+    run.import = runImporter(all, dir);
     if (run.import.status != 0) return run;
     run.sim = readFile(dir + "/model.sim");
     writeFile(dir + "/model.lst", "model.sim\n");

@@ -17,6 +17,10 @@ struct PipelineRun {
     std::string dyn;  // the time-course file ("" when none was written)
 };
 
+// Runs enzolt-import (leaks inside libSBML are not reported in sanitizer
+// builds).
+ProcessResult runImporter(const std::vector<std::string>& args, const std::string& cwd);
+
 // Longest run of enzolt on one model; a run that takes longer is stopped
 // (status 124).
 constexpr int ENZOLT_RUN_SECONDS = 120;
