@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,27 +13,14 @@
 #include "integration/lsoda.h"
 #include "integration/rates.h"
 #include "model/model.h"
+#include "output/columnfile.h"
 #include "output/simtext.h"
 #include "support/testsupport.h"
 
 namespace {
 
 using Rows = std::vector<std::vector<double>>;
-
-// The numbers of every line that holds numbers.
-Rows numberRows(const std::string& text) {
-    Rows rows;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream cells(line);
-        std::vector<double> row;
-        double v;
-        while (cells >> v) row.push_back(v);
-        if (!row.empty()) rows.push_back(row);
-    }
-    return rows;
-}
+using columnfile::numberRows;
 
 // A short successful integration of the loaded model: the integrator's
 // counts of repeated first calls and of illegal inputs, which carry over from

@@ -3,13 +3,13 @@
 // by hand. The expected lines are written out from the layout rules.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
 #include <string>
 
 #include "kinetics/binding.h"
 #include "model/model.h"
 #include "output/datafile.h"
+#include "output/columnfile.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -115,10 +115,7 @@ TEST_P(Layout, TimeCourseAndDataFileLines) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Layout, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<LayoutCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.label; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                             return name;
+                             return columnfile::testName(info.param.label);
                          });
 
 // Width 12 with 1.5: a blank, 1.5000, the exponent and the padding make
