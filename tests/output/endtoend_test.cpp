@@ -52,9 +52,12 @@ struct Case {
 // relationships with coefficients 1, 2, -0.5 and 0.5; nosteady: an overflow
 // in the steady-state search, a search stuck in a local minimum, a singular
 // Jacobian; zeroflux: a step without flux; dxv: rates that depend on no
-// concentration; append: two invocations appending report and data file.
+// concentration; append: two invocations appending report and data file;
+// leftover: a model whose failed search leaves derivatives at positions that
+// are external in the next model of the batch.
 const Case kCases[] = {{"worked", 1},   {"worked-trace", 1}, {"branched", 1}, {"conserved", 1},
-                       {"nosteady", 1}, {"zeroflux", 1},     {"dxv", 1},      {"append", 2}};
+                       {"nosteady", 1}, {"zeroflux", 1},     {"dxv", 1},      {"append", 2},
+                       {"leftover", 1}};
 
 class EndToEnd : public ::testing::TestWithParam<Case> {};
 
@@ -196,6 +199,15 @@ TEST(EndToEndNumbers, ConservedTotalsAreKept) {
     const std::string ss = section(rep, "EQUILIBRIUM SOLUTION");
     EXPECT_NE(ss.find(lines), std::string::npos);
     EXPECT_EQ(ss.find("BOGUS!"), std::string::npos);
+}
+
+// An external metabolite has no rate of change, whatever an earlier model
+// of the batch left in the derivatives (0.75 at position 1 here).
+TEST(EndToEndNumbers, ExternalMetaboliteRateIsZero) {
+    EXPECT_NE(expectedFile("leftover", "drains.txt").find("[B] =  9.000000e+09 mM, tt =  0.000000e+00 s, rate =  7.500e-01"),
+              std::string::npos);
+    EXPECT_NE(expectedFile("leftover", "twostep.txt").find("\n[Z] =  0.000000e+00 mM, tt =  0.000000e+00 s, rate =  0.000e+00 mM/s\n"),
+              std::string::npos);
 }
 
 }  // namespace
