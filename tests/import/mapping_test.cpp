@@ -368,6 +368,16 @@ TEST(ImportRefusals, EachNamesTheElementAndWhy) {
          },
          "model: no species varies (each is boundary, constant or in no reaction); a simulation file needs at "
          "least one internal metabolite that a step changes"},
+        {"function definitions that expand beyond any tree",
+         [](SbmlBuilder& b) {
+             b.function("f0", "lambda(x, x*x)");
+             for (int i = 1; i < 12; ++i)
+                 b.function("f" + std::to_string(i),
+                            "lambda(x, f" + std::to_string(i - 1) + "(f" + std::to_string(i - 1) + "(x)))");
+             b.reaction("R2", {{"A", 1}}, {}, "k*f11(A)");
+         },
+         "reaction 'R2': kinetic law has more than 4096 operations once function definitions are expanded; a "
+         "user-defined function holds 256"},
         {"no reactions", [](SbmlBuilder& b) { delete b.model().removeReaction("R"); },
          "model: has no reactions; a simulation file needs at least one step"},
     };

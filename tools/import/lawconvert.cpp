@@ -4,7 +4,14 @@
 
 namespace {
 
-constexpr int MAX_DEPTH = 32;  // nesting of function definitions and reaction symbols
+constexpr int MAX_DEPTH = 32;         // nesting of function definitions and reaction symbols
+constexpr size_t MAX_NODES = 4096;     // size of a law after expansion (a user function holds 256)
+
+size_t exprSize(const Expr& e) {
+    size_t n = 1;
+    for (const Expr& a : e.args) n += exprSize(a);
+    return n;
+}
 
 Expr number(double v) {
     Expr e;
@@ -83,6 +90,8 @@ private:
     bool name(const std::string& id, const Bindings& bound, Expr& out) {
         auto b = bound.find(id);
         if (b != bound.end()) {
+            nodes_ += exprSize(b->second);
+            if (nodes_ > MAX_NODES) return tooLarge();
             out = b->second;
             return true;
         }
@@ -156,8 +165,14 @@ private:
         return fail("kinetic law uses " + what + ", which a rate law cannot express");
     }
 
+    bool tooLarge() {
+        return fail("kinetic law has more than " + std::to_string(MAX_NODES) +
+                    " operations once function definitions are expanded; a user-defined function holds 256");
+    }
+
     bool convert(const ASTNode* n, const Bindings& bound, int depth, Expr& out) {
         if (depth > 4 * MAX_DEPTH + 256) return fail("kinetic law nests too deeply");
+        if (++nodes_ > MAX_NODES || n->getNumChildren() > MAX_NODES) return tooLarge();
         switch (n->getType()) {
         case AST_INTEGER:
         case AST_REAL:
@@ -255,6 +270,7 @@ private:
     Law& law_;
     std::vector<const Reaction*> stack_;
     std::string error_;
+    size_t nodes_ = 0;  // tree nodes made so far
 };
 
 }  // namespace
