@@ -107,7 +107,10 @@ Reduction analyse(const ImportedModel& model) {
         for (int m = 0; m < nmetab; ++m)
             if (model.metab[m].internal == (pass == 0)) {
                 r.metorder[p] = m;
-                for (int j = 0; j < r.nsteps; ++j) r.red[p][j] = static_cast<float>(model.steps[j].stoich[m]);
+                for (int j = 0; j < r.nsteps; ++j) {
+                    const std::vector<int>& st = model.steps[j].stoich;
+                    r.red[p][j] = m < static_cast<int>(st.size()) ? static_cast<float>(st[m]) : 0.0f;
+                }
                 ++p;
                 if (pass == 0) r.nint = p;
             }
@@ -152,7 +155,7 @@ void reorder(ImportedModel& model, const Reduction& r) {
     for (int j = 0; j < nsteps; ++j) {
         ImportedStep s = model.steps[r.steporder[j]];
         std::vector<int> stoich(nmetab);
-        for (int m = 0; m < nmetab; ++m) stoich[position[m]] = s.stoich[m];
+        for (int m = 0; m < nmetab && m < static_cast<int>(s.stoich.size()); ++m) stoich[position[m]] = s.stoich[m];
         s.stoich = stoich;
         for (std::vector<int>* list : {&s.substrates, &s.products, &s.modifiers})
             for (int& m : *list) m = position[m];
@@ -168,6 +171,7 @@ void reorder(ImportedModel& model, const Reduction& r) {
 // no exchange (a few rounds at most). Steps that leave the model may still be
 // exchanged among themselves: nothing reads them after the analysis.
 bool analysedOrder(ImportedModel& model) {
+    if (model.metab.size() > N || model.steps.size() > N) return false;
     for (int round = 0; round < 8; ++round) {
         Reduction r = analyse(model);
         model.nint = r.nint;

@@ -9,5 +9,6 @@
 // steps), marks internal metabolites that take part in no step as external,
 // and sets model.nint and model.nsteps (steps that involve an internal
 // metabolite; the others stand last). Returns false when no fixed order was
-// reached (the model then stays in its last order).
+// reached (the model then stays in its last order) or the model exceeds 45
+// metabolites or steps (it is then left alone).
 bool analysedOrder(ImportedModel& model);
