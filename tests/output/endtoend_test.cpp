@@ -13,27 +13,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "output/columnfile.h"
+#include "output/masks.h"
 #include "support/testsupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string maskSeconds(const std::string& s) {
-    static const std::regex seconds("in [0-9]+ s");
-    return std::regex_replace(s, seconds, "in # s");
-}
-
-std::string maskDate(const std::string& s) {
-    static const std::regex date("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}");
-    return std::regex_replace(s, date, "Www Mmm dd hh:mm:ss yyyy");
-}
 
 std::string caseDir(const std::string& name) { return sourcePath("tests/output/data/" + name); }
 
@@ -77,14 +67,14 @@ TEST_P(EndToEnd, WholeOutputs) {
         const ProcessResult r = runEnzolt({"files.lst"}, dir.path());
         EXPECT_EQ(r.status, 0);
         const std::string suffix = c.runs > 1 ? "." + std::to_string(k) : "";
-        outputs["stdout" + suffix] = maskSeconds(r.out);
+        outputs["stdout" + suffix] = masks::seconds(r.out);
         outputs["stderr" + suffix] = r.err;
     }
     for (const auto& e : fs::directory_iterator(dir.path())) {
         const std::string file = e.path().filename().string();
         if (inputs.count(file)) continue;
         const std::string text = readFile(e.path().string());
-        outputs[file] = e.path().extension() == ".txt" ? maskDate(text) : text;
+        outputs[file] = e.path().extension() == ".txt" ? masks::date(text) : text;
     }
     const std::string expected = src + "/expected";
     if (regenerate) {

@@ -7,13 +7,13 @@
 
 #include <array>
 #include <ctime>
-#include <regex>
 #include <string>
 
 #include "batch/filelist.h"
 #include "batch/runstate.h"
 #include "kinetics/binding.h"
 #include "model/model.h"
+#include "output/masks.h"
 #include "output/report.h"
 #include "output/simtext.h"
 #include "support/testsupport.h"
@@ -32,12 +32,7 @@ protected:
         handModel();
     }
     void TearDown() override { ASSERT_EQ(chdir(saved_.data()), 0); }
-    std::string report() const { return maskDate(readFile(dir_.file("model.txt"))); }
-
-    static std::string maskDate(const std::string& text) {
-        static const std::regex date("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}");
-        return std::regex_replace(text, date, "Www Mmm dd hh:mm:ss yyyy");
-    }
+    std::string report() const { return masks::date(readFile(dir_.file("model.txt"))); }
 
 private:
     TempDir dir_;
