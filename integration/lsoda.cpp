@@ -678,6 +678,9 @@ void releaseIntegratorStorage()
     freeVector(st.ipvt);
     st.held = false;
     ls.init = 0;
+    // A problem that ended on repeated tout = t calls must not make the first
+    // call of the next problem illegal as well.
+    ls.ntrep = 0;
 }
 
 void lsodaFailAllocationAt(int k)

@@ -3,6 +3,7 @@
 // time course.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -92,3 +93,24 @@ TEST(Run, SteadyStateWithoutTimeCourseStartsOnTheConservedTotals) {
 }
 
 }  // namespace
+
+// A time course with end time 0 ends on illegal input (five first calls with
+// tout = t); the next simulation file's time course must run normally.
+TEST(Run, EndTimeZeroDoesNotSpoilTheNextTimeCourse) {
+    SimFixture broken;
+    broken.optionsA = "0 1 10 0.0 1e-6 1e-12 1e-9 12 5 0";
+    SimFixture good;
+    TempDir dir;
+    writeFile(dir.file("broken.sim"), broken.text());
+    writeFile(dir.file("good.sim"), good.text());
+    writeFile(dir.file("batch.lst"), "broken\ngood\n");
+    const ProcessResult r = runEnzolt({"batch.lst"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    const std::string illegal = "\n  * dynamic() - fatal error: illegal data\n";
+    const size_t first = r.out.find(illegal);
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(illegal, first + 1), std::string::npos) << r.out;
+    // the good file's time course: 11 output times and the final line
+    const std::string dyn = readFile(dir.file("good.dyn"));
+    EXPECT_EQ(std::count(dyn.begin(), dyn.end(), '\n'), 1 + 12);
+}
