@@ -130,7 +130,8 @@ int reportIntegratorFailure(const Advance& a, double t) {
 //   2. on 1 or 2: remember t, progress line under tracing, move tout on
 //      (end on 2);
 //   3. on -1: go back to the point reached (tout = tcur), continue with
-//      istate 3 and 2000 steps;
+//      istate 3 and 2000 steps; when the point reached is less than a
+//      millionth of the way to tout, fail as on any other result;
 //   4. on any other result: print the failure; return 3, 4 or 5.
 // Returns 0 when the output time was reached.
 int advance(Advance& a, double& t) {
@@ -145,6 +146,11 @@ int advance(Advance& a, double& t) {
             tout = a.geometric ? 10.0 * tout : tout + a.step;
             if (a.istate == 2) return 0;
         } else if (a.istate == -1) {
+            // A call that spent all its steps on less than a millionth of the
+            // way to its output time is creeping towards a singularity: the
+            // recovery would go on without end, so the integration fails.
+            if (!(integ.tcur - a.tlast > 1e-6 * std::fabs(tout - a.tlast)))
+                return reportIntegratorFailure(a, t);
             tout = integ.tcur;
             t = a.tlast;
             a.istate = 3;
