@@ -61,6 +61,18 @@ def mm_chain(t, y):
     return [(0.0 + v[i]) + -1.0 * v[i + 1] for i in range(45)]
 
 
+def mm_chain44(t, y):
+    # The chain as a simulation file can hold it (45 metabolites, 45 steps):
+    # 44 internal metabolites, the source X0 = 10 folded into the first rate
+    # (a user-defined law), the end product 0 external.
+    vf, vr, kms, kmp = 10.0, 1.0, 1.0, 1.0
+    x = list(y) + [0.0]
+    v = [(10.0 * vf - x[0] * vr) / (1.0 + 10.0 + x[0])]
+    v += [(x[j] / kms * vf - x[j + 1] / kmp * vr) / (1.0 + x[j] / kms + x[j + 1] / kmp)
+          for j in range(44)]
+    return [(0.0 + v[i]) + -1.0 * v[i + 1] for i in range(44)]
+
+
 def fmt(v):
     return repr(float(v)) if np.isfinite(v) else str(float(v))
 
@@ -193,6 +205,10 @@ def problems():
     yield run_odeint("van_der_pol_ords3", van_der_pol_10, [2.0, 0.0],
                      [0.5 * k for k in range(1, 121)], 1e-6, 1e-8, mxords=3)
     yield run_odeint("mm_chain", mm_chain, [0.0] * 45, [1.0 * k for k in range(1, 101)],
+                     1e-6, 1e-12)
+    # Output times as the time-course driver reaches them: 100 intervals to
+    # t = 100 and the final line one interval beyond.
+    yield run_odeint("mm_chain44", mm_chain44, [0.0] * 44, [1.0 * k for k in range(1, 102)],
                      1e-6, 1e-12)
     yield run_driver("oscillator_continued", oscillator_20, [1.0, 0.0], 6.0, 3, 1e-6, 1e-8)
     yield run_steps("robertson_steps", robertson, [1.0, 0.0, 0.0], 40.0, 1e-4, 1e-6)
