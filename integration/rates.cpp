@@ -34,6 +34,10 @@ struct RateIndex {
 RateIndex rix;
 Vector45d rate{};     // rate of each used step in the current evaluation
 Matrix45d deriv{};    // [step][metabolite] derivatives of the current Jacobian
+// Per used step of the current Jacobian: the internal columns whose derivative
+// is not bound to zeroDerivative, increasing.
+std::array<std::array<int, MAXMET>, MAXSTEP> dercol{};
+std::array<int, MAXSTEP> nder{};
 
 // True when the index describes the model's current independent rows.
 bool indexCurrent() {
@@ -123,8 +127,11 @@ void clearJacobian() {
 
 // Jacobian at x:
 // 1. clear it;
-// 2. evaluate the derivatives of every used step once, for all internal columns;
-// 3. independent rows: add coefficient x derivative entry by entry, steps increasing;
+// 2. evaluate the derivatives of every used step once, for the internal columns
+//    that are not bound to zeroDerivative, and list those columns;
+// 3. independent rows: add coefficient x derivative entry by entry, steps
+//    increasing, over the listed columns (a zeroDerivative column would add
+//    coefficient x 0.0 to a sum that starts at +0.0, which changes nothing);
 // 4. dependent rows: 0 minus the conservation-weighted independent rows.
 void computeJacobian(double* x) {
     clearJacobian();
@@ -133,13 +140,23 @@ void computeJacobian(double* x) {
     int nindep = model.nindep;
     for (int u = 0; u < rix.nused; u++) {
         int s = rix.used[u];
-        for (int k = 0; k < nint; k++) deriv[s][k] = dratefn[s][k](x, s, k);
+        int n = 0;
+        for (int k = 0; k < nint; k++) {
+            DerivativeFunction f = dratefn[s][k];
+            if (f == &zeroDerivative) continue;
+            deriv[s][k] = f(x, s, k);
+            dercol[s][n++] = k;
+        }
+        nder[s] = n;
     }
     for (int i = 0; i < nindep; i++) {
+        auto& row = model.jac[i];
         for (int e = rix.rowstart[i]; e < rix.rowstart[i + 1]; e++) {
             double coef = rix.entcoef[e];
-            const auto& d = deriv[rix.entstep[e]];
-            for (int k = 0; k < nint; k++) model.jac[i][k] += coef * d[k];
+            int s = rix.entstep[e];
+            const auto& d = deriv[s];
+            const auto& cols = dercol[s];
+            for (int c = 0; c < nder[s]; c++) row[cols[c]] += coef * d[cols[c]];
         }
     }
     for (int i = nindep; i < nint; i++) {

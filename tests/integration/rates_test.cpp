@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "integration/rates.h"
+#include "kinetics/binding.h"
 #include "steadystate/handmodel.h"
 
 namespace {
@@ -178,6 +180,42 @@ TEST_F(Rates, JacobianEqualsThePerCoefficientSumsWithOneCallPerDerivative) {
         for (int k = 0; k < MAXMET; k++)
             EXPECT_EQ(hand::derivCalls[s][k], s < 5 && k < model.nint ? 1 : 0) << s << "," << k;
     EXPECT_EQ(hand::totalRateCalls(), 0);
+}
+
+double infiniteDerivative(double*, int, int) {
+    return INFINITY;
+}
+
+double negativeDerivative(double*, int, int) {
+    return -2.5;
+}
+
+// Columns bound to zeroDerivative are neither called nor summed: the entries
+// keep the bits of the per-coefficient sums (no -0.0 where those have +0.0),
+// next to an infinite and a negative derivative in other columns.
+TEST_F(Rates, JacobianPassesOverZeroDerivativeColumns) {
+    for (int s = 0; s < model.nsteps; s++)
+        for (int k = 0; k < MAXMET; k++) {
+            const hand::Law& l = hand::laws[s];
+            dratefn[s][k] = k == l.sub || k == l.prod ? &hand::deriv : &zeroDerivative;
+        }
+    dratefn[1][2] = &infiniteDerivative;  // discharge, column A
+    dratefn[3][0] = &negativeDerivative;  // use, column B
+    Matrix45d ref{};
+    referenceJacobian(model.x.data(), ref);
+    hand::resetCounters();
+
+    computeJacobian(model.x.data());
+    for (int i = 0; i < model.nint; i++)
+        for (int k = 0; k < model.nint; k++)
+            EXPECT_EQ(std::memcmp(&model.jac[i][k], &ref[i][k], sizeof(double)), 0)
+                << i << "," << k << ": " << model.jac[i][k] << " against " << ref[i][k];
+    EXPECT_EQ(model.jac[0][2], -INFINITY);  // B row: discharge with coefficient -1
+    for (int s = 0; s < model.nsteps; s++)
+        for (int k = 0; k < MAXMET; k++) {
+            bool called = s < 5 && k < model.nint && dratefn[s][k] == &hand::deriv;
+            EXPECT_EQ(hand::derivCalls[s][k], called ? 1 : 0) << s << "," << k;
+        }
 }
 
 TEST_F(Rates, JacobianMatchesFiniteDifferencesOfTheBalances) {
