@@ -11,6 +11,10 @@ void writeSeparator(std::FILE* f, char sep, bool first);
 // A number cell of width W = model.dat_colwidth.
 void writeNumberCell(std::FILE* f, char sep, bool first, double value);
 
+// The number cells of values[0..n-1], the first of them first on its line
+// when first is set.
+void writeNumberCells(std::FILE* f, char sep, bool first, const double* values, int n);
+
 // A title cell: open, the first min(len, room) characters of text, close,
 // then max(0, room - len) blanks; in double quotes when model.dat_quote is on.
 void writeTitleCell(std::FILE* f, char sep, bool first, const char* open,

@@ -32,7 +32,7 @@ void writeDynTitles(std::FILE* f) {
 void writeDynLine(std::FILE* f, double t, double* x) {
     const char sep = dynSeparator();
     writeNumberCell(f, sep, true, t);
-    for (int i = 0; i < model.nint; ++i) writeNumberCell(f, sep, false, x[i]);
+    writeNumberCells(f, sep, false, x, model.nint);
     for (int j = 0; j < model.nsteps; ++j) writeNumberCell(f, sep, false, ratefn[j](x, j));
     std::fputc('\n', f);
 }
