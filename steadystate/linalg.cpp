@@ -30,19 +30,22 @@ uint64_t bitsOf(double v) {
     return u;
 }
 
-// True when entries 0..n-1 of row are finite. A test of the bits, which
-// raises no floating-point exception even for NaN: the exponent field plus
-// one carries into the top bit only when the field is all ones (infinite or
-// NaN).
-bool finiteRow(const Row& row, int n) {
+// The exponent field of v plus one: the top bit is set only for an infinite
+// or NaN v. A test of the bits, which raises no floating-point exception.
+uint64_t exponentCarry(double v) {
     constexpr uint64_t EXPONENT_ONE = 0x0010000000000000u;
+    return (bitsOf(v) & EXPONENT_BITS) + EXPONENT_ONE;
+}
+
+// True when entries first..n-1 of row are finite.
+bool finiteTail(const Row& row, int first, int n) {
     uint64_t carry0 = 0, carry1 = 0;
-    int j = 0;
+    int j = first;
     for (; j + 1 < n; j += 2) {
-        carry0 |= (bitsOf(row[j]) & EXPONENT_BITS) + EXPONENT_ONE;
-        carry1 |= (bitsOf(row[j + 1]) & EXPONENT_BITS) + EXPONENT_ONE;
+        carry0 |= exponentCarry(row[j]);
+        carry1 |= exponentCarry(row[j + 1]);
     }
-    if (j < n) carry0 |= (bitsOf(row[j]) & EXPONENT_BITS) + EXPONENT_ONE;
+    if (j < n) carry0 |= exponentCarry(row[j]);
     return ((carry0 | carry1) & NEGATIVE_ZERO_BITS) == 0;
 }
 
@@ -66,13 +69,34 @@ bool rowDivide(Row& a, double v, int n) {
         a[k + 1] = a[k + 1] / v;
     }
     if (k < n) a[k] = a[k] / v;
-    return finiteRow(a, n);
+    return finiteTail(a, 0, n);
 }
 
-// Steps 2 to 4 of luDecompose on a with the row scales vv; passZeros lets a
-// zero multiplier leave its row as it is.
-void eliminate(Matrix45d& a, int n, Vector45d vv, PivotRecord& indx, double& d, bool passZeros) {
+// luDecompose.
+//
+// Passing over a zero multiplier l leaves out l x (the pivot row's tail) from
+// the rows below. That is exact when the tail is finite and no entry below is
+// -0.0. The entries are checked first: when none is infinite, NaN or -0.0, the
+// elimination never makes a -0.0 (see the top of the file), and each pivot
+// row's tail is checked before it is used.
+int decompose(Matrix45d& a, int n, PivotRecord& indx, double& d) {
+    Vector45d vv{};
     d = 1.0;
+    bool negativeZero = false;
+    uint64_t carry = 0;
+    for (int i = 0; i < n; i++) {
+        const Row& row = a[i];
+        double big = 0.0;
+        for (int j = 0; j < n; j++) {
+            double t = std::fabs(row[j]);
+            if (t > big) big = t;
+            negativeZero |= bitsOf(row[j]) == NEGATIVE_ZERO_BITS;
+            carry |= exponentCarry(row[j]);
+        }
+        if (big == 0.0) return 2;
+        vv[i] = 1.0 / big;
+    }
+    const bool plain = !negativeZero && (carry & NEGATIVE_ZERO_BITS) == 0;
     for (int j = 0; j < n; j++) {
         double big = 0.0;
         int imax = j;
@@ -93,6 +117,7 @@ void eliminate(Matrix45d& a, int n, Vector45d vv, PivotRecord& indx, double& d, 
         if (j == n - 1) break;
         const double dum = 1.0 / a[j][j];
         const Row& pivotRow = a[j];
+        const bool passZeros = plain && finiteTail(pivotRow, j + 1, n);
         for (int i = j + 1; i < n; i++) {
             double l = a[i][j] * dum;
             a[i][j] = l;
@@ -100,45 +125,6 @@ void eliminate(Matrix45d& a, int n, Vector45d vv, PivotRecord& indx, double& d, 
             rowSubtractScaled(a[i], l, pivotRow, j + 1, n);
         }
     }
-}
-
-// luDecompose; finite tells whether the decomposition came out finite.
-//
-// Passing over a zero multiplier l leaves out l x (the pivot row's tail) from
-// the rows below. That is exact when the matrix held no infinite, NaN or -0.0
-// entry and the tail is finite. The tail of pivot row j is final once step j
-// is done, so a decomposition that comes out finite had finite tails all
-// along; one that does not is done again, from the saved matrix, with every
-// term.
-Matrix45d saved{};
-
-int decompose(Matrix45d& a, int n, PivotRecord& indx, double& d, bool& finite) {
-    Vector45d vv{};
-    d = 1.0;
-    bool negativeZero = false;
-    for (int i = 0; i < n; i++) {
-        double big = 0.0;
-        for (int j = 0; j < n; j++) {
-            double t = std::fabs(a[i][j]);
-            if (t > big) big = t;
-            negativeZero |= bitsOf(a[i][j]) == NEGATIVE_ZERO_BITS;
-        }
-        if (big == 0.0) return 2;
-        vv[i] = 1.0 / big;
-    }
-    bool plain = !negativeZero;
-    for (int i = 0; i < n && plain; i++) plain = finiteRow(a[i], n);
-    if (plain) {
-        for (int i = 0; i < n; i++) saved[i] = a[i];
-        eliminate(a, n, vv, indx, d, true);
-        finite = true;
-        for (int i = 0; i < n; i++) finite &= finiteRow(a[i], n);
-        if (finite) return 0;
-        for (int i = 0; i < n; i++) a[i] = saved[i];
-    }
-    eliminate(a, n, vv, indx, d, false);
-    finite = true;
-    for (int i = 0; i < n; i++) finite &= finiteRow(a[i], n);
     return 0;
 }
 
@@ -146,12 +132,14 @@ int decompose(Matrix45d& a, int n, PivotRecord& indx, double& d, bool& finite) {
 // with the arithmetic of luBackSubstitute for each column: the row exchanges
 // of the forward substitution become exchanges of whole rows of y, and row i
 // takes away multiple l of row j for every non-zero l of L (U) in increasing
-// j. luBackSubstitute leaves out the terms before the first non-zero of the
-// exchanged e_c; those are l x (+0.0) here, nothing when a is finite (the
-// caller's condition). A zero l is left out, nothing while the column's values
-// are finite: a column that comes out with an infinite or NaN value must be
-// solved again with luBackSubstitute. Returns one flag per column, true for
-// those.
+// j. Two kinds of term differ from luBackSubstitute's: those it leaves out
+// before the first non-zero of the exchanged e_c are l x (+0.0) here, and the
+// terms of a zero l are left out here. Both change nothing while l and the
+// column's values are finite. Where they are not, a NaN or infinity is in the
+// column's values and stays there to the end (subtracting from it or dividing
+// it never gives a finite value). Returns one flag per column, true for a
+// column with a value that is not finite: it must be solved again with
+// luBackSubstitute.
 std::array<bool, MAXMET> solveUnitVectors(const Matrix45d& a, int n, const PivotRecord& indx,
                                           Matrix45d& y) {
     for (int i = 0; i < n; i++) {
@@ -196,8 +184,7 @@ std::array<bool, MAXMET> solveUnitVectors(const Matrix45d& a, int n, const Pivot
 //    the pivot row from its row, passing over zero multipliers where that
 //    changes nothing (see decompose).
 int luDecompose(Matrix45d& a, int n, PivotRecord& indx, double& d) {
-    bool finite = true;
-    return decompose(a, n, indx, d, finite);
+    return decompose(a, n, indx, d);
 }
 
 // Solves (LU) x = b in place:
@@ -227,20 +214,14 @@ void luBackSubstitute(const Matrix45d& a, int n, const PivotRecord& indx, double
 // Inverts the leading n x n block of a into y:
 // 1. decompose a; a row without a finite non-zero entry (a zero row, or e.g.
 //    all NaN) gives 2 and leaves a and y as they are;
-// 2. a finite decomposition: solve for all unit vectors at once
-//    (solveUnitVectors); otherwise, and for each column it hands back, solve
-//    for the unit vector with luBackSubstitute and store the solution as that
-//    column of y.
+// 2. solve for all unit vectors at once (solveUnitVectors);
+// 3. solve each column it hands back for its unit vector with
+//    luBackSubstitute and store the solution as that column of y.
 int invertMatrix(Matrix45d& a, Matrix45d& y, int n) {
     PivotRecord indx{};
     double d = 1.0;
-    bool finite = true;
-    if (decompose(a, n, indx, d, finite) != 0) return 2;
-    std::array<bool, MAXMET> again{};
-    if (finite)
-        again = solveUnitVectors(a, n, indx, y);
-    else
-        again.fill(true);
+    if (decompose(a, n, indx, d) != 0) return 2;
+    const std::array<bool, MAXMET> again = solveUnitVectors(a, n, indx, y);
     Vector45d col{};
     for (int j = 0; j < n; j++) {
         if (!again[j]) continue;
