@@ -4,10 +4,23 @@
 Runs the real executable on bench/pipeline45.sim (a random scan of 1000
 points) under callgrind in a scratch folder and compares the inclusive
 instruction counts of lsoda (the integrator with every right-hand side it
-evaluates) and of runSimulation (whole scan points). Prints both counts and
-the share outside the integrator.
+evaluates) and of runSimulation (whole scan points). Prints both counts, the
+share outside the integrator and, as shares of runSimulation, the parts of a
+scan point outside it.
 Usage: pipeline_profile.py BUILD_DIR   (a build with debug information)
 """
+
+# Parts of a scan point outside the integrator: (title, functions whose
+# inclusive counts add up to it).
+PARTS = [
+    ("writing the time-course file", ["writeDynLine", "writeDynTitles"]),
+    ("Newton search", ["newton"]),
+    ("concentration control coefficients", ["computeConcentrationControl"]),
+    ("flux control coefficients", ["computeFluxControl"]),
+    ("scaling of the coefficients", ["scaleControlAnalysis"]),
+    ("elasticities and transition times", ["computeElasticities", "computeTransitionTimes"]),
+    ("data line", ["dat_out"]),
+]
 import os
 import re
 import shutil
@@ -46,13 +59,21 @@ def main():
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         annotated = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", out],
                                    check=True, capture_output=True, text=True).stdout
-    counts = inclusive_counts(annotated, {"lsoda", "runSimulation"})
-    if set(counts) != {"lsoda", "runSimulation"}:
+    names = {"lsoda", "runSimulation"} | {f for _, funcs in PARTS for f in funcs}
+    counts = inclusive_counts(annotated, names)
+    if not {"lsoda", "runSimulation"} <= set(counts):
         sys.exit("profile lacks lsoda or runSimulation: %s" % counts)
     run, integ = counts["runSimulation"], counts["lsoda"]
     print("instructions in runSimulation: %d" % run)
     print("instructions in lsoda:         %d" % integ)
     print("share outside the integrator:  %.1f %%" % (100.0 * (run - integ) / run))
+    print("parts outside the integrator (share of runSimulation):")
+    listed = 0
+    for title, funcs in PARTS:
+        n = sum(counts.get(f, 0) for f in funcs)
+        listed += n
+        print("  %-40s %5.1f %%" % (title, 100.0 * n / run))
+    print("  %-40s %5.1f %%" % ("the rest (batch control, scan, fluxes)", 100.0 * (run - integ - listed) / run))
 
 
 if __name__ == "__main__":
