@@ -18,8 +18,8 @@ constexpr double SENTINEL = -777.0;
 // The conserved model plus a step "leak" (A -> X2, rate in A) that appears
 // only in the row of the dependent metabolite A, so it must never be evaluated
 // and A's derivative must not follow its stoichiometry row.
-hand::Spec withLeak() {
-    hand::Spec sp = hand::conserved();
+hand::Setup withLeak() {
+    hand::Setup sp = hand::conserved();
     for (auto& row : sp.stoi) row.push_back(0);
     sp.stoi[2][5] = -1;
     sp.steps.push_back({hand::MASS, 2, 5, 0.3, 0.0});

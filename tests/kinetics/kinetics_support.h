@@ -76,20 +76,20 @@ inline void setSlots(int s, const std::vector<int>& slots) {
 }
 
 // One node of a function under construction: kind, op, left, right.
-struct NodeSpec {
+struct NodeRow {
     char kind;
     int op, left, right;
 };
 
 // A symbol as installation leaves it: role and position (in its first byte).
-struct SymbolSpec {
+struct SymbolRow {
     int role;
     int position;
 };
 
 // A user-defined function built directly in installed form.
-inline UserFunction makeUserFunction(const char* name, const std::vector<NodeSpec>& nodes,
-                                     const std::vector<SymbolSpec>& symbols,
+inline UserFunction makeUserFunction(const char* name, const std::vector<NodeRow>& nodes,
+                                     const std::vector<SymbolRow>& symbols,
                                      const std::vector<float>& numbers, int ns, int np, int nm, int nc) {
     UserFunction f;
     for (size_t i = 0; i < nodes.size(); ++i)

@@ -120,7 +120,7 @@ TEST(QuietMath, RateLawsWithDomainErrorsDoNotTrap) {
 
 TEST(QuietMath, UserFunctionLogarithmOfZeroDoesNotTrap) {
     resetKineticsModel();
-    const std::vector<NodeSpec> nodes = {{'F', 43, 1, 0}, {'F', 'l', 2, 0}, {'I', 0, 0, 0}};  // log(S)
+    const std::vector<NodeRow> nodes = {{'F', 43, 1, 0}, {'F', 'l', 2, 0}, {'I', 0, 0, 0}};  // log(S)
     const int code = registerUserFunction(makeUserFunction("log", nodes, {{1, 0}}, {}, 1, 1, 0, 0));
     sizeSteps({code}, 2);
     setSlots(0, {-1, 2});

@@ -74,7 +74,7 @@ TEST_F(UserRate, FunctionAndOperatorCodes) {
     for (const Case& c : cases) {
         resetKineticsModel();
         // node 1 = kind(code) of S (node 2) and c (node 3)
-        const std::vector<NodeSpec> nodes = {
+        const std::vector<NodeRow> nodes = {
             {'F', 43, 1, 0}, {c.kind, c.code, 2, 3}, {'I', 0, 0, 0}, {'I', 1, 0, 0}};
         singleStep(makeUserFunction("code", nodes, {{1, 0}, {0, 0}}, {}, 1, 1, 0, 1), {1.3});
         for (double S : {0.25, 2.0, 7.5}) {
@@ -150,7 +150,7 @@ TEST_F(UserRate, EvaluateNodeGivesAnyNodesValue) {
 // Trees that no well-formed definition produces yield a quiet NaN instead of
 // reading outside a table or recursing without end.
 TEST_F(UserRate, MalformedTreesYieldNoValue) {
-    const std::vector<std::vector<NodeSpec>> trees = {
+    const std::vector<std::vector<NodeRow>> trees = {
         {{'F', 43, 1, 0}, {'X', 0, 0, 0}},                   // unknown kind
         {{'F', 43, 1, 0}, {'F', 'Q', 2, 0}, {'I', 0, 0, 0}},  // unknown function code
         {{'F', 43, 1, 0}, {'O', '%', 2, 2}, {'I', 0, 0, 0}},  // unknown operator code
@@ -163,7 +163,7 @@ TEST_F(UserRate, MalformedTreesYieldNoValue) {
     };
     for (size_t i = 0; i < trees.size(); ++i) {
         resetKineticsModel();
-        const std::vector<SymbolSpec> symbols = {{1, 0}, {0, 5}, {2, 9}, {7, 0}};
+        const std::vector<SymbolRow> symbols = {{1, 0}, {0, 5}, {2, 9}, {7, 0}};
         singleStep(makeUserFunction("bad", trees[i], symbols, {1.0f}, 1, 1, 0, 1), {1.0});
         x[0] = 2.0;
         EXPECT_TRUE(std::isnan(userRate(x.data(), 0))) << "tree " << i;

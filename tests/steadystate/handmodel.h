@@ -119,7 +119,7 @@ inline void analyseSteadyState() {
 // coefficients; its first nindep rows are the reduced stoichiometry U.
 // link holds, for each dependent position, its nindep entries of L0
 // (row i of N = sum over j of link[i][j] times row j).
-struct Spec {
+struct Setup {
     int nmetab = 0, nint = 0, nindep = 0;
     std::vector<std::vector<int>> stoi;
     std::vector<std::vector<double>> link;
@@ -129,7 +129,7 @@ struct Spec {
 };
 
 // Loads a hand model into the model tables and binds the test rate laws.
-inline void setUp(const Spec& sp) {
+inline void setUp(const Setup& sp) {
     model = Model();
     model.nmetab = static_cast<int16_t>(sp.nmetab);
     model.nint = static_cast<int16_t>(sp.nint);
@@ -173,8 +173,8 @@ inline void setUp(const Spec& sp) {
 
 // Branched pathway X0 -> A (supply), A -> B (branch1), B -> Y1 (exit1),
 // A -> Y2 (branch2); A and B internal, no conservation.
-inline Spec branched() {
-    Spec sp;
+inline Setup branched() {
+    Setup sp;
     sp.nmetab = 5;
     sp.nint = 2;
     sp.nindep = 2;
@@ -193,8 +193,8 @@ inline Spec branched() {
 // (discharge, rate in B), X0 <-> S (supply), S + B -> A (use: rate in S),
 // S -> X2 (drain). A + B is conserved: A is dependent on B with L0 row -1.
 // Positions: B 0, S 1, A 2 (dependent), X0 3, X1 4, X2 5.
-inline Spec conserved() {
-    Spec sp;
+inline Setup conserved() {
+    Setup sp;
     sp.nmetab = 6;
     sp.nint = 3;
     sp.nindep = 2;

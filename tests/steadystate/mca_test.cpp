@@ -22,7 +22,7 @@ TEST(Mca, TransitionTimes) {
     // A: made by s0 (2) and s5 (-1, counted by magnitude), used by s1.
     // B: made only by s2 at rate 0, so the consuming s3 counts.
     // C, D: only s4 at rate 0; C did not move, D did. X external.
-    hand::Spec sp;
+    hand::Setup sp;
     sp.nmetab = 5;
     sp.nint = 4;
     sp.nindep = 4;
@@ -57,7 +57,7 @@ TEST(Mca, ElasticitiesOfExternalMetabolitesAreZero) {
 
 TEST(Mca, ZeroRowInDxvIsReportedAndLeavesTheCoefficients) {
     // Constant supply and constant drain: no elasticity, Dxv = [0].
-    hand::Spec sp;
+    hand::Setup sp;
     sp.nmetab = 2;
     sp.nint = 1;
     sp.nindep = 1;
@@ -131,7 +131,7 @@ TEST(Mca, Equilibrium) {
     // ssres 1e-6; a rate counts only when it exceeds ssres (negatives never).
     Case cases[] = {{0.0, 0.0, 1}, {1e-6, -5.0, 1}, {2e-6, 0.0, 0}, {-3.0, 1.0, 0}};
     for (const Case& c : cases) {
-        hand::Spec sp;
+        hand::Setup sp;
         sp.nmetab = 2;
         sp.nint = 1;
         sp.nindep = 1;

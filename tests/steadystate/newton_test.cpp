@@ -18,8 +18,8 @@ using hand::MM;
 
 // dA/dt = supply - drain with a constant supply and a first-order drain,
 // A at position 0, the drain's product X at 1.
-hand::Spec supplyAndDrain(double supply, double k, double a0) {
-    hand::Spec sp;
+hand::Setup supplyAndDrain(double supply, double k, double a0) {
+    hand::Setup sp;
     sp.nmetab = 2;
     sp.nint = 1;
     sp.nindep = 1;
@@ -30,8 +30,8 @@ hand::Spec supplyAndDrain(double supply, double k, double a0) {
 }
 
 // A <-> B by two first-order steps (k1 = 1, k2 = 0.9), A + B conserved.
-hand::Spec cycle(double a0, double b0) {
-    hand::Spec sp;
+hand::Setup cycle(double a0, double b0) {
+    hand::Setup sp;
     sp.nmetab = 2;
     sp.nint = 2;
     sp.nindep = 1;
@@ -71,7 +71,7 @@ TEST(Newton, StartAtSteadyStateReturnsAtOnceWithoutJacobian) {
 }
 
 TEST(Newton, NoIndependentMetabolite) {
-    hand::Spec sp = cycle(2.0, 1.0);
+    hand::Setup sp = cycle(2.0, 1.0);
     sp.nint = 1;
     sp.nindep = 0;
     sp.stoi = {{1, -1}};
@@ -83,7 +83,7 @@ TEST(Newton, NoIndependentMetabolite) {
 }
 
 TEST(Newton, ZeroRowInTheJacobianIsASingularJacobian) {
-    hand::Spec sp = supplyAndDrain(2.0, 0.0, 1.0);
+    hand::Setup sp = supplyAndDrain(2.0, 0.0, 1.0);
     sp.steps[1] = {MASS, -1, 1, 1.0, 0.0};  // constant drain: no dependence on A
     hand::setUp(sp);
     int r = -1;
@@ -147,7 +147,7 @@ TEST(Newton, OvershootingStepIsHalvedUntilTheResidualFalls) {
     // dA/dt = 1 - 2A/(1 + A) from A = 10: the full step (49.5) and its halves
     // 24.75 and 12.375 raise the residual 9/11; the eighth, A = 3.8125, lowers
     // it to |1 - 7.625/4.8125| = 0.58442.
-    hand::Spec sp = supplyAndDrain(1.0, 0.0, 10.0);
+    hand::Setup sp = supplyAndDrain(1.0, 0.0, 10.0);
     sp.steps[1] = {MM, 0, 1, 2.0, 0.0, 1.0, 1.0};
     sp.ssres = 1e-10;
     hand::setUp(sp);
@@ -160,7 +160,7 @@ TEST(Newton, OvershootingStepIsHalvedUntilTheResidualFalls) {
 
 TEST(Newton, LinearChainMatchesTheAnalyticSteadyState) {
     // X0 -> A -> B -> C -> X1, first order: v0 = k0 X0 = k1 A = k2 B = k3 C.
-    hand::Spec sp;
+    hand::Setup sp;
     sp.nmetab = 5;
     sp.nint = 3;
     sp.nindep = 3;
@@ -179,12 +179,12 @@ TEST(Newton, LinearChainMatchesTheAnalyticSteadyState) {
 TEST(Newton, SteadyStatesHaveResidualsBelowTheResolution) {
     struct Case {
         const char* name;
-        hand::Spec spec;
+        hand::Setup setup;
     };
     Case cases[] = {{"branched", hand::branched()}, {"conserved", hand::conserved()}};
     for (Case& c : cases) {
-        c.spec.ssres = 1e-10;
-        hand::setUp(c.spec);
+        c.setup.ssres = 1e-10;
+        hand::setUp(c.setup);
         Vector45d x = model.x;
         ASSERT_EQ(newton(), 0) << c.name;
         EXPECT_TRUE(hand::residualWithinResolution()) << c.name;

@@ -38,7 +38,7 @@ void scaleHandLaw(int k, double f) {
     hand::laws[k].vr *= f;
 }
 
-hand::Spec tight(hand::Spec sp) {
+hand::Setup tight(hand::Setup sp) {
     sp.ssres = 1e-13;
     return sp;
 }

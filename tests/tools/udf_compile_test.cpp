@@ -15,10 +15,10 @@ namespace {
 // Compiles source; returns the block, or the error as "line:column: message"
 // ("message" alone when it has no position).
 std::string compile(const std::string& source) {
-    UdfSpec spec;
+    UdfDefinition definition;
     UdfError err;
     std::string block;
-    if (parseUdfSource(source, spec, err) && emitUdfBlock(spec, block, err)) return block;
+    if (parseUdfSource(source, definition, err) && emitUdfBlock(definition, block, err)) return block;
     if (err.line == 0) return "error: " + err.message;
     return "error: " + std::to_string(err.line) + ":" + std::to_string(err.column) + ": " + err.message;
 }
@@ -193,30 +193,30 @@ TEST(UdfCompile, LimitsAreInclusive) {
 
 // Trees built by other front ends (the SBML importer) go through the same checks.
 TEST(UdfCompile, RefusalsOfBuiltTrees) {
-    UdfSpec spec;
-    spec.name = "built";
-    spec.substrates = {"S"};
+    UdfDefinition definition;
+    definition.name = "built";
+    definition.substrates = {"S"};
     UdfError err;
     std::string block;
-    spec.rate.kind = Expr::Binary;
-    spec.rate.op = '%';
-    spec.rate.args.resize(2);
-    EXPECT_FALSE(emitUdfBlock(spec, block, err));
+    definition.rate.kind = Expr::Binary;
+    definition.rate.op = '%';
+    definition.rate.args.resize(2);
+    EXPECT_FALSE(emitUdfBlock(definition, block, err));
     EXPECT_EQ(err.message, "malformed expression: bad operator node");
-    spec.rate = Expr();
-    spec.rate.value = std::nan("");
-    EXPECT_FALSE(emitUdfBlock(spec, block, err));
+    definition.rate = Expr();
+    definition.rate.value = std::nan("");
+    EXPECT_FALSE(emitUdfBlock(definition, block, err));
     EXPECT_EQ(err.message, "the number nan is out of single-precision range");
-    spec.rate.value = 2.0;
-    spec.substrates = {"S", "S"};
-    EXPECT_FALSE(emitUdfBlock(spec, block, err));
+    definition.rate.value = 2.0;
+    definition.substrates = {"S", "S"};
+    EXPECT_FALSE(emitUdfBlock(definition, block, err));
     EXPECT_EQ(err.message, "symbol 'S' is declared twice");
-    spec.substrates = {"Substrate"};
-    EXPECT_FALSE(emitUdfBlock(spec, block, err));
+    definition.substrates = {"Substrate"};
+    EXPECT_FALSE(emitUdfBlock(definition, block, err));
     EXPECT_EQ(err.message, "symbol name 'Substrate' has 9 characters; at most 8 are allowed");
-    spec.substrates = {"S"};
-    spec.name = std::string(64, 'x');
-    EXPECT_FALSE(emitUdfBlock(spec, block, err));
+    definition.substrates = {"S"};
+    definition.name = std::string(64, 'x');
+    EXPECT_FALSE(emitUdfBlock(definition, block, err));
     EXPECT_EQ(err.message, "the function name has 64 characters; at most 63 are allowed");
     EXPECT_EQ(err.line, 0);
 }
@@ -228,10 +228,10 @@ TEST(UdfCompile, ListingWritesTheRateBack) {
                                  "exp(-S/k) + ln(S)",  "S^-k",               "k - -S",
                                  "2.5e-7*S + 1e+20"};
     for (const char* r : rates) {
-        UdfSpec spec;
+        UdfDefinition definition;
         UdfError err;
-        ASSERT_TRUE(parseUdfSource(withRate(r), spec, err)) << r;
-        const std::string listing = describeUdfTree(spec);
+        ASSERT_TRUE(parseUdfSource(withRate(r), definition, err)) << r;
+        const std::string listing = describeUdfTree(definition);
         const size_t at = listing.find("\nrate: ");
         ASSERT_NE(at, std::string::npos);
         const std::string back = listing.substr(at + 7, listing.size() - at - 8);

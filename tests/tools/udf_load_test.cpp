@@ -47,12 +47,12 @@ std::string simulationFile(const std::string& block) {
 }
 
 std::string compileRate(const std::string& name, const std::string& rate) {
-    UdfSpec spec;
+    UdfDefinition definition;
     UdfError err;
     std::string block;
     const std::string source = "name: " + name + "\nsubstrates: S1 S2\nproducts: P\nmodifiers: I\nconstants: a b c\nrate: " +
                                rate + "\n";
-    EXPECT_TRUE(parseUdfSource(source, spec, err) && emitUdfBlock(spec, block, err)) << rate << ": " << err.message;
+    EXPECT_TRUE(parseUdfSource(source, definition, err) && emitUdfBlock(definition, block, err)) << rate << ": " << err.message;
     return block;
 }
 
@@ -144,13 +144,13 @@ TEST(UdfLoad, WorkedExampleAgreesWithTheGuide) {
     const size_t from = guide.find('\f'), to = guide.find("supply 1.0\n");
     ASSERT_NE(from, std::string::npos);
     ASSERT_NE(to, std::string::npos);
-    UdfSpec spec;
+    UdfDefinition definition;
     UdfError err;
     std::string block;
     ASSERT_TRUE(parseUdfSource("name: substrate-inhibition\nsubstrates: S\nproducts: P\nconstants: V Km Ki\n"
                                "rate: V*S/(Km + S + S^2/Ki)\n",
-                               spec, err));
-    ASSERT_TRUE(emitUdfBlock(spec, block, err));
+                               definition, err));
+    ASSERT_TRUE(emitUdfBlock(definition, block, err));
     TempDir dir;
     writeFile(dir.file("guide.sim"), guide);
     writeFile(dir.file("compiled.sim"), guide.substr(0, from) + block + guide.substr(to));

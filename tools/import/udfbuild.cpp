@@ -89,22 +89,22 @@ bool buildUserLaw(const Law& lawIn, const std::string& name, const std::vector<I
         keyOfName[shortened[i]] = keys[i];
     }
 
-    UdfSpec spec;
-    spec.name = name;
+    UdfDefinition definition;
+    definition.name = name;
     size_t k = 0;
     auto take = [&](size_t n, std::vector<std::string>& out) {
         for (size_t i = 0; i < n; ++i) out.push_back(shortened[k++]);
     };
-    take(step.substrates.size(), spec.substrates);
-    take(step.products.size(), spec.products);
-    take(step.modifiers.size(), spec.modifiers);
-    take(shortened.size() - k, spec.constants);
-    spec.rate = law.rate;
-    rename(spec.rate, names);
+    take(step.substrates.size(), definition.substrates);
+    take(step.products.size(), definition.products);
+    take(step.modifiers.size(), definition.modifiers);
+    take(shortened.size() - k, definition.constants);
+    definition.rate = law.rate;
+    rename(definition.rate, names);
 
     UdfError uerr;
     std::string block;
-    if (!emitUdfBlock(spec, block, uerr)) {
+    if (!emitUdfBlock(definition, block, uerr)) {
         err = {"reaction '" + step.id + "'", "kinetic law does not fit a user-defined function: " + uerr.message};
         return false;
     }

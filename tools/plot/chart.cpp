@@ -84,11 +84,11 @@ std::string columnList(const ColumnBlock& block) {
     return list;
 }
 
-// The column that spec names in at least one block, or the reason why not.
-bool checkSpec(const ColumnFile& file, const std::string& spec, std::string& error) {
+// The column that wanted names in at least one block, or the reason why not.
+bool checkColumn(const ColumnFile& file, const std::string& wanted, std::string& error) {
     for (const ColumnBlock& b : file.blocks)
-        if (findColumn(b, spec) >= 0) return true;
-    error = "no column '" + spec + "' (the columns are " + columnList(file.blocks[0]) + "; numbers count from 1)";
+        if (findColumn(b, wanted) >= 0) return true;
+    error = "no column '" + wanted + "' (the columns are " + columnList(file.blocks[0]) + "; numbers count from 1)";
     return false;
 }
 
@@ -96,9 +96,9 @@ bool checkSpec(const ColumnFile& file, const std::string& spec, std::string& err
 // columns; colours by title in order of appearance; panels.
 bool planPanels(const ColumnFile& file, const PlotOptions& o, std::vector<Panel>& panels, std::string& error,
                 std::vector<std::string>& notes) {
-    if (!o.xcolumn.empty() && !checkSpec(file, o.xcolumn, error)) return false;
-    for (const std::string& spec : o.ycolumns)
-        if (!checkSpec(file, spec, error)) return false;
+    if (!o.xcolumn.empty() && !checkColumn(file, o.xcolumn, error)) return false;
+    for (const std::string& wanted : o.ycolumns)
+        if (!checkColumn(file, wanted, error)) return false;
     std::vector<std::string> colourOf;
     for (size_t b = 0; b < file.blocks.size(); ++b) {
         const ColumnBlock& block = file.blocks[b];
@@ -109,10 +109,10 @@ bool planPanels(const ColumnFile& file, const PlotOptions& o, std::vector<Panel>
             continue;
         }
         std::vector<int> ys;
-        for (const std::string& spec : o.ycolumns) {
-            const int y = findColumn(block, spec);
+        for (const std::string& wanted : o.ycolumns) {
+            const int y = findColumn(block, wanted);
             if (y < 0)
-                notes.push_back(where + " has no column '" + spec + "'");
+                notes.push_back(where + " has no column '" + wanted + "'");
             else
                 ys.push_back(y);
         }

@@ -2,14 +2,14 @@
 
 #include <cctype>
 
-int findColumn(const ColumnBlock& block, const std::string& spec) {
-    bool number = !spec.empty() && spec.size() < 9;
-    for (char c : spec) number = number && std::isdigit(static_cast<unsigned char>(c));
+int findColumn(const ColumnBlock& block, const std::string& wanted) {
+    bool number = !wanted.empty() && wanted.size() < 9;
+    for (char c : wanted) number = number && std::isdigit(static_cast<unsigned char>(c));
     if (number) {
-        const int k = std::stoi(spec);
+        const int k = std::stoi(wanted);
         return k >= 1 && k <= static_cast<int>(block.titles.size()) ? k - 1 : -1;
     }
-    for (const std::string& candidate : {spec, "[" + spec + "]", "J(" + spec + ")"})
+    for (const std::string& candidate : {wanted, "[" + wanted + "]", "J(" + wanted + ")"})
         for (size_t k = 0; k < block.titles.size(); ++k)
             if (block.titles[k] == candidate) return static_cast<int>(k);
     return -1;

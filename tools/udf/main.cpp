@@ -92,13 +92,13 @@ int main(int argc, char** argv) {
         text = buf.str();
         source = path;
     }
-    UdfSpec spec;
+    UdfDefinition definition;
     UdfError err;
     std::string block;
-    if (!parseUdfSource(text, spec, err) || !emitUdfBlock(spec, block, err)) {
+    if (!parseUdfSource(text, definition, err) || !emitUdfBlock(definition, block, err)) {
         reportError(source, text, err);
         return 1;
     }
-    std::cout << (tree ? describeUdfTree(spec) : block);
+    std::cout << (tree ? describeUdfTree(definition) : block);
     return 0;
 }

@@ -17,7 +17,7 @@ struct Expr {
 };
 
 // A function to compile: its name, its symbols in order by role, its rate.
-struct UdfSpec {
+struct UdfDefinition {
     std::string name;
     std::vector<std::string> substrates, products, modifiers, constants;
     Expr rate;
@@ -30,12 +30,12 @@ struct UdfError {
 
 // Reads the compiler's source form (name:, substrates:, products:,
 // modifiers:, constants:, rate: lines). Returns false with err filled on bad input.
-bool parseUdfSource(const std::string& text, UdfSpec& spec, UdfError& err);
+bool parseUdfSource(const std::string& text, UdfDefinition& definition, UdfError& err);
 
 // Emits the definition block, starting with its form feed and ending with a
 // newline. Checks the limits (nodes, symbols, literals, name lengths) and that
 // every symbol in the rate is declared. Returns false with err filled.
-bool emitUdfBlock(const UdfSpec& spec, std::string& block, UdfError& err);
+bool emitUdfBlock(const UdfDefinition& definition, std::string& block, UdfError& err);
 
 // Readable form of the emitted tree, for checking.
-std::string describeUdfTree(const UdfSpec& spec);
+std::string describeUdfTree(const UdfDefinition& definition);

@@ -100,9 +100,9 @@ std::string plural(int n, const char* word) {
 
 // Steps: lay the tree out; the form feed and the name line; the counts line;
 // the nodes, each followed by a comma; one line per symbol; one per literal.
-bool emitUdfBlock(const UdfSpec& spec, std::string& block, UdfError& err) {
+bool emitUdfBlock(const UdfDefinition& definition, std::string& block, UdfError& err) {
     UdfLayout l;
-    if (!layoutUdf(spec, l, err)) return false;
+    if (!layoutUdf(definition, l, err)) return false;
     block = "\f" + l.name + "\n";
     const int counts[] = {static_cast<int>(l.nodes.size()), static_cast<int>(l.symbols.size()),
                           static_cast<int>(l.numbers.size()), l.nconstants, l.nsubstrates, l.nproducts,
@@ -118,10 +118,10 @@ bool emitUdfBlock(const UdfSpec& spec, std::string& block, UdfError& err) {
 // Steps: lay the tree out (or report why not); counts; symbol table with
 // roles; literals; node list with meanings; indented tree; the expression
 // written back from the nodes.
-std::string describeUdfTree(const UdfSpec& spec) {
+std::string describeUdfTree(const UdfDefinition& definition) {
     UdfLayout l;
     UdfError err;
-    if (!layoutUdf(spec, l, err)) return "cannot compile: " + err.message + "\n";
+    if (!layoutUdf(definition, l, err)) return "cannot compile: " + err.message + "\n";
     const TreeText text(l);
     std::string out = "function: " + l.name + "\n";
     out += "counts: " + plural(static_cast<int>(l.nodes.size()), "node") + ", " +

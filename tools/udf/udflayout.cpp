@@ -35,9 +35,9 @@ const Expr* skipUnaryPlus(const Expr* e) {
 }
 
 // Every declared symbol, substrates first, then products, modifiers and constants.
-std::vector<UdfLayoutSymbol> declaredSymbols(const UdfSpec& spec) {
+std::vector<UdfLayoutSymbol> declaredSymbols(const UdfDefinition& definition) {
     std::vector<UdfLayoutSymbol> all;
-    const std::vector<std::string>* lists[] = {&spec.constants, &spec.substrates, &spec.products, &spec.modifiers};
+    const std::vector<std::string>* lists[] = {&definition.constants, &definition.substrates, &definition.products, &definition.modifiers};
     for (int role : {1, 2, 3, 0})
         for (size_t i = 0; i < lists[role]->size(); ++i)
             all.push_back(UdfLayoutSymbol{(*lists[role])[i], role, static_cast<int>(i)});
@@ -253,21 +253,21 @@ bool checkUdfSymbolName(const std::string& name, int line, int column, UdfError&
     return true;
 }
 
-bool layoutUdf(const UdfSpec& spec, UdfLayout& layout, UdfError& err) {
+bool layoutUdf(const UdfDefinition& definition, UdfLayout& layout, UdfError& err) {
     layout = UdfLayout();
-    if (!checkUdfName(spec.name, 0, 0, err)) return false;
-    const std::vector<UdfLayoutSymbol> declared = declaredSymbols(spec);
+    if (!checkUdfName(definition.name, 0, 0, err)) return false;
+    const std::vector<UdfLayoutSymbol> declared = declaredSymbols(definition);
     if (!checkDeclarations(declared, err)) return false;
     RateSurvey survey;
-    if (!surveyRate(spec.rate, declared, survey, err)) return false;
-    layout.name = spec.name;
+    if (!surveyRate(definition.rate, declared, survey, err)) return false;
+    layout.name = definition.name;
     layout.symbols = symbolTable(declared, survey.firstUse);
     layout.numbers = survey.numbers;
-    layout.nconstants = static_cast<int>(spec.constants.size());
-    layout.nsubstrates = static_cast<int>(spec.substrates.size());
-    layout.nproducts = static_cast<int>(spec.products.size());
-    layout.nmodifiers = static_cast<int>(spec.modifiers.size());
-    NodeNumbering(layout).run(spec.rate);
+    layout.nconstants = static_cast<int>(definition.constants.size());
+    layout.nsubstrates = static_cast<int>(definition.substrates.size());
+    layout.nproducts = static_cast<int>(definition.products.size());
+    layout.nmodifiers = static_cast<int>(definition.modifiers.size());
+    NodeNumbering(layout).run(definition.rate);
     return true;
 }
 

@@ -22,11 +22,11 @@ struct UdfLayout {
     int nconstants = 0, nsubstrates = 0, nproducts = 0, nmodifiers = 0;
 };
 
-// Checks spec and numbers its tree. Steps: the name; the declarations; every
+// Checks definition and numbers its tree. Steps: the name; the declarations; every
 // node of the rate (kind, operator, function, declared symbol, literal in
 // single-precision range); the symbol table; the counts against the limits;
 // the node numbering. Returns false with err filled.
-bool layoutUdf(const UdfSpec& spec, UdfLayout& layout, UdfError& err);
+bool layoutUdf(const UdfDefinition& definition, UdfLayout& layout, UdfError& err);
 
 // Shortest decimal text that reads back as the same single-precision value.
 std::string udfLiteralText(float value);

@@ -135,8 +135,8 @@ bool readSymbolList(const KeyValue& v, std::vector<std::string>& out, std::vecto
 
 // Steps: cut into lines; read key lines and continuation lines; check that
 // name and rate are there; read the name, the four symbol lists and the rate.
-bool parseUdfSource(const std::string& text, UdfSpec& spec, UdfError& err) {
-    spec = UdfSpec();
+bool parseUdfSource(const std::string& text, UdfDefinition& definition, UdfError& err) {
+    definition = UdfDefinition();
     std::array<KeyValue, NKEYS> values;
     int current = -1;
     const std::vector<std::string> lines = sourceLines(text);
@@ -164,15 +164,15 @@ bool parseUdfSource(const std::string& text, UdfSpec& spec, UdfError& err) {
 
     size_t first = 0;
     const KeyValue& name = values[KeyName];
-    spec.name = trimmed(name.text, first);
+    definition.name = trimmed(name.text, first);
     const SourceChar at = first < name.text.size() ? name.text[first] : name.after;
-    if (!checkUdfName(spec.name, at.line, at.column, err)) return false;
+    if (!checkUdfName(definition.name, at.line, at.column, err)) return false;
 
     std::vector<Declaration> declared;
-    if (!readSymbolList(values[KeySubstrates], spec.substrates, declared, err) ||
-        !readSymbolList(values[KeyProducts], spec.products, declared, err) ||
-        !readSymbolList(values[KeyModifiers], spec.modifiers, declared, err) ||
-        !readSymbolList(values[KeyConstants], spec.constants, declared, err))
+    if (!readSymbolList(values[KeySubstrates], definition.substrates, declared, err) ||
+        !readSymbolList(values[KeyProducts], definition.products, declared, err) ||
+        !readSymbolList(values[KeyModifiers], definition.modifiers, declared, err) ||
+        !readSymbolList(values[KeyConstants], definition.constants, declared, err))
         return false;
 
     const KeyValue& rate = values[KeyRate];
@@ -181,5 +181,5 @@ bool parseUdfSource(const std::string& text, UdfSpec& spec, UdfError& err) {
         end = rate.text.back();
         ++end.column;
     }
-    return parseRateExpression(rate.text, end, spec.rate, err);
+    return parseRateExpression(rate.text, end, definition.rate, err);
 }
