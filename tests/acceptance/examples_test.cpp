@@ -162,8 +162,17 @@ TEST_F(ExampleBatch, ConservedTotalsAreKept) {
     EXPECT_NEAR(d["NAD"] + d["NADH"], 2.0, 2e-6);
     EXPECT_EQ(file("cofactor-cycle.txt").find("BOGUS!"), std::string::npos);
     EXPECT_EQ(file("two-cycles.txt").find("BOGUS!"), std::string::npos);
-    // Along the time course too: every line of the time course keeps ATP + ADP.
     EXPECT_NE(file("cofactor-cycle.txt").find("\nCONSERVATION RELATIONSHIPS\n"), std::string::npos);
+    // Along the time course too (columns: time, G6P, ATP, ADP; 5 significant digits).
+    int checked = 0;
+    for (const auto& l : lines(file("cofactor-cycle.dyn"))) {
+        std::istringstream in(l);
+        double t = 0, g6p = 0, atp = 0, adp = 0;
+        if (!(in >> t >> g6p >> atp >> adp)) continue;
+        EXPECT_NEAR(atp + adp, 3.0, 3e-4) << l;
+        ++checked;
+    }
+    EXPECT_GT(checked, 50);
 }
 
 TEST_F(ExampleBatch, ControlCoefficientsObeySummation) {
@@ -185,13 +194,16 @@ TEST_F(ExampleBatch, UserDefinedLawReachesItsSteadyState) {
 }
 
 TEST_F(ExampleBatch, StiffModelConservesMassAndSwitchesToBdf) {
+    int checked = 0;
     for (const auto& l : lines(file("stiff.dyn"))) {
         std::istringstream in(l);
-        double t = 0, a = 0, b = 0;
-        if (!(in >> t >> a >> b)) continue;
+        double t = 0, a = 0, b = 0, c = 0;
+        if (!(in >> t >> a >> b >> c)) continue;
+        EXPECT_NEAR(a + b + c, 1.0, 2e-4) << l;  // 5 significant digits per value
         EXPECT_GE(a, 0.0);
-        EXPECT_LE(a, 1.0);
+        ++checked;
     }
+    EXPECT_EQ(checked, 22);  // t = 0, 20 output times and the final line
     EXPECT_NE(file("stiff.txt").find("order gear"), std::string::npos);
 }
 
