@@ -20,6 +20,13 @@ inline Reversible reversible(const double* x, int s) {
     return {at(x, s, 0), at(x, s, 1), k[0], k[1], k[2], k[3]};
 }
 
+// S/Kms·Vf − P/Kmp·Vr: the numerator of codes 22..24 and 34 (25 writes its
+// own in another order and uses this one only in its inhibitor derivative).
+inline double netRate(const Reversible& r) { return r.S / r.Kms * r.Vf - r.P / r.Kmp * r.Vr; }
+
+// 1 + S/Kms + P/Kmp, the denominator of code 22 and the start of 23, 24 and 34.
+inline double saturation(const Reversible& r) { return 1.0 + r.S / r.Kms + r.P / r.Kmp; }
+
 // ---- 21 Michaelis-Menten; constants Km, V
 double michaelisRate(double* x, int s) {
     const double S = at(x, s, 0);
@@ -37,7 +44,7 @@ double michaelisDS(double* x, int s, int) {
 // ---- 22 Reversible Michaelis-Menten; D = P·Kms + S·Kmp + Kms·Kmp
 double reversibleRate(double* x, int s) {
     const Reversible r = reversible(x, s);
-    return (r.S / r.Kms * r.Vf - r.P / r.Kmp * r.Vr) / (1.0 + r.S / r.Kms + r.P / r.Kmp);
+    return netRate(r) / saturation(r);
 }
 
 double reversibleDS(double* x, int s, int) {
@@ -54,13 +61,13 @@ double reversibleDP(double* x, int s, int) {
 
 // ---- 23 Specific inhibition; Ki; D = 1 + S/Kms + P/Kmp + I/Ki
 inline double specificD(const Reversible& r, double I, double Ki) {
-    return 1.0 + r.S / r.Kms + r.P / r.Kmp + I / Ki;
+    return saturation(r) + I / Ki;
 }
 
 double specificInhibitionRate(double* x, int s) {
     const Reversible r = reversible(x, s);
     const double I = at(x, s, 2), Ki = model.kconst[s][4];
-    return (r.S / r.Kms * r.Vf - r.P / r.Kmp * r.Vr) / specificD(r, I, Ki);
+    return netRate(r) / specificD(r, I, Ki);
 }
 
 double specificInhibitionDS(double* x, int s, int) {
@@ -81,35 +88,35 @@ double specificInhibitionDI(double* x, int s, int) {
     const Reversible r = reversible(x, s);
     const double I = at(x, s, 2), Ki = model.kconst[s][4];
     const double D = specificD(r, I, Ki);
-    return -(r.S / r.Kms * r.Vf - r.P / r.Kmp * r.Vr) / (D * D * Ki);
+    return -netRate(r) / (D * D * Ki);
 }
 
 // ---- 24 Catalytic inhibition; Ki; D = 1 + S/Kms + P/Kmp, F = 1 + I/Ki
 double catalyticInhibitionRate(double* x, int s) {
     const Reversible r = reversible(x, s);
     const double I = at(x, s, 2), Ki = model.kconst[s][4];
-    const double D = 1.0 + r.S / r.Kms + r.P / r.Kmp, F = 1.0 + I / Ki;
-    return (r.S / r.Kms * r.Vf - r.P / r.Kmp * r.Vr) / (D * F);
+    const double D = saturation(r), F = 1.0 + I / Ki;
+    return netRate(r) / (D * F);
 }
 
 double catalyticInhibitionDS(double* x, int s, int) {
     const Reversible r = reversible(x, s);
     const double I = at(x, s, 2), Ki = model.kconst[s][4];
-    const double D = 1.0 + r.S / r.Kms + r.P / r.Kmp, F = 1.0 + I / Ki;
+    const double D = saturation(r), F = 1.0 + I / Ki;
     return (r.Vf + r.P / r.Kmp * (r.Vf + r.Vr)) / (D * D * r.Kms * F);
 }
 
 double catalyticInhibitionDP(double* x, int s, int) {
     const Reversible r = reversible(x, s);
     const double I = at(x, s, 2), Ki = model.kconst[s][4];
-    const double D = 1.0 + r.S / r.Kms + r.P / r.Kmp, F = 1.0 + I / Ki;
+    const double D = saturation(r), F = 1.0 + I / Ki;
     return -(r.Vr + r.S / r.Kms * (r.Vf + r.Vr)) / (D * D * r.Kmp * F);
 }
 
 double catalyticInhibitionDI(double* x, int s, int) {
     const Reversible r = reversible(x, s);
     const double I = at(x, s, 2), Ki = model.kconst[s][4];
-    const double D = 1.0 + r.S / r.Kms + r.P / r.Kmp, F = 1.0 + I / Ki;
+    const double D = saturation(r), F = 1.0 + I / Ki;
     return (r.P / r.Kmp * r.Vr - r.S / r.Kms * r.Vf) / (F * F * D * Ki);
 }
 
@@ -147,7 +154,7 @@ double mixedInhibitionDI(double* x, int s, int) {
     const Reversible r = reversible(x, s);
     const double I = at(x, s, 2), Ki = model.kconst[s][4], Ki2 = model.kconst[s][5];
     const double D = mixedD(r, I, Ki, Ki2);
-    return -(r.S / r.Kms * r.Vf - r.P / r.Kmp * r.Vr) * (1.0 / Ki + (r.S / r.Kms + r.P / r.Kmp) / Ki2) /
+    return -netRate(r) * (1.0 / Ki + (r.S / r.Kms + r.P / r.Kmp) / Ki2) /
            (D * D);
 }
 
@@ -380,8 +387,7 @@ double dimerDP(double* x, int s, int) {
 double allostericRate(double* x, int s) {
     const Reversible r = reversible(x, s);
     const double I = at(x, s, 2), Ki = model.kconst[s][4], n = model.kconst[s][5];
-    return (r.S / r.Kms * r.Vf - r.P / r.Kmp * r.Vr) /
-           (1.0 + r.S / r.Kms + r.P / r.Kmp + quietPow(I, n) / Ki);
+    return netRate(r) / (saturation(r) + quietPow(I, n) / Ki);
 }
 
 RateLaw law(RateFunction rate, std::initializer_list<DerivativeFunction> derivs) {

@@ -70,7 +70,6 @@ const BuiltinType kBuiltinTypes[] = {
     {32, 1, 1, 0, 6, "Ordered Uni Bi (A=2*P)", kUniBiDimer},
     {34, 1, 1, 1, 6, "Allosteric inhibition", kAllosteric},
 };
-// Keep in order with the rate-law table of ratelaws.cpp (builtinRate).
 
 }  // namespace
 

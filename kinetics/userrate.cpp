@@ -56,45 +56,55 @@ struct Tables {
 
 const Tables kTables;
 
-// Value of symbol i: a kinetic constant (role 0) or the concentration of a
-// participant (roles 1..3); its position is the first byte of its name. A
-// position must lie within the function's counts and within the room that the
-// step's registry record gives it.
-double symbolValue(const double* x, int s, const UserFunction& f, int i) {
-    if (i >= UDF_MAXSYMBOLS) return kNoValue;
-    const UserSymbol& sym = f.symbols[i];
-    const int position = static_cast<unsigned char>(sym.name[0]);
-    int nconstants = f.nconstants;
-    int nparticipants = f.nsubstrates + f.nproducts + f.nmodifiers;
+// How far the symbols of one evaluation may reach: the function's counts, cut
+// to the room that the step's registry record gives them. Worked out once per
+// evaluation, not at every symbol.
+struct Reach {
+    int nconstants;
+    int nparticipants;
+};
+
+Reach reachOf(int s, const UserFunction& f) {
+    Reach r{f.nconstants, f.nsubstrates + f.nproducts + f.nmodifiers};
     const int code = model.ktype[s];
     if (code >= 0 && static_cast<size_t>(code) < model.ktype_table.size()) {
         const KineticType& t = model.ktype_table[code];
-        nconstants = std::min(nconstants, static_cast<int>(t.nconstants));
-        nparticipants = std::min(nparticipants, t.nsubstrates + t.nproducts + t.nmodifiers);
+        r.nconstants = std::min(r.nconstants, static_cast<int>(t.nconstants));
+        r.nparticipants = std::min(r.nparticipants, t.nsubstrates + t.nproducts + t.nmodifiers);
     }
-    if (sym.role == 0) return position < nconstants ? model.kconst[s][position] : kNoValue;
-    if (sym.role < 1 || sym.role > 3 || position >= nparticipants) return kNoValue;
+    return r;
+}
+
+// Value of symbol i: a kinetic constant (role 0) or the concentration of a
+// participant (roles 1..3); its position is the first byte of its name and
+// must lie within the reach.
+double symbolValue(const double* x, int s, const UserFunction& f, const Reach& reach, int i) {
+    if (i >= UDF_MAXSYMBOLS) return kNoValue;
+    const UserSymbol& sym = f.symbols[i];
+    const int position = static_cast<unsigned char>(sym.name[0]);
+    if (sym.role == 0) return position < reach.nconstants ? model.kconst[s][position] : kNoValue;
+    if (sym.role < 1 || sym.role > 3 || position >= reach.nparticipants) return kNoValue;
     return x[model.stepmet[s][position]];
 }
 
 // Value of node i, at most `depth` levels above the deepest node allowed.
-double evaluate(double* x, int s, const UserFunction& f, int i, int depth) {
+double evaluate(double* x, int s, const UserFunction& f, const Reach& reach, int i, int depth) {
     if (depth > kMaxDepth) return kNoValue;
     const ExprNode& n = f.nodes[i];
     switch (n.kind) {
     case 'N':
         return n.op < UDF_MAXNUMBERS ? static_cast<double>(f.numbers[n.op]) : kNoValue;
     case 'I':
-        return symbolValue(x, s, f, n.op);
+        return symbolValue(x, s, f, reach, n.op);
     case 'F': {
         const Function fn = kTables.functions[n.op];
-        return fn != nullptr ? fn(evaluate(x, s, f, n.left, depth + 1)) : kNoValue;
+        return fn != nullptr ? fn(evaluate(x, s, f, reach, n.left, depth + 1)) : kNoValue;
     }
     case 'O': {
         const Operator op = kTables.operators[n.op];
         if (op == nullptr) return kNoValue;
-        const double left = evaluate(x, s, f, n.left, depth + 1);
-        return op(left, evaluate(x, s, f, n.right, depth + 1));
+        const double left = evaluate(x, s, f, reach, n.left, depth + 1);
+        return op(left, evaluate(x, s, f, reach, n.right, depth + 1));
     }
     default:
         return kNoValue;
@@ -105,7 +115,7 @@ double evaluate(double* x, int s, const UserFunction& f, int i, int depth) {
 
 double evaluateNode(double* x, int s, const UserFunction& f, int i) {
     if (i < 0 || i >= UDF_MAXNODES) return kNoValue;
-    return evaluate(x, s, f, i, 0);
+    return evaluate(x, s, f, reachOf(s, f), i, 0);
 }
 
 // The function of step s is udf[ktype[s] − 35]; its root is the left child of node 0.

@@ -48,17 +48,6 @@ void resetKineticState() {
     for (int s = 0; s < MAXSTEP; ++s) model.udf_pending[Idx(s)] = s < model.nsteps ? 1 : 0;
 }
 
-// Gives the pending steps t >= s with the file code of step s the installed type 35+k.
-void shareFunction(int s, int k) {
-    const int16_t filecode = model.kinetype[Idx(s)];
-    for (int t = s; t < model.nsteps; ++t) {
-        if (model.kinetype[Idx(t)] == filecode && model.udf_pending[Idx(t)]) {
-            model.kinetype[Idx(t)] = static_cast<int16_t>(NBUILTIN_TYPES + k);
-            model.udf_pending[Idx(t)] = 0;
-        }
-    }
-}
-
 int installedFunction(const UserFunction& f) {
     for (int k = 0; k < model.nudf; ++k)
         if (std::strcmp(model.udf[Idx(k)].name.data(), f.name.data()) == 0) return k;
@@ -117,7 +106,7 @@ int readDefinitionBlocks(std::string& text, std::size_t& pos) {
         if (parseUserFunction(text, ff + 1, pos) != 0) return ERR_LOAD;
         const int k = installedFunction(model.udf_work);
         if (k >= 0) {
-            shareFunction(s, k);
+            shareUserFunction(s, k);
         } else {
             const int code = installUserFunction(s);
             if (code != 0) return code;

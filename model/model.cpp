@@ -149,7 +149,6 @@ int buildQuantityTables() {
 // pending steps t >= s with the file code of step s the code 35+k.
 int installUserFunction(int s) {
     if (s < 0 || s >= model.nsteps) return 0;
-    const int16_t filecode = model.kinetype[static_cast<std::size_t>(s)];
     const int k = model.nudf;
     try {
         if (static_cast<int>(model.udf.size()) <= k) model.udf.emplace_back();
@@ -191,6 +190,13 @@ int installUserFunction(int s) {
     model.nktypes = static_cast<int16_t>(NBUILTIN_TYPES + k + 1);
 
     // 4. The pending steps of the same file code take the new type.
+    shareUserFunction(s, k);
+    return 0;
+}
+
+void shareUserFunction(int s, int k) {
+    if (s < 0 || s >= model.nsteps) return;
+    const int16_t filecode = model.kinetype[static_cast<std::size_t>(s)];
     for (int t = s; t < model.nsteps; ++t) {
         const std::size_t ti = static_cast<std::size_t>(t);
         if (model.kinetype[ti] == filecode && model.udf_pending[ti]) {
@@ -198,7 +204,6 @@ int installUserFunction(int s) {
             model.udf_pending[ti] = 0;
         }
     }
-    return 0;
 }
 
 // Releases every block; the fixed tables stay.

@@ -158,6 +158,8 @@ int sizeKineticConstants();
 int sizeStepMetabolites();
 int buildQuantityTables();
 int installUserFunction(int s);  // 0, or 4 when memory runs out
+// Gives the pending steps t >= s with the file code of step s the type 35+k.
+void shareUserFunction(int s, int k);
 void freeModelStorage();
 
 // The j-th constant name of a kinetic type (j from 0).
