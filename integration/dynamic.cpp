@@ -161,6 +161,11 @@ int advance(Advance& a, double& t) {
     }
 }
 
+// Loads y[1..nmetab] from the concentrations c[0..nmetab-1].
+void loadState(const Vector45d& c) {
+    for (int k = 0; k < model.nmetab; ++k) vec.y[static_cast<size_t>(k) + 1] = c[k];
+}
+
 // Copies the integrated internal concentrations back into x.
 void takeState() {
     for (int k = 0; k < model.nint; ++k) model.x[k] = vec.y[static_cast<size_t>(k) + 1];
@@ -211,7 +216,7 @@ int dynamic() {
         return 2;
     }
     if (model.dat_titles == 0) writeDynTitles(f);
-    for (int k = 0; k < model.nmetab; ++k) vec.y[static_cast<size_t>(k) + 1] = model.x[k];
+    loadState(model.x);
     getCursor(savedCursorColumn, savedCursorRow);
     setIntegratorTrace(model.opt_trace);
     while (t <= model.tend) {
@@ -253,9 +258,9 @@ int int_to_ss() {
     double t = 0.0;
     if (model.opt_dyn == 0) {
         tout = 1e-4;
-        for (int k = 0; k < model.nmetab; ++k) vec.y[static_cast<size_t>(k) + 1] = model.x0[k];
+        loadState(model.x0);
     } else {
-        for (int k = 0; k < model.nmetab; ++k) vec.y[static_cast<size_t>(k) + 1] = model.x[k];
+        loadState(model.x);
     }
     setIntegratorTrace(model.opt_trace);
     double err = 1e308;

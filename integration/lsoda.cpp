@@ -174,8 +174,9 @@ bool atTcrit()
     return std::fabs(ls.tn - ls.tcrit) <= 100.0 * ETA * hmx;
 }
 
-// Shortens h so that the next step does not pass tcrit; false when the
-// step would not reach it anyway.
+// Shortens h so that the next step does not pass tcrit (nothing to do when
+// it would not reach it); with reset a step core already under way
+// (jstart >= 0) is told that h changed (jstart -2).
 void boundStepByTcrit(bool reset)
 {
     const double tnext = ls.tn + ls.h * (1.0 + 4.0 * ETA);
@@ -374,25 +375,32 @@ bool startProblem(double* y, double* t, double tout, int itask, double tcrit, do
 // How a call ends after the checks.
 enum class Exit { illegal, solution, interpolated, lastPoint };
 
+// Continuation call with tout already passed: the solution at tout by
+// interpolation; exit set to interpolated, or to illegal when intdy refuses.
+void interpolateAtTout(int itask, double tout, double* y, double* t, Exit& exit)
+{
+    int iflag = 0;
+    intdy(tout, 0, y, &iflag);
+    if (iflag != 0) {
+        say("\nlsoda -- trouble from intdy, itask = %d, tout = %g", itask, tout);
+        exit = Exit::illegal;
+        return;
+    }
+    *t = tout;
+    exit = Exit::interpolated;
+}
+
 // Continuation call: the stop conditions before any step. Returns true when
 // the call ends here (exit set), false to go on stepping.
 bool checkBeforeStep(int itask, double tout, double tcrit, int istate, double* y, double* t,
                      bool& hit, Exit& exit)
 {
     ls.nslast = ls.nst;
-    int iflag = 0;
     switch (itask) {
     case 1:
         if ((ls.tn - tout) * ls.h < 0.0)
             return false;
-        intdy(tout, 0, y, &iflag);
-        if (iflag != 0) {
-            say("\nlsoda -- trouble from intdy, itask = %d, tout = %g", itask, tout);
-            exit = Exit::illegal;
-            return true;
-        }
-        *t = tout;
-        exit = Exit::interpolated;
+        interpolateAtTout(itask, tout, y, t, exit);
         return true;
     case 2:
         return false;
@@ -424,14 +432,7 @@ bool checkBeforeStep(int itask, double tout, double tcrit, int istate, double* y
             return true;
         }
         if ((ls.tn - tout) * ls.h >= 0.0) {
-            intdy(tout, 0, y, &iflag);
-            if (iflag != 0) {
-                say("\nlsoda -- trouble from intdy, itask = %d, tout = %g", itask, tout);
-                exit = Exit::illegal;
-                return true;
-            }
-            *t = tout;
-            exit = Exit::interpolated;
+            interpolateAtTout(itask, tout, y, t, exit);
             return true;
         }
     }

@@ -486,9 +486,7 @@ void stoda(int neq, double* y)
             --ls.ialth;
             if (ls.ialth != 0) {
                 if (ls.ialth == 1 && ls.l != ls.lmax) {
-                    double* ylast = yh[ls.lmax];
-                    for (int i = 1; i <= n; ++i)
-                        ylast[i] = acor[i];
+                    rowCopy(yh[ls.lmax], acor, n);
                 }
                 finishSuccess();
                 return;
@@ -522,8 +520,7 @@ void stoda(int neq, double* y)
                 double rh = 0.1;
                 rh = maxv(ls.hmin / std::fabs(ls.h), rh);
                 ls.h = ls.h * rh;
-                for (int i = 1; i <= n; ++i)
-                    y[i] = yh[1][i];
+                rowCopy(y, yh[1], n);
                 ls.f(neq, ls.tn, y, savf);
                 ++ls.nfe;
                 for (int i = 1; i <= n; ++i)

@@ -14,28 +14,13 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <utility>
+
+#include "steadystate/floatbits.h"
 
 namespace {
 
 using Row = std::array<double, MAXMET>;
-
-constexpr uint64_t EXPONENT_BITS = 0x7ff0000000000000u;
-constexpr uint64_t NEGATIVE_ZERO_BITS = 0x8000000000000000u;
-
-uint64_t bitsOf(double v) {
-    uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-// The exponent field of v plus one: the top bit is set only for an infinite
-// or NaN v. A test of the bits, which raises no floating-point exception.
-uint64_t exponentCarry(double v) {
-    constexpr uint64_t EXPONENT_ONE = 0x0010000000000000u;
-    return (bitsOf(v) & EXPONENT_BITS) + EXPONENT_ONE;
-}
 
 // True when entries first..n-1 of row are finite.
 bool finiteTail(const Row& row, int first, int n) {

@@ -14,6 +14,7 @@
 
 #include "kinetics/binding.h"
 #include "model/model.h"
+#include "steadystate/floatbits.h"
 #include "steadystate/linalg.h"
 
 namespace {
@@ -24,17 +25,6 @@ Matrix45d dxvinv{};  // its inverse
 Matrix45d w2{};      // L0 Dxv^-1 (nint x nindep)
 
 using Row = std::array<double, MAXMET>;
-
-constexpr uint64_t EXPONENT_BITS = 0x7ff0000000000000u;
-
-// The exponent field of v plus one: the top bit is set only for an infinite
-// or NaN v (a test of the bits, which raises no floating-point exception).
-uint64_t exponentCarry(double v) {
-    constexpr uint64_t EXPONENT_ONE = 0x0010000000000000u;
-    uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return (u & EXPONENT_BITS) + EXPONENT_ONE;
-}
 
 // What the products need to know of a factor's block: whether it is finite
 // and, when listed, the non-zero columns of each row, increasing.
@@ -64,7 +54,7 @@ void scan(const M& m, int rows, int ncols, bool list, Pattern& p) {
         }
         p.count[i] = c;
     }
-    p.finite = (carry & 0x8000000000000000u) == 0;
+    p.finite = (carry & NEGATIVE_ZERO_BITS) == 0;
     p.listed = list;
 }
 
