@@ -169,7 +169,6 @@ void processFile(int i) {
     } else if (model.scan_mode == 2) {
         randomSampleScan(i);
     } else {
-        if (model.opt_dyn) resetState(nullptr);
         runSimulation(i, 1);
     }
     if (model.dat_titles == 1 && model.opt_dat) dat_header();

@@ -12,16 +12,15 @@ uint32_t scanPointCounter = 0;
 
 namespace {
 
+ScanParameter& scanned(int d) {
+    return model.param[static_cast<size_t>(model.scanidx[static_cast<size_t>(d)])];
+}
+
 // True when the end time is one of the scanned parameters.
 bool endTimeScanned() {
     for (int d = 0; d < model.nscan; ++d)
-        if (model.param[static_cast<size_t>(model.scanidx[static_cast<size_t>(d)])].value == &model.tend)
-            return true;
+        if (scanned(d).value == &model.tend) return true;
     return false;
-}
-
-ScanParameter& scanned(int d) {
-    return model.param[static_cast<size_t>(model.scanidx[static_cast<size_t>(d)])];
 }
 
 // Stores the value and, with a time course, restores the start state; a

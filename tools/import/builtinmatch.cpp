@@ -17,12 +17,6 @@ constexpr size_t MAX_TERMS = 16;   // larger forms are no built-in law
 constexpr size_t MAX_NODES = 200;  // nor are larger trees
 constexpr int MAX_POWER = 6;
 
-size_t treeSize(const Expr& e) {
-    size_t n = 1;
-    for (const Expr& a : e.args) n += treeSize(a);
-    return n;
-}
-
 Poly constantPoly(double c) {
     Poly p;
     if (c != 0.0) p[Monomial{}] = c;
@@ -235,7 +229,7 @@ bool evaluateConstant(const Law& law, const Expr& e, double& value) {
 
 bool matchBuiltinType(const Law& law, const std::vector<int>& substrates,
                       const std::vector<int>& products, BuiltinMatch& match) {
-    if (treeSize(law.rate) > MAX_NODES) return false;
+    if (exprSize(law.rate) > MAX_NODES) return false;
     Ratio r;
     return toRatio(law, law.rate, r) && matchRatio(r, substrates, products, match);
 }

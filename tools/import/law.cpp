@@ -8,6 +8,12 @@ const LawSymbol* findSymbol(const Law& law, const std::string& key) {
     return nullptr;
 }
 
+size_t exprSize(const Expr& e) {
+    size_t n = 1;
+    for (const Expr& a : e.args) n += exprSize(a);
+    return n;
+}
+
 static void collectMetabolites(const Law& law, const Expr& e, std::vector<int>& out) {
     if (e.kind == Expr::Symbol) {
         const LawSymbol* sym = findSymbol(law, e.name);

@@ -2,6 +2,7 @@
 // A kinetic law after conversion from SBML: an expression tree whose symbols
 // are either metabolites or constants of known value.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,3 +25,6 @@ const LawSymbol* findSymbol(const Law& law, const std::string& key);
 
 // Metabolites the rate reads, each once, in order of first appearance.
 std::vector<int> lawMetabolites(const Law& law);
+
+// Number of nodes of the tree e.
+size_t exprSize(const Expr& e);

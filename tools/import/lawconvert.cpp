@@ -7,12 +7,6 @@ namespace {
 constexpr int MAX_DEPTH = 32;         // nesting of function definitions and reaction symbols
 constexpr size_t MAX_NODES = 4096;     // size of a law after expansion (a user function holds 256)
 
-size_t exprSize(const Expr& e) {
-    size_t n = 1;
-    for (const Expr& a : e.args) n += exprSize(a);
-    return n;
-}
-
 Expr number(double v) {
     Expr e;
     e.kind = Expr::Number;

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "tools/common/readinput.h"
 #include "tools/plot/chart.h"
 #include "tools/plot/columnfile.h"
 
@@ -110,20 +111,14 @@ int main(int argc, char** argv) {
 
     std::string text, name = input;
     if (input == "-") {
-        std::ostringstream buf;
-        buf << std::cin.rdbuf();
-        text = buf.str();
+        readStandardInput(text);
         name = "standard input";
         if (output.empty()) output = "-";
     } else {
-        std::ifstream in(input, std::ios::binary);
-        std::ostringstream buf;
-        if (in) buf << in.rdbuf();
-        if (!in) {
+        if (!readWholeFile(input, text)) {
             std::cerr << "enzolt-plot: cannot read " << input << "\n";
             return 1;
         }
-        text = buf.str();
         if (output.empty()) output = svgName(input);
     }
     ColumnFile file;

@@ -3,11 +3,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "tools/common/readinput.h"
 #include "tools/udf/udfcompiler.h"
 
 namespace {
@@ -78,18 +78,12 @@ int main(int argc, char** argv) {
     }
     std::string text, source = "standard input";
     if (path.empty() || path == "-") {
-        std::ostringstream buf;
-        buf << std::cin.rdbuf();
-        text = buf.str();
+        readStandardInput(text);
     } else {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream buf;
-        if (in) buf << in.rdbuf();
-        if (!in) {
+        if (!readWholeFile(path, text)) {
             std::cerr << "enzolt-udf: cannot read " << path << "\n";
             return 1;
         }
-        text = buf.str();
         source = path;
     }
     UdfDefinition definition;

@@ -1,0 +1,24 @@
+#pragma once
+// The whole text a companion tool reads: a named file, or standard input.
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+// Reads all of standard input into text.
+inline void readStandardInput(std::string& text) {
+    std::ostringstream buf;
+    buf << std::cin.rdbuf();
+    text = buf.str();
+}
+
+// Reads all of the file at path into text; false when it cannot be read.
+inline bool readWholeFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream buf;
+    if (in) buf << in.rdbuf();
+    if (!in) return false;
+    text = buf.str();
+    return true;
+}
