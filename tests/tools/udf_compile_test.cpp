@@ -304,6 +304,10 @@ TEST(UdfCommand, Errors) {
     EXPECT_EQ(r.err, "enzolt-udf: cannot read missing.txt\n");
     EXPECT_EQ(r.status, 1);
 
+    r = runProcess(ENZOLT_UDF_EXE, {"."}, dir.path());
+    EXPECT_EQ(r.err, "enzolt-udf: cannot read .\n");
+    EXPECT_EQ(r.status, 1);
+
     r = runProcess(ENZOLT_UDF_EXE, {"-q"}, dir.path());
     EXPECT_EQ(r.err.substr(0, 32), "enzolt-udf: unknown option '-q'\n");
     EXPECT_EQ(r.status, 2);

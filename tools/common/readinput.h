@@ -1,6 +1,7 @@
 #pragma once
 // The whole text a companion tool reads: a named file, or standard input.
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -13,8 +14,11 @@ inline void readStandardInput(std::string& text) {
     text = buf.str();
 }
 
-// Reads all of the file at path into text; false when it cannot be read.
+// Reads all of the file at path into text; false when it cannot be read
+// (a folder opens like a file but has no text).
 inline bool readWholeFile(const std::string& path, std::string& text) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return false;
     std::ifstream in(path, std::ios::binary);
     std::ostringstream buf;
     if (in) buf << in.rdbuf();
