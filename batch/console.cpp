@@ -55,8 +55,7 @@ bool queryCursor(int& column, int& row) {
     tcsetattr(fd, TCSANOW, &saved);
     close(fd);
     int r = 0, c = 0;
-    if (len == 0 || answer[len - 1] != 'R' || std::sscanf(answer, "\033[%d;%dR", &r, &c) != 2)
-        return false;
+    if (len == 0 || answer[len - 1] != 'R' || std::sscanf(answer, "\033[%d;%dR", &r, &c) != 2) return false;
     row = r - 1;
     column = c - 1;
     return true;
@@ -64,9 +63,7 @@ bool queryCursor(int& column, int& row) {
 
 }  // namespace
 
-void beep() {
-    std::fputc('\a', stderr);
-}
+void beep() { std::fputc('\a', stderr); }
 
 // Default colours, clear the whole screen, cursor to row 0, column 0.
 void clearScreen() {

@@ -24,8 +24,7 @@ const char* const licenceNotice =
 
 // "-h": banner, release line and licence notice on standard error.
 void printHelp() {
-    std::fprintf(stderr, "\n%s\n%s\n\n%s", errorMessages[ERR_BANNER], errorMessages[ERR_RELEASE],
-                 licenceNotice);
+    std::fprintf(stderr, "\n%s\n%s\n\n%s", errorMessages[ERR_BANNER], errorMessages[ERR_RELEASE], licenceNotice);
 }
 
 }  // namespace

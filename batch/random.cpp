@@ -39,13 +39,10 @@ void randomSeed(uint16_t s) {
 
 unsigned randomNext() {
     const int j = wordIndex >= 147 ? wordIndex - 147 : wordIndex + 103;
-    const uint16_t v = static_cast<uint16_t>(words[static_cast<size_t>(wordIndex)] ^
-                                             words[static_cast<size_t>(j)]);
+    const uint16_t v = static_cast<uint16_t>(words[static_cast<size_t>(wordIndex)] ^ words[static_cast<size_t>(j)]);
     words[static_cast<size_t>(wordIndex)] = v;
     wordIndex = wordIndex >= 249 ? 0 : wordIndex + 1;
     return v;
 }
 
-double randomUniform() {
-    return randomNext() / 65536.0;
-}
+double randomUniform() { return randomNext() / 65536.0; }

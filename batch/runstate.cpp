@@ -37,9 +37,8 @@ void dropUnfinishedLine(const RunFile& r) {
     long keep = end;
     char chunk[4096];
     while (keep > r.sizeAtOpen) {
-        const long from = keep - static_cast<long>(sizeof chunk) > r.sizeAtOpen
-                              ? keep - static_cast<long>(sizeof chunk)
-                              : r.sizeAtOpen;
+        const long from = keep - static_cast<long>(sizeof chunk) > r.sizeAtOpen ? keep - static_cast<long>(sizeof chunk)
+                                                                                : r.sizeAtOpen;
         const size_t n = static_cast<size_t>(keep - from);
         if (std::fseek(in, from, SEEK_SET) != 0 || std::fread(chunk, 1, n, in) != n) break;
         size_t k = n;

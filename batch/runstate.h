@@ -4,10 +4,10 @@
 #include <string>
 
 // State of the current simulation file and run, shared with the drivers and writers.
-extern std::string dynfile;          // time-course file of the current simulation file
+extern std::string dynfile;  // time-course file of the current simulation file
 extern int savedCursorColumn, savedCursorRow;
-extern int16_t fpErrorCode;          // code of the last floating-point error
-extern std::string fpErrorText;      // its text
+extern int16_t fpErrorCode;      // code of the last floating-point error
+extern std::string fpErrorText;  // its text
 
 // Streams the current run holds open. A floating-point trap leaves the
 // interrupted code at once, so a writer or driver that keeps a file open while

@@ -12,9 +12,7 @@ uint32_t scanPointCounter = 0;
 
 namespace {
 
-ScanParameter& scanned(int d) {
-    return model.param[static_cast<size_t>(model.scanidx[static_cast<size_t>(d)])];
-}
+ScanParameter& scanned(int d) { return model.param[static_cast<size_t>(model.scanidx[static_cast<size_t>(d)])]; }
 
 // True when the end time is one of the scanned parameters.
 bool endTimeScanned() {

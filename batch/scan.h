@@ -10,5 +10,5 @@ void randomSampleScan(int i);
 // in dimension order (one point of randomSampleScan).
 void drawRandomPoint();
 void randomSeed(uint16_t s);
-unsigned randomNext();     // next 16-bit value of the shift-register generator
-double randomUniform();    // next value / 65536
+unsigned randomNext();   // next 16-bit value of the shift-register generator
+double randomUniform();  // next value / 65536

@@ -22,46 +22,38 @@ namespace {
 constexpr int NPOINTS = 100;
 
 // One time course of the chain; returns the final y[MMCHAIN_NEQ].
-double integrateChain(std::vector<double>& y, const std::vector<double>& rtol,
-                      const std::vector<double>& atol)
-{
+double integrateChain(std::vector<double>& y, const std::vector<double>& rtol, const std::vector<double>& atol) {
     std::fill(y.begin(), y.end(), 0.0);
     double t = 0.0;
     double tout = 0.0;
     const double step = 100.0 / NPOINTS;
     int istate = 1;
     for (int k = 0; k <= NPOINTS; ++k) {
-        lsoda(mmChainRhs, MMCHAIN_NEQ, y.data(), &t, tout, 1, rtol.data(), atol.data(), 1,
-              &istate, 1, 2, 0, 0, 0, 1000, 0, 12, 5, 0.0, 0.0, 0.0, 0.0);
+        lsoda(mmChainRhs, MMCHAIN_NEQ, y.data(), &t, tout, 1, rtol.data(), atol.data(), 1, &istate, 1, 2, 0, 0, 0, 1000,
+              0, 12, 5, 0.0, 0.0, 0.0, 0.0);
         tout = tout + step;
     }
     releaseIntegratorStorage();
     return y[MMCHAIN_NEQ];
 }
 
-void MmChain45Integration(benchmark::State& state)
-{
-    std::vector<double> y(MMCHAIN_NEQ + 1), rtol(MMCHAIN_NEQ + 1, 1e-6),
-        atol(MMCHAIN_NEQ + 1, 1e-12);
+void MmChain45Integration(benchmark::State& state) {
+    std::vector<double> y(MMCHAIN_NEQ + 1), rtol(MMCHAIN_NEQ + 1, 1e-6), atol(MMCHAIN_NEQ + 1, 1e-12);
     setIntegratorTrace(0);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(integrateChain(y, rtol, atol));
+    for (auto _ : state) benchmark::DoNotOptimize(integrateChain(y, rtol, atol));
     using benchmark::Counter;
     state.counters["nst"] = integ.nst;
     state.counters["nfe"] = integ.nfe;
     state.counters["nje"] = integ.nje;
-    state.counters["per_step"] =
-        Counter(integ.nst, Counter::kIsIterationInvariantRate | Counter::kInvert);
-    state.counters["per_rhs"] =
-        Counter(integ.nfe, Counter::kIsIterationInvariantRate | Counter::kInvert);
+    state.counters["per_step"] = Counter(integ.nst, Counter::kIsIterationInvariantRate | Counter::kInvert);
+    state.counters["per_rhs"] = Counter(integ.nfe, Counter::kIsIterationInvariantRate | Counter::kInvert);
 }
 BENCHMARK(MmChain45Integration)->Unit(benchmark::kMicrosecond);
 
 // The right-hand side alone, at the state the integration ends in.
-void MmChain45Rhs(benchmark::State& state)
-{
-    std::vector<double> y(MMCHAIN_NEQ + 1), rtol(MMCHAIN_NEQ + 1, 1e-6),
-        atol(MMCHAIN_NEQ + 1, 1e-12), ydot(MMCHAIN_NEQ + 1);
+void MmChain45Rhs(benchmark::State& state) {
+    std::vector<double> y(MMCHAIN_NEQ + 1), rtol(MMCHAIN_NEQ + 1, 1e-6), atol(MMCHAIN_NEQ + 1, 1e-12),
+        ydot(MMCHAIN_NEQ + 1);
     setIntegratorTrace(0);
     integrateChain(y, rtol, atol);
     for (auto _ : state) {

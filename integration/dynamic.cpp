@@ -31,9 +31,7 @@ struct DriverVectors {
 DriverVectors vec;
 
 // Frees the vectors.
-void freeVectors() {
-    vec = DriverVectors{};
-}
+void freeVectors() { vec = DriverVectors{}; }
 
 // Creates the vectors and sets the tolerances of positions 1..nint.
 // false when memory runs out.
@@ -83,17 +81,16 @@ const DriverTexts intToSsTexts = {
 
 // The integrator's progress after a call that reached its output time.
 void printProgressLine(double t) {
-    std::printf("\n%1d%s %s, hu=%.2le, t=%.2le, tcur=%.2le, s %-4d, f %-4d, j %-4d", integ.nqu,
-                orderSuffix(integ.nqu), methodName(integ.mused), integ.hu, t, integ.tcur, integ.nst,
-                integ.nfe, integ.nje);
+    std::printf("\n%1d%s %s, hu=%.2le, t=%.2le, tcur=%.2le, s %-4d, f %-4d, j %-4d", integ.nqu, orderSuffix(integ.nqu),
+                methodName(integ.mused), integ.hu, t, integ.tcur, integ.nst, integ.nfe, integ.nje);
 }
 
 // Integrator loop state of one driver call.
 struct Advance {
-    int istate = 1;      // 1 until a call returns 2; 3 after a -1 result
-    int mxstep = 1000;   // 2000 once a call has run out of steps
-    double tlast = 0.0;  // time of the last successful return
-    double step = 0.0;   // dynamic: output interval added to tout
+    int istate = 1;          // 1 until a call returns 2; 3 after a -1 result
+    int mxstep = 1000;       // 2000 once a call has run out of steps
+    double tlast = 0.0;      // time of the last successful return
+    double step = 0.0;       // dynamic: output interval added to tout
     bool geometric = false;  // int_to_ss: tout is multiplied by 10
     const DriverTexts* texts = nullptr;
 };
@@ -102,25 +99,23 @@ struct Advance {
 int reportIntegratorFailure(const Advance& a, double t) {
     const DriverTexts& m = *a.texts;
     switch (a.istate) {
-    case -2:
-        std::printf("%s", m.accuracy);
-        std::printf("%s", m.precision);
-        return 3;
-    case -3:
-        std::printf("%s", m.illegal);
-        if (model.opt_trace) {
-            printProgressLine(t);
-            for (int k = 0; k < model.nint; ++k) {
-                if (m.named)
-                    std::printf(m.concentration, model.metname[k].c_str(), model.x[k]);
-                else
-                    std::printf(m.concentration, model.x[k]);
+        case -2:
+            std::printf("%s", m.accuracy);
+            std::printf("%s", m.precision);
+            return 3;
+        case -3:
+            std::printf("%s", m.illegal);
+            if (model.opt_trace) {
+                printProgressLine(t);
+                for (int k = 0; k < model.nint; ++k) {
+                    if (m.named)
+                        std::printf(m.concentration, model.metname[k].c_str(), model.x[k]);
+                    else
+                        std::printf(m.concentration, model.x[k]);
+                }
             }
-        }
-        return 4;
-    default:
-        std::printf(m.istate, a.istate);
-        return 5;
+            return 4;
+        default: std::printf(m.istate, a.istate); return 5;
     }
 }
 
@@ -137,9 +132,8 @@ int reportIntegratorFailure(const Advance& a, double t) {
 int advance(Advance& a, double& t) {
     double* y = vec.y.data();
     for (;;) {
-        lsoda(integratorRhs, model.nint, y, &t, tout, 1, vec.rtol.data(), vec.atol.data(), 1,
-              &a.istate, 1, 2, 0, 0, 0, a.mxstep, 0, model.adams_maxord, model.bdf_maxord, 0.0,
-              0.0, 0.0, 0.0);
+        lsoda(integratorRhs, model.nint, y, &t, tout, 1, vec.rtol.data(), vec.atol.data(), 1, &a.istate, 1, 2, 0, 0, 0,
+              a.mxstep, 0, model.adams_maxord, model.bdf_maxord, 0.0, 0.0, 0.0, 0.0);
         if (a.istate == 1 || a.istate == 2) {
             a.tlast = t;
             if (model.opt_trace) printProgressLine(t);
@@ -149,8 +143,7 @@ int advance(Advance& a, double& t) {
             // A call that spent all its steps on less than a millionth of the
             // way to its output time is creeping towards a singularity: the
             // recovery would go on without end, so the integration fails.
-            if (!(integ.tcur - a.tlast > 1e-6 * std::fabs(tout - a.tlast)))
-                return reportIntegratorFailure(a, t);
+            if (!(integ.tcur - a.tlast > 1e-6 * std::fabs(tout - a.tlast))) return reportIntegratorFailure(a, t);
             tout = integ.tcur;
             t = a.tlast;
             a.istate = 3;

@@ -9,20 +9,15 @@
 
 // Start index of a strided walk over n elements: the far end for a negative
 // stride, so that the walk visits the elements in the same logical order.
-static int strideStart(int n, int inc)
-{
-    return inc < 0 ? (1 - n) * inc + 1 : 1;
-}
+static int strideStart(int n, int inc) { return inc < 0 ? (1 - n) * inc + 1 : 1; }
 
 // Unit-stride body of daxpy: n mod 4 elements, then groups of four. The
 // vectors do not overlap (as the routine requires), which lets the compiler
 // treat each group with vector instructions; every element still gets
 // dy + da*dx exactly.
-static void daxpyUnit(int n, double da, const double* __restrict dx, double* __restrict dy)
-{
+static void daxpyUnit(int n, double da, const double* __restrict dx, double* __restrict dy) {
     const int m = n % 4;
-    for (int i = 1; i <= m; ++i)
-        dy[i] = dy[i] + da * dx[i];
+    for (int i = 1; i <= m; ++i) dy[i] = dy[i] + da * dx[i];
     for (int i = m + 1; i <= n; i += 4) {
         dy[i] = dy[i] + da * dx[i];
         dy[i + 1] = dy[i + 1] + da * dx[i + 1];
@@ -32,19 +27,15 @@ static void daxpyUnit(int n, double da, const double* __restrict dx, double* __r
 }
 
 // daxpy with unit strides, for the factorisation and the solve.
-static inline void axpyUnit(int n, double da, const double* dx, double* dy)
-{
-    if (n > 0 && da != 0.0)
-        daxpyUnit(n, da, dx, dy);
+static inline void axpyUnit(int n, double da, const double* dx, double* dy) {
+    if (n > 0 && da != 0.0) daxpyUnit(n, da, dx, dy);
 }
 
 // dy += da*dx.
 // Steps: unit strides handle n mod 4 elements, then groups of four;
 // other strides walk both vectors element by element.
-void daxpy(int n, double da, const double* dx, int incx, double* dy, int incy)
-{
-    if (n <= 0 || da == 0.0)
-        return;
+void daxpy(int n, double da, const double* dx, int incx, double* dy, int incy) {
+    if (n <= 0 || da == 0.0) return;
     if (incx == 1 && incy == 1) {
         daxpyUnit(n, da, dx, dy);
         return;
@@ -61,18 +52,15 @@ void daxpy(int n, double da, const double* dx, int incx, double* dy, int incy)
 // Dot product of dx and dy.
 // Steps: unit strides handle n mod 5 elements, then groups of five summed
 // left to right; other strides walk element by element.
-double ddot(int n, const double* dx, int incx, const double* dy, int incy)
-{
+double ddot(int n, const double* dx, int incx, const double* dy, int incy) {
     double dtemp = 0.0;
-    if (n <= 0)
-        return dtemp;
+    if (n <= 0) return dtemp;
     if (incx == 1 && incy == 1) {
         const int m = n % 5;
-        for (int i = 1; i <= m; ++i)
-            dtemp = dtemp + dx[i] * dy[i];
+        for (int i = 1; i <= m; ++i) dtemp = dtemp + dx[i] * dy[i];
         for (int i = m + 1; i <= n; i += 5)
-            dtemp = dtemp + dx[i] * dy[i] + dx[i + 1] * dy[i + 1] + dx[i + 2] * dy[i + 2]
-                    + dx[i + 3] * dy[i + 3] + dx[i + 4] * dy[i + 4];
+            dtemp = dtemp + dx[i] * dy[i] + dx[i + 1] * dy[i + 1] + dx[i + 2] * dy[i + 2] + dx[i + 3] * dy[i + 3] +
+                    dx[i + 4] * dy[i + 4];
         return dtemp;
     }
     int ix = strideStart(n, incx);
@@ -88,14 +76,11 @@ double ddot(int n, const double* dx, int incx, const double* dy, int incy)
 // dx *= da.
 // Steps: unit stride handles n mod 5 elements, then groups of five;
 // other strides walk element by element.
-void dscal(int n, double da, double* dx, int incx)
-{
-    if (n <= 0)
-        return;
+void dscal(int n, double da, double* dx, int incx) {
+    if (n <= 0) return;
     if (incx == 1) {
         const int m = n % 5;
-        for (int i = 1; i <= m; ++i)
-            dx[i] = da * dx[i];
+        for (int i = 1; i <= m; ++i) dx[i] = da * dx[i];
         for (int i = m + 1; i <= n; i += 5) {
             dx[i] = da * dx[i];
             dx[i + 1] = da * dx[i + 1];
@@ -116,12 +101,9 @@ void dscal(int n, double da, double* dx, int incx)
 // Steps: 0 for an empty vector, 1 for a single element or a non-positive
 // stride; otherwise a scan that replaces the candidate only on a strictly
 // larger magnitude.
-int idamax(int n, const double* dx, int incx)
-{
-    if (n < 1)
-        return 0;
-    if (n == 1 || incx <= 0)
-        return 1;
+int idamax(int n, const double* dx, int incx) {
+    if (n < 1) return 0;
+    if (n == 1 || incx <= 0) return 1;
     int best = 1;
     double dmax = std::fabs(dx[1]);
     int ix = 1 + incx;
@@ -141,8 +123,7 @@ int idamax(int n, const double* dx, int incx)
 // zero pivot in info and go on; swap the pivot to the diagonal; scale the
 // rest of row k by -1/pivot; eliminate in every later row (swapping its two
 // entries first). Finally ipvt[n] = n and a zero last pivot sets info = n.
-void dgefa(double* const* a, int n, int* ipvt, int* info)
-{
+void dgefa(double* const* a, int n, int* ipvt, int* info) {
     *info = 0;
     for (int k = 1; k <= n - 1; ++k) {
         double* ak = a[k];
@@ -170,8 +151,7 @@ void dgefa(double* const* a, int n, int* ipvt, int* info)
         }
     }
     ipvt[n] = n;
-    if (a[n][n] == 0.0)
-        *info = n;
+    if (a[n][n] == 0.0) *info = n;
 }
 
 // Solve with the factors of dgefa; b is replaced by the solution.
@@ -180,8 +160,7 @@ void dgefa(double* const* a, int n, int* ipvt, int* info)
 // the pivot exchanges undone in reverse order. Any other job solves the
 // transposed system: pivoted forward elimination, then division by the
 // diagonal with updates of the leading part.
-void dgesl(double* const* a, int n, const int* ipvt, double* b, int job)
-{
+void dgesl(double* const* a, int n, const int* ipvt, double* b, int job) {
     if (job == 0) {
         for (int k = 1; k <= n; ++k) {
             const double t = ddot(k - 1, a[k], 1, b, 1);

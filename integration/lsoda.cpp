@@ -19,21 +19,16 @@ namespace {
 
 int failAllocationAt = 0;  // test hook: which allocation of the next setup fails
 
-void say(const char* text)
-{
-    if (integ_trace)
-        std::fputs(text, stdout);
+void say(const char* text) {
+    if (integ_trace) std::fputs(text, stdout);
 }
 
 template <typename... Args>
-void say(const char* format, Args... args)
-{
-    if (integ_trace)
-        std::printf(format, args...);
+void say(const char* format, Args... args) {
+    if (integ_trace) std::printf(format, args...);
 }
 
-void publishStats()
-{
+void publishStats() {
     integ.tcur = ls.tn;
     integ.hu = ls.hu;
     integ.nst = ls.nst;
@@ -45,8 +40,7 @@ void publishStats()
 
 // End of a call on illegal input; the fifth and later consecutive ones also
 // report an apparent infinite loop.
-void illegalInput(int* istate)
-{
+void illegalInput(int* istate) {
     if (ls.illin >= 5) {
         say("\nlsoda -- repeated occurrence of illegal input\n");
         say("         run aborted.. apparent infinite loop");
@@ -58,35 +52,26 @@ void illegalInput(int* istate)
 
 // One vector of len zero-filled elements; false when memory runs out.
 template <typename T>
-bool allocate(std::vector<T>& v, int len, int& count)
-{
+bool allocate(std::vector<T>& v, int len, int& count) {
     if (failAllocationAt != 0 && ++count == failAllocationAt) {
         failAllocationAt = 0;
         return false;
     }
     try {
         v.assign(static_cast<size_t>(len), T());
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    } catch (const std::bad_alloc&) { return false; }
     return true;
 }
 
 // A row table of rows+1 entries (entry 0 unused) and its rows of len
 // elements each; false when memory runs out.
-bool allocateRows(std::vector<double*>& table, std::vector<std::vector<double>>& owner,
-                  int rows, int len, int& count)
-{
-    if (!allocate(table, rows + 1, count))
-        return false;
+bool allocateRows(std::vector<double*>& table, std::vector<std::vector<double>>& owner, int rows, int len, int& count) {
+    if (!allocate(table, rows + 1, count)) return false;
     try {
         owner.resize(static_cast<size_t>(rows) + 1);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    } catch (const std::bad_alloc&) { return false; }
     for (int j = 1; j <= rows; ++j) {
-        if (!allocate(owner[j], len, count))
-            return false;
+        if (!allocate(owner[j], len, count)) return false;
         table[j] = owner[j].data();
     }
     return true;
@@ -95,14 +80,13 @@ bool allocateRows(std::vector<double*>& table, std::vector<std::vector<double>>&
 // Work storage for nyh equations and lenyh history rows.
 // Steps, in this order: history row table and rows, matrix row table and
 // rows, ewt, savf, acor, ipvt; on any failure everything is freed.
-bool allocateStorage(int nyh, int lenyh)
-{
+bool allocateStorage(int nyh, int lenyh) {
     LsodaStorage& st = ls.st;
     int count = 0;
-    const bool ok = allocateRows(st.yh, st.yhrow, lenyh, nyh + 1, count)
-                    && allocateRows(st.wm, st.wmrow, nyh, nyh + 1, count)
-                    && allocate(st.ewt, nyh + 1, count) && allocate(st.savf, nyh + 1, count)
-                    && allocate(st.acor, nyh + 1, count) && allocate(st.ipvt, nyh + 1, count);
+    const bool ok = allocateRows(st.yh, st.yhrow, lenyh, nyh + 1, count) &&
+                    allocateRows(st.wm, st.wmrow, nyh, nyh + 1, count) && allocate(st.ewt, nyh + 1, count) &&
+                    allocate(st.savf, nyh + 1, count) && allocate(st.acor, nyh + 1, count) &&
+                    allocate(st.ipvt, nyh + 1, count);
     if (!ok) {
         releaseIntegratorStorage();
         return false;
@@ -112,8 +96,7 @@ bool allocateStorage(int nyh, int lenyh)
 }
 
 template <typename T>
-void freeVector(std::vector<T>& v)
-{
+void freeVector(std::vector<T>& v) {
     std::vector<T>().swap(v);
 }
 
@@ -121,26 +104,21 @@ void freeVector(std::vector<T>& v)
 // w0 = max(|t|, |tout|), tol a scalar tolerance between 100*eta and 1e-3
 // and |f0| the weighted norm of the initial derivative. Returns false when
 // tout is too close to t.
-bool firstStepSize(double t, double tout, int itol, const double* rtol, const double* atol,
-                   const double* y, double& h0)
-{
+bool firstStepSize(double t, double tout, int itol, const double* rtol, const double* atol, const double* y,
+                   double& h0) {
     const int n = ls.n;
     const double tdist = std::fabs(tout - t);
     const double w0 = std::fmax(std::fabs(t), std::fabs(tout));
-    if (tdist < 2.0 * ETA * w0)
-        return false;
+    if (tdist < 2.0 * ETA * w0) return false;
     double tol = rtol[1];
     if (itol > 2)
-        for (int i = 1; i <= n; ++i)
-            tol = std::fmax(tol, rtol[i]);
+        for (int i = 1; i <= n; ++i) tol = std::fmax(tol, rtol[i]);
     if (!(tol > 0.0)) {
         double atoli = atol[1];
         for (int i = 1; i <= n; ++i) {
-            if (itol == 2 || itol == 4)
-                atoli = atol[i];
+            if (itol == 2 || itol == 4) atoli = atol[i];
             const double ayi = std::fabs(y[i]);
-            if (ayi != 0.0)
-                tol = std::fmax(tol, atoli / ayi);
+            if (ayi != 0.0) tol = std::fmax(tol, atoli / ayi);
         }
     }
     tol = std::fmax(tol, 100.0 * ETA);
@@ -155,21 +133,18 @@ bool firstStepSize(double t, double tout, int itol, const double* rtol, const do
 
 // Loads ewt from the current history and inverts it; the index of the first
 // weight that is not positive, or 0.
-int loadWeights()
-{
+int loadWeights() {
     double* ewt = ls.st.ewt.data();
     ewset(ls.n, ls.itol, ls.rtol, ls.atol, ls.st.yh[1], ewt);
     for (int i = 1; i <= ls.n; ++i) {
-        if (ewt[i] <= 0.0)
-            return i;
+        if (ewt[i] <= 0.0) return i;
         ewt[i] = 1.0 / ewt[i];
     }
     return 0;
 }
 
 // Whether tn is at tcrit within roundoff.
-bool atTcrit()
-{
+bool atTcrit() {
     const double hmx = std::fabs(ls.tn) + std::fabs(ls.h);
     return std::fabs(ls.tn - ls.tcrit) <= 100.0 * ETA * hmx;
 }
@@ -177,32 +152,25 @@ bool atTcrit()
 // Shortens h so that the next step does not pass tcrit (nothing to do when
 // it would not reach it); with reset a step core already under way
 // (jstart >= 0) is told that h changed (jstart -2).
-void boundStepByTcrit(bool reset)
-{
+void boundStepByTcrit(bool reset) {
     const double tnext = ls.tn + ls.h * (1.0 + 4.0 * ETA);
-    if ((tnext - ls.tcrit) * ls.h <= 0.0)
-        return;
+    if ((tnext - ls.tcrit) * ls.h <= 0.0) return;
     ls.h = (ls.tcrit - ls.tn) * (1.0 - 4.0 * ETA);
-    if (reset && ls.jstart >= 0)
-        ls.jstart = -2;
+    if (reset && ls.jstart >= 0) ls.jstart = -2;
 }
 
 // Copies the current solution out.
-void returnSolution(double* y, double* t)
-{
+void returnSolution(double* y, double* t) {
     const double* y1 = ls.st.yh[1];
-    for (int i = 1; i <= ls.n; ++i)
-        y[i] = y1[i];
+    for (int i = 1; i <= ls.n; ++i) y[i] = y1[i];
     *t = ls.tn;
 }
 
 // Checks and storage of a call with istate 1 or 3 (the optional inputs are
 // re-read on both). Returns false on illegal input (istate set).
-bool checkInputs(int neq, double* t, double tout, int itol, const double* rtol,
-                 const double* atol, int* istate, int iopt, int jt, int ml, int mu, int ixpr,
-                 int mxstep, int mxhnil, int mxordn, int mxords, double& h0, double hmax,
-                 double hmin)
-{
+bool checkInputs(int neq, double* t, double tout, int itol, const double* rtol, const double* atol, int* istate,
+                 int iopt, int jt, int ml, int mu, int ixpr, int mxstep, int mxhnil, int mxordn, int mxords, double& h0,
+                 double hmax, double hmin) {
     if (neq <= 0) {
         say("\nlsoda -- neq = %d is less than 1", neq);
         return false;
@@ -294,8 +262,7 @@ bool checkInputs(int neq, double* t, double tout, int itol, const double* rtol,
         ls.meth = 1;
         ls.nyh = ls.n;
         ls.lenyh = 1 + (ls.mxordn > ls.mxords ? ls.mxordn : ls.mxords);
-        if (ls.st.held)
-            releaseIntegratorStorage();
+        if (ls.st.held) releaseIntegratorStorage();
         if (!allocateStorage(ls.nyh, ls.lenyh)) {
             say("\nlsoda -- insufficient memory for your problem");
             return false;
@@ -319,8 +286,7 @@ bool checkInputs(int neq, double* t, double tout, int itol, const double* rtol,
 // Start of a problem: counters, the first derivative into yh[2], the
 // weights, the first step size (bounded by hmax) and yh[2] scaled by it.
 // Returns false on illegal input.
-bool startProblem(double* y, double* t, double tout, int itask, double tcrit, double h0)
-{
+bool startProblem(double* y, double* t, double tout, int itask, double tcrit, double h0) {
     ls.tn = *t;
     ls.tsw = *t;
     ls.maxord = ls.mxordn;
@@ -330,8 +296,7 @@ bool startProblem(double* y, double* t, double tout, int itask, double tcrit, do
             say("\nlsoda -- itask = 4 or 5 and tcrit behind tout");
             return false;
         }
-        if (h0 != 0.0 && (*t + h0 - tcrit) * h0 > 0.0)
-            h0 = tcrit - *t;
+        if (h0 != 0.0 && (*t + h0 - tcrit) * h0 > 0.0) h0 = tcrit - *t;
     }
     ls.jstart = 0;
     ls.nhnil = 0;
@@ -350,25 +315,21 @@ bool startProblem(double* y, double* t, double tout, int itask, double tcrit, do
     ls.f(ls.n, *t, y, f0);
     ls.nfe = 1;
     double* y1 = ls.st.yh[1];
-    for (int i = 1; i <= ls.n; ++i)
-        y1[i] = y[i];
+    for (int i = 1; i <= ls.n; ++i) y1[i] = y[i];
     ls.nq = 1;
     ls.h = 1.0;
     if (const int i = loadWeights()) {
         say("\nlsoda -- ewt[%d] = %g <= 0.", i, ls.st.ewt[i]);
         return false;
     }
-    if (h0 == 0.0
-        && !firstStepSize(*t, tout, ls.itol, ls.rtol, ls.atol, y, h0)) {
+    if (h0 == 0.0 && !firstStepSize(*t, tout, ls.itol, ls.rtol, ls.atol, y, h0)) {
         say("\nlsoda -- tout too close to t to start integration\n ");
         return false;
     }
     const double rh = std::fabs(h0) * ls.hmxi;
-    if (rh > 1.0)
-        h0 = h0 / rh;
+    if (rh > 1.0) h0 = h0 / rh;
     ls.h = h0;
-    for (int i = 1; i <= ls.n; ++i)
-        f0[i] = h0 * f0[i];
+    for (int i = 1; i <= ls.n; ++i) f0[i] = h0 * f0[i];
     return true;
 }
 
@@ -377,8 +338,7 @@ enum class Exit { illegal, solution, interpolated, lastPoint };
 
 // Continuation call with tout already passed: the solution at tout by
 // interpolation; exit set to interpolated, or to illegal when intdy refuses.
-void interpolateAtTout(int itask, double tout, double* y, double* t, Exit& exit)
-{
+void interpolateAtTout(int itask, double tout, double* y, double* t, Exit& exit) {
     int iflag = 0;
     intdy(tout, 0, y, &iflag);
     if (iflag != 0) {
@@ -392,32 +352,26 @@ void interpolateAtTout(int itask, double tout, double* y, double* t, Exit& exit)
 
 // Continuation call: the stop conditions before any step. Returns true when
 // the call ends here (exit set), false to go on stepping.
-bool checkBeforeStep(int itask, double tout, double tcrit, int istate, double* y, double* t,
-                     bool& hit, Exit& exit)
-{
+bool checkBeforeStep(int itask, double tout, double tcrit, int istate, double* y, double* t, bool& hit, Exit& exit) {
     ls.nslast = ls.nst;
     switch (itask) {
-    case 1:
-        if ((ls.tn - tout) * ls.h < 0.0)
-            return false;
-        interpolateAtTout(itask, tout, y, t, exit);
-        return true;
-    case 2:
-        return false;
-    case 3: {
-        const double tp = ls.tn - ls.hu * (1.0 + 100.0 * ETA);
-        if ((tp - tout) * ls.h > 0.0) {
-            say("\nlsoda -- itask = %d and tout behind tcur - hu", itask);
-            exit = Exit::illegal;
+        case 1:
+            if ((ls.tn - tout) * ls.h < 0.0) return false;
+            interpolateAtTout(itask, tout, y, t, exit);
+            return true;
+        case 2: return false;
+        case 3: {
+            const double tp = ls.tn - ls.hu * (1.0 + 100.0 * ETA);
+            if ((tp - tout) * ls.h > 0.0) {
+                say("\nlsoda -- itask = %d and tout behind tcur - hu", itask);
+                exit = Exit::illegal;
+                return true;
+            }
+            if ((ls.tn - tout) * ls.h < 0.0) return false;
+            exit = Exit::solution;
             return true;
         }
-        if ((ls.tn - tout) * ls.h < 0.0)
-            return false;
-        exit = Exit::solution;
-        return true;
-    }
-    default:
-        break;
+        default: break;
     }
     ls.tcrit = tcrit;
     if ((ls.tn - tcrit) * ls.h > 0.0) {
@@ -450,8 +404,7 @@ bool checkBeforeStep(int itask, double tout, double tcrit, int istate, double* y
 // history; too-much-accuracy test; "t + h = t" warning; one core step;
 // on success record a method switch, trace, and test the stop condition
 // of the task.
-Exit stepLoop(double* y, double* t, double tout, int itask, int* istate, bool first, bool& hit)
-{
+Exit stepLoop(double* y, double* t, double tout, int itask, int* istate, bool first, bool& hit) {
     for (;;) {
         if (!first) {
             if (ls.nst - ls.nslast >= ls.mxstep) {
@@ -518,8 +471,7 @@ Exit stepLoop(double* y, double* t, double tout, int itask, int* istate, bool fi
                     say("\nlsoda -- a switch to the stiff method has occurred");
                 else
                     say("\nlsoda -- a switch to the nonstiff method has occurred");
-                say("\n         at t = %g, tentative step size h = %g, step nst = %d", ls.tn,
-                    ls.h, ls.nst);
+                say("\n         at t = %g, tentative step size h = %g, step nst = %d", ls.tn, ls.h, ls.nst);
             }
         }
         if (ls.ixpr == 2) {
@@ -528,32 +480,26 @@ Exit stepLoop(double* y, double* t, double tout, int itask, int* istate, bool fi
         }
         int iflag = 0;
         switch (itask) {
-        case 1:
-            if ((ls.tn - tout) * ls.h < 0.0)
-                continue;
-            intdy(tout, 0, y, &iflag);
-            *t = tout;
-            return Exit::interpolated;
-        case 2:
-            return Exit::solution;
-        case 3:
-            if ((ls.tn - tout) * ls.h >= 0.0)
-                return Exit::solution;
-            continue;
-        case 4:
-            if ((ls.tn - tout) * ls.h >= 0.0) {
+            case 1:
+                if ((ls.tn - tout) * ls.h < 0.0) continue;
                 intdy(tout, 0, y, &iflag);
                 *t = tout;
                 return Exit::interpolated;
-            }
-            hit = atTcrit();
-            if (hit)
-                return Exit::solution;
-            boundStepByTcrit(true);
-            continue;
-        default:
-            hit = atTcrit();
-            return Exit::solution;
+            case 2: return Exit::solution;
+            case 3:
+                if ((ls.tn - tout) * ls.h >= 0.0) return Exit::solution;
+                continue;
+            case 4:
+                if ((ls.tn - tout) * ls.h >= 0.0) {
+                    intdy(tout, 0, y, &iflag);
+                    *t = tout;
+                    return Exit::interpolated;
+                }
+                hit = atTcrit();
+                if (hit) return Exit::solution;
+                boundStepByTcrit(true);
+                continue;
+            default: hit = atTcrit(); return Exit::solution;
         }
     }
 }
@@ -563,11 +509,9 @@ Exit stepLoop(double* y, double* t, double tout, int itask, int* istate, bool fi
 // calls before initialisation; (B, C) on istate 1 or 3 check the inputs and
 // on istate 1 allocate and start the problem; (D) on continuation calls
 // test the stop conditions; (E, F) step; (G, H) hand back the result.
-void integrate(OdeRhs f, int neq, double* y, double* t, double tout, int itol,
-               const double* rtol, const double* atol, int itask, int* istate, int iopt,
-               int jt, int ml, int mu, int ixpr, int mxstep, int mxhnil, int mxordn,
-               int mxords, double tcrit, double h0, double hmax, double hmin)
-{
+void integrate(OdeRhs f, int neq, double* y, double* t, double tout, int itol, const double* rtol, const double* atol,
+               int itask, int* istate, int iopt, int jt, int ml, int mu, int ixpr, int mxstep, int mxhnil, int mxordn,
+               int mxords, double tcrit, double h0, double hmax, double hmin) {
     if (*istate < 1 || *istate > 3) {
         say("\nlsoda -- illegal istate = %d", *istate);
         illegalInput(istate);
@@ -582,8 +526,7 @@ void integrate(OdeRhs f, int neq, double* y, double* t, double tout, int itol,
         ls.init = 0;
         if (tout == *t) {
             ++ls.ntrep;
-            if (ls.ntrep < 5)
-                return;
+            if (ls.ntrep < 5) return;
             say("\nlsoda -- repeated calls with istate = 1 and tout = t");
             say("\n         run aborted.. apparent infinite loop");
             illegalInput(istate);
@@ -604,8 +547,8 @@ void integrate(OdeRhs f, int neq, double* y, double* t, double tout, int itol,
     bool done = false;
     if (*istate != 2) {
         ls.ntrep = 0;
-        if (!checkInputs(neq, t, tout, itol, rtol, atol, istate, iopt, jt, ml, mu, ixpr, mxstep,
-                         mxhnil, mxordn, mxords, h0, hmax, hmin)) {
+        if (!checkInputs(neq, t, tout, itol, rtol, atol, istate, iopt, jt, ml, mu, ixpr, mxstep, mxhnil, mxordn, mxords,
+                         h0, hmax, hmin)) {
             illegalInput(istate);
             return;
         }
@@ -619,55 +562,39 @@ void integrate(OdeRhs f, int neq, double* y, double* t, double tout, int itol,
             ls.jstart = -1;
             if (ls.n < ls.nyh)
                 for (int j = ls.l + 1; j <= ls.maxord + 1; ++j)
-                    for (int i = 1; i <= ls.nyh; ++i)
-                        ls.st.yh[j][i] = 0.0;
+                    for (int i = 1; i <= ls.nyh; ++i) ls.st.yh[j][i] = 0.0;
         }
     }
-    if (!first)
-        done = checkBeforeStep(itask, tout, tcrit, *istate, y, t, hit, exit);
-    if (!done)
-        exit = stepLoop(y, t, tout, itask, istate, first, hit);
+    if (!first) done = checkBeforeStep(itask, tout, tcrit, *istate, y, t, hit, exit);
+    if (!done) exit = stepLoop(y, t, tout, itask, istate, first, hit);
     switch (exit) {
-    case Exit::illegal:
-        illegalInput(istate);
-        return;
-    case Exit::solution:
-        returnSolution(y, t);
-        if ((itask == 4 || itask == 5) && hit)
-            *t = ls.tcrit;
-        *istate = 2;
-        break;
-    case Exit::interpolated:
-        *istate = 2;
-        break;
-    case Exit::lastPoint:
-        returnSolution(y, t);
-        break;
+        case Exit::illegal: illegalInput(istate); return;
+        case Exit::solution:
+            returnSolution(y, t);
+            if ((itask == 4 || itask == 5) && hit) *t = ls.tcrit;
+            *istate = 2;
+            break;
+        case Exit::interpolated: *istate = 2; break;
+        case Exit::lastPoint: returnSolution(y, t); break;
     }
     ls.illin = 0;
 }
 
 }  // namespace
 
-void lsoda(OdeRhs f, int neq, double* y, double* t, double tout, int itol,
-           const double* rtol, const double* atol, int itask, int* istate, int iopt,
-           int jt, int ml, int mu, int ixpr, int mxstep, int mxhnil, int mxordn,
-           int mxords, double tcrit, double h0, double hmax, double hmin)
-{
-    integrate(f, neq, y, t, tout, itol, rtol, atol, itask, istate, iopt, jt, ml, mu, ixpr,
-              mxstep, mxhnil, mxordn, mxords, tcrit, h0, hmax, hmin);
+void lsoda(OdeRhs f, int neq, double* y, double* t, double tout, int itol, const double* rtol, const double* atol,
+           int itask, int* istate, int iopt, int jt, int ml, int mu, int ixpr, int mxstep, int mxhnil, int mxordn,
+           int mxords, double tcrit, double h0, double hmax, double hmin) {
+    integrate(f, neq, y, t, tout, itol, rtol, atol, itask, istate, iopt, jt, ml, mu, ixpr, mxstep, mxhnil, mxordn,
+              mxords, tcrit, h0, hmax, hmin);
     publishStats();
 }
 
-void setIntegratorTrace(int flag)
-{
-    integ_trace = flag;
-}
+void setIntegratorTrace(int flag) { integ_trace = flag; }
 
 // Frees the work storage; a later continuation call is refused as not
 // initialised instead of reaching freed storage.
-void releaseIntegratorStorage()
-{
+void releaseIntegratorStorage() {
     LsodaStorage& st = ls.st;
     freeVector(st.yh);
     freeVector(st.yhrow);
@@ -684,7 +611,4 @@ void releaseIntegratorStorage()
     ls.ntrep = 0;
 }
 
-void lsodaFailAllocationAt(int k)
-{
-    failAllocationAt = k;
-}
+void lsodaFailAllocationAt(int k) { failAllocationAt = k; }

@@ -4,9 +4,8 @@
 
 using OdeRhs = void (*)(int neq, double t, double* y, double* ydot);
 
-void lsoda(OdeRhs f, int neq, double* y, double* t, double tout, int itol,
-           const double* rtol, const double* atol, int itask, int* istate, int iopt,
-           int jt, int ml, int mu, int ixpr, int mxstep, int mxhnil, int mxordn,
+void lsoda(OdeRhs f, int neq, double* y, double* t, double tout, int itol, const double* rtol, const double* atol,
+           int itask, int* istate, int iopt, int jt, int ml, int mu, int ixpr, int mxstep, int mxhnil, int mxordn,
            int mxords, double tcrit, double h0, double hmax, double hmin);
 void setIntegratorTrace(int flag);
 void releaseIntegratorStorage();

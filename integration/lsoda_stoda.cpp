@@ -9,8 +9,7 @@
 
 // Stability limits of the Adams formulas by order (h times the Lipschitz
 // estimate), used to restrict the step size and to detect stiffness.
-static const double sm1[13] = {0.0,  0.5,   0.575, 0.55, 0.45,  0.35, 0.25,
-                               0.2,  0.15,  0.1,   0.075, 0.05, 0.025};
+static const double sm1[13] = {0.0, 0.5, 0.575, 0.55, 0.45, 0.35, 0.25, 0.2, 0.15, 0.1, 0.075, 0.05, 0.025};
 
 namespace {
 
@@ -31,10 +30,8 @@ double minv(double a, double b) { return a < b ? a : b; }
 double maxv(double a, double b) { return a > b ? a : b; }
 
 // el[1..l] and the constants that depend on the order.
-void setCoefficients()
-{
-    for (int i = 1; i <= ls.l; ++i)
-        ls.el[i] = ls.elco[ls.nq][i];
+void setCoefficients() {
+    for (int i = 1; i <= ls.l; ++i) ls.el[i] = ls.elco[ls.nq][i];
     ls.rc = ls.rc * ls.el[1] / ls.el0;
     ls.el0 = ls.el[1];
     ls.conit = 0.5 / (ls.nq + 2);
@@ -44,8 +41,7 @@ void setCoefficients()
 // Steps: bound rh by rmax and hmax; with Adams also by the stability region
 // (irflag records whether it bound); multiply row j of yh by rh^(j-1);
 // update h, rc and ialth.
-void rescale(double rh)
-{
+void rescale(double rh) {
     rh = minv(rh, ls.rmax);
     rh = rh / maxv(1.0, std::fabs(ls.h) * ls.hmxi * rh);
     if (ls.meth == 1) {
@@ -67,17 +63,13 @@ void rescale(double rh)
 }
 
 // rescale with rh first raised to at least hmin/|h|.
-void rescaleAtLeastHmin(double rh)
-{
-    rescale(maxv(rh, ls.hmin / std::fabs(ls.h)));
-}
+void rescaleAtLeastHmin(double rh) { rescale(maxv(rh, ls.hmin / std::fabs(ls.h))); }
 
 // Multiply the history by the Pascal triangle matrix (predict) or by its
 // inverse (undo a prediction): row j gets row j+1 added (subtracted), for
 // j from nq down, each pass one row further.
 template <bool undo>
-void shiftHistory()
-{
+void shiftHistory() {
     double* const* yh = ls.st.yh.data();
     const int n = ls.n;
     for (int jb = 1; jb <= ls.nq; ++jb)
@@ -98,8 +90,7 @@ void unpredict() { shiftHistory<true>(); }
 // BDF) up to maxcor times, testing convergence with the rate estimate and
 // forming the Lipschitz estimate pdest on convergence; on a diverging or
 // exhausted iteration with an old matrix, take a new one and start again.
-Corrector correct(int neq, double* y, StepWork& w)
-{
+Corrector correct(int neq, double* y, StepWork& w) {
     const int n = ls.n;
     double* const* yh = ls.st.yh.data();
     const double* ewt = ls.st.ewt.data();
@@ -118,11 +109,9 @@ Corrector correct(int neq, double* y, StepWork& w)
             ls.rc = 1.0;
             ls.nslp = ls.nst;
             ls.crate = 0.7;
-            if (ls.ierpj != 0)
-                return Corrector::failed;
+            if (ls.ierpj != 0) return Corrector::failed;
         }
-        for (int i = 1; i <= n; ++i)
-            acor[i] = 0.0;
+        for (int i = 1; i <= n; ++i) acor[i] = 0.0;
         for (;;) {
             if (ls.miter == 0) {
                 rowFunctionalCorrection(savf, ls.h, yh[2], y, acor, n);
@@ -132,46 +121,37 @@ Corrector correct(int neq, double* y, StepWork& w)
             } else {
                 rowChordResidual(y, ls.h, savf, yh[2], acor, n);
                 solsy(y);
-                if (ls.iersl < 0)
-                    return Corrector::failed;
-                if (ls.iersl > 0)
-                    break;
+                if (ls.iersl < 0) return Corrector::failed;
+                if (ls.iersl > 0) break;
                 w.del = vmnorm(n, y, ewt);
                 rowAdd(acor, y, n);
                 rowSumScaled(y, yh[1], ls.el[1], acor, n);
             }
             // A change of the size of roundoff has converged; Adams always
             // takes a second iteration for the Lipschitz estimate.
-            if (w.del <= 100.0 * w.pnorm * ETA)
-                return Corrector::converged;
+            if (w.del <= 100.0 * w.pnorm * ETA) return Corrector::converged;
             if (!(w.m == 0 && ls.meth == 1)) {
                 if (w.m != 0) {
                     double rm = 1024.0;
-                    if (w.del <= 1024.0 * w.delp)
-                        rm = w.del / w.delp;
+                    if (w.del <= 1024.0 * w.delp) rm = w.del / w.delp;
                     w.rate = maxv(w.rate, rm);
                     ls.crate = maxv(0.2 * ls.crate, rm);
                 }
-                const double dcon =
-                    w.del * minv(1.0, 1.5 * ls.crate) / (ls.tesco[ls.nq][2] * ls.conit);
+                const double dcon = w.del * minv(1.0, 1.5 * ls.crate) / (ls.tesco[ls.nq][2] * ls.conit);
                 if (dcon <= 1.0) {
                     ls.pdest = maxv(ls.pdest, w.rate / std::fabs(ls.h * ls.el[1]));
-                    if (ls.pdest != 0.0)
-                        ls.pdlast = ls.pdest;
+                    if (ls.pdest != 0.0) ls.pdlast = ls.pdest;
                     return Corrector::converged;
                 }
             }
             ++w.m;
-            if (w.m == ls.maxcor)
-                break;
-            if (w.m >= 2 && w.del > 2.0 * w.delp)
-                break;
+            if (w.m == ls.maxcor) break;
+            if (w.m >= 2 && w.del > 2.0 * w.delp) break;
             w.delp = w.del;
             ls.f(neq, ls.tn, y, savf);
             ++ls.nfe;
         }
-        if (ls.miter == 0 || ls.jcur == 1)
-            return Corrector::failed;
+        if (ls.miter == 0 || ls.jcur == 1) return Corrector::failed;
         ls.icf = 1;
         ls.ipup = ls.miter;
     }
@@ -184,13 +164,11 @@ Corrector correct(int neq, double* y, StepWork& w)
 // at mxords); (BDF): compare with the Adams step at the same order (or at
 // mxordn), limited by the stability region through the matrix norm. On a
 // switch set the new method, order and step ratio; returns true then.
-bool methodSwitch(double dsm, const StepWork& w, double& rh)
-{
+bool methodSwitch(double dsm, const StepWork& w, double& rh) {
     const int n = ls.n;
     const double* ewt = ls.st.ewt.data();
     if (ls.meth == 1) {
-        if (ls.nq > 5)
-            return false;
+        if (ls.nq > 5) return false;
         double rh2;
         int nqm2;
         if (dsm > 100.0 * w.pnorm * ETA && ls.pdest != 0.0) {
@@ -198,8 +176,7 @@ bool methodSwitch(double dsm, const StepWork& w, double& rh)
             double rh1 = 1.0 / (1.2 * std::pow(dsm, exsm) + 0.0000012);
             double rh1it = 2.0 * rh1;
             const double pdh = ls.pdlast * std::fabs(ls.h);
-            if (pdh * rh1 > 0.00001)
-                rh1it = sm1[ls.nq] / pdh;
+            if (pdh * rh1 > 0.00001) rh1it = sm1[ls.nq] / pdh;
             rh1 = minv(rh1, rh1it);
             if (ls.nq > ls.mxords) {
                 nqm2 = ls.mxords;
@@ -212,11 +189,9 @@ bool methodSwitch(double dsm, const StepWork& w, double& rh)
                 rh2 = 1.0 / (1.2 * std::pow(dm2, exsm) + 0.0000012);
                 nqm2 = ls.nq;
             }
-            if (rh2 < ls.ratio * rh1)
-                return false;
+            if (rh2 < ls.ratio * rh1) return false;
         } else {
-            if (ls.irflag == 0)
-                return false;
+            if (ls.irflag == 0) return false;
             rh2 = 2.0;
             nqm2 = ls.nq < ls.mxords ? ls.nq : ls.mxords;
         }
@@ -246,16 +221,13 @@ bool methodSwitch(double dsm, const StepWork& w, double& rh)
     }
     double rh1it = 2.0 * rh1;
     const double pdh = ls.pdnorm * std::fabs(ls.h);
-    if (pdh * rh1 > 0.00001)
-        rh1it = sm1[nqm1] / pdh;
+    if (pdh * rh1 > 0.00001) rh1it = sm1[nqm1] / pdh;
     rh1 = minv(rh1, rh1it);
     const double rh2 = 1.0 / (1.2 * std::pow(dsm, exsm) + 0.0000012);
-    if (rh1 * ls.ratio < 5.0 * rh2)
-        return false;
+    if (rh1 * ls.ratio < 5.0 * rh2) return false;
     const double alpha = maxv(0.001, rh1);
     dm1 = std::pow(alpha, exm1) * dm1;
-    if (dm1 <= 1000.0 * ETA * w.pnorm)
-        return false;
+    if (dm1 <= 1000.0 * ETA * w.pnorm) return false;
     rh = rh1;
     ls.icount = 20;
     ls.meth = 1;
@@ -272,8 +244,7 @@ bool methodSwitch(double dsm, const StepWork& w, double& rh)
 // largest (ties favour nq, then nq-1); an order increase first forms the
 // new history row from acor. Returns false when the step is to stay as it
 // is (gain below 10 %), else the new order in newq and the factor in rh.
-bool chooseOrder(double dsm, double rhup, StepWork& w, int& newq, double& rh)
-{
+bool chooseOrder(double dsm, double rhup, StepWork& w, int& newq, double& rh) {
     const int n = ls.n;
     const double* ewt = ls.st.ewt.data();
     const double exsm = 1.0 / ls.l;
@@ -286,19 +257,16 @@ bool chooseOrder(double dsm, double rhup, StepWork& w, int& newq, double& rh)
     }
     if (ls.meth == 1) {
         w.pdh = maxv(std::fabs(ls.h) * ls.pdlast, 0.000001);
-        if (ls.l < ls.lmax)
-            rhup = minv(rhup, sm1[ls.l] / w.pdh);
+        if (ls.l < ls.lmax) rhup = minv(rhup, sm1[ls.l] / w.pdh);
         rhsm = minv(rhsm, sm1[ls.nq] / w.pdh);
-        if (ls.nq > 1)
-            rhdn = minv(rhdn, sm1[ls.nq - 1] / w.pdh);
+        if (ls.nq > 1) rhdn = minv(rhdn, sm1[ls.nq - 1] / w.pdh);
         ls.pdest = 0.0;
     }
     if (rhsm >= rhup) {
         if (rhsm < rhdn) {
             newq = ls.nq - 1;
             rh = rhdn;
-            if (ls.kflag < 0 && rh > 1.0)
-                rh = 1.0;
+            if (ls.kflag < 0 && rh > 1.0) rh = 1.0;
         } else {
             newq = ls.nq;
             rh = rhsm;
@@ -313,14 +281,12 @@ bool chooseOrder(double dsm, double rhup, StepWork& w, int& newq, double& rh)
         const double r = ls.el[ls.l] / ls.l;
         double* ynew = ls.st.yh[newq + 1];
         const double* acor = ls.st.acor.data();
-        for (int i = 1; i <= n; ++i)
-            ynew[i] = acor[i] * r;
+        for (int i = 1; i <= n; ++i) ynew[i] = acor[i] * r;
         return true;
     } else {
         newq = ls.nq - 1;
         rh = rhdn;
-        if (ls.kflag < 0 && rh > 1.0)
-            rh = 1.0;
+        if (ls.kflag < 0 && rh > 1.0) rh = 1.0;
     }
     // With Adams and h bound by stability the 10 % test is bypassed.
     const bool stabilityBound = ls.meth == 1 && rh * w.pdh * 1.00001 >= sm1[newq];
@@ -328,36 +294,31 @@ bool chooseOrder(double dsm, double rhup, StepWork& w, int& newq, double& rh)
         ls.ialth = 3;
         return false;
     }
-    if (ls.kflag <= -2)
-        rh = minv(rh, 0.2);
+    if (ls.kflag <= -2) rh = minv(rh, 0.2);
     return true;
 }
 
 // Exits of the step: hold keeps h so that the caller may change it.
-void finish()
-{
+void finish() {
     ls.hold = ls.h;
     ls.jstart = 1;
 }
 
 // Successful exit: acor becomes the estimated local error.
-void finishSuccess()
-{
+void finishSuccess() {
     rowScale(ls.st.acor.data(), 1.0 / ls.tesco[ls.nqu][2], ls.n);
     finish();
 }
 
 // Successful exit after a change of h: the growth bound returns to 10.
-void finishRescaled()
-{
+void finishRescaled() {
     ls.rmax = 10.0;
     finishSuccess();
 }
 
 // Start of a problem: counters, switching parameters and both coefficient
 // sets (the error constants cm1, cm2 of both methods), Adams first.
-void startProblem()
-{
+void startProblem() {
     ls.lmax = ls.maxord + 1;
     ls.nq = 1;
     ls.l = 2;
@@ -375,11 +336,9 @@ void startProblem()
     ls.pdlast = 0.0;
     ls.ratio = 5.0;
     cfode(2);
-    for (int i = 1; i <= 5; ++i)
-        ls.cm2[i] = ls.tesco[i][2] * ls.elco[i][i + 1];
+    for (int i = 1; i <= 5; ++i) ls.cm2[i] = ls.tesco[i][2] * ls.elco[i][i + 1];
     cfode(1);
-    for (int i = 1; i <= 12; ++i)
-        ls.cm1[i] = ls.tesco[i][2] * ls.elco[i][i + 1];
+    for (int i = 1; i <= 12; ++i) ls.cm1[i] = ls.tesco[i][2] * ls.elco[i][i + 1];
     setCoefficients();
 }
 
@@ -395,8 +354,7 @@ void startProblem()
 // maybe order) and retry; after three failures restart at order 1 with a
 // fresh derivative and h/10. (4) On success update the history, test for a
 // method switch, and every ialth steps choose a new order and step size.
-void stoda(int neq, double* y)
-{
+void stoda(int neq, double* y) {
     ls.kflag = 0;
     ls.told = ls.tn;
     int ncf = 0;
@@ -417,8 +375,7 @@ void stoda(int neq, double* y)
     } else if (ls.jstart == -1) {
         ls.ipup = ls.miter;
         ls.lmax = ls.maxord + 1;
-        if (ls.ialth == 1)
-            ls.ialth = 2;
+        if (ls.ialth == 1) ls.ialth = 2;
         if (ls.meth != ls.mused) {
             cfode(ls.meth);
             ls.ialth = ls.l;
@@ -435,10 +392,8 @@ void stoda(int neq, double* y)
     }
 
     for (;;) {
-        if (std::fabs(ls.rc - 1.0) > ls.ccmax)
-            ls.ipup = ls.miter;
-        if (ls.nst >= ls.nslp + ls.msbp)
-            ls.ipup = ls.miter;
+        if (std::fabs(ls.rc - 1.0) > ls.ccmax) ls.ipup = ls.miter;
+        if (ls.nst >= ls.nslp + ls.msbp) ls.ipup = ls.miter;
         ls.tn = ls.tn + ls.h;
         predict();
         w.pnorm = vmnorm(n, yh[1], ewt);
@@ -465,8 +420,7 @@ void stoda(int neq, double* y)
         }
 
         ls.jcur = 0;
-        const double dsm = w.m == 0 ? w.del / ls.tesco[ls.nq][2]
-                                    : vmnorm(n, acor, ewt) / ls.tesco[ls.nq][2];
+        const double dsm = w.m == 0 ? w.del / ls.tesco[ls.nq][2] : vmnorm(n, acor, ewt) / ls.tesco[ls.nq][2];
         double rhup = 0.0;
         if (dsm <= 1.0) {
             ls.kflag = 0;
@@ -474,8 +428,7 @@ void stoda(int neq, double* y)
             ls.hu = ls.h;
             ls.nqu = ls.nq;
             ls.mused = ls.meth;
-            for (int j = 1; j <= ls.l; ++j)
-                rowAddScaled(yh[j], ls.el[j], acor, n);
+            for (int j = 1; j <= ls.l; ++j) rowAddScaled(yh[j], ls.el[j], acor, n);
             --ls.icount;
             double rh = 0.0;
             if (ls.icount < 0 && methodSwitch(dsm, w, rh)) {
@@ -485,16 +438,13 @@ void stoda(int neq, double* y)
             }
             --ls.ialth;
             if (ls.ialth != 0) {
-                if (ls.ialth == 1 && ls.l != ls.lmax) {
-                    rowCopy(yh[ls.lmax], acor, n);
-                }
+                if (ls.ialth == 1 && ls.l != ls.lmax) { rowCopy(yh[ls.lmax], acor, n); }
                 finishSuccess();
                 return;
             }
             if (ls.l != ls.lmax) {
                 const double* ylast = yh[ls.lmax];
-                for (int i = 1; i <= n; ++i)
-                    savf[i] = acor[i] - ylast[i];
+                for (int i = 1; i <= n; ++i) savf[i] = acor[i] - ylast[i];
                 const double dup = vmnorm(n, savf, ewt) / ls.tesco[ls.nq][3];
                 const double exup = 1.0 / (ls.l + 1);
                 rhup = 1.0 / (1.4 * std::pow(dup, exup) + 0.0000014);
@@ -523,8 +473,7 @@ void stoda(int neq, double* y)
                 rowCopy(y, yh[1], n);
                 ls.f(neq, ls.tn, y, savf);
                 ++ls.nfe;
-                for (int i = 1; i <= n; ++i)
-                    yh[2][i] = ls.h * savf[i];
+                for (int i = 1; i <= n; ++i) yh[2][i] = ls.h * savf[i];
                 ls.ipup = ls.miter;
                 ls.ialth = 5;
                 if (ls.nq != 1) {

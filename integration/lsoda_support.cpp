@@ -12,8 +12,7 @@
 // Steps (Adams): build the coefficients of p(x) = (x+1)...(x+q-1) one factor
 // at a time and integrate p and x*p over [-1, 0]. Steps (BDF): build
 // (x+1)...(x+q) and normalise by its linear coefficient.
-void cfode(int meth)
-{
+void cfode(int meth) {
     double pc[13];
     if (meth == 1) {
         ls.elco[1][1] = 1.0;
@@ -46,13 +45,11 @@ void cfode(int meth)
             }
             ls.elco[nq][1] = pint * rq1fac;
             ls.elco[nq][2] = 1.0;
-            for (int i = 2; i <= nq; ++i)
-                ls.elco[nq][i + 1] = rq1fac * pc[i] / i;
+            for (int i = 2; i <= nq; ++i) ls.elco[nq][i + 1] = rq1fac * pc[i] / i;
             const double agamq = rqfac * xpin;
             const double ragq = 1.0 / agamq;
             ls.tesco[nq][2] = ragq;
-            if (nq < MAXORDN)
-                ls.tesco[nqp1][1] = ragq * rqfac / nqp1;
+            if (nq < MAXORDN) ls.tesco[nqp1][1] = ragq * rqfac / nqp1;
             ls.tesco[nqm1][3] = ragq;
         }
         return;
@@ -68,8 +65,7 @@ void cfode(int meth)
             pc[i] = pc[i - 1] + fnq * pc[i];
         }
         pc[1] = fnq * pc[1];
-        for (int i = 1; i <= nqp1; ++i)
-            ls.elco[nq][i] = pc[i] / pc[2];
+        for (int i = 1; i <= nqp1; ++i) ls.elco[nq][i] = pc[i] / pc[2];
         ls.elco[nq][2] = 1.0;
         ls.tesco[nq][1] = rq1fac;
         ls.tesco[nq][2] = nqp1 / ls.elco[nq][1];
@@ -79,13 +75,10 @@ void cfode(int meth)
 }
 
 // ewt[i] = rtol*|ycur[i]| + atol, with scalar or vector tolerances by itol.
-void ewset(int n, int itol, const double* rtol, const double* atol, const double* ycur,
-           double* ewt)
-{
+void ewset(int n, int itol, const double* rtol, const double* atol, const double* ycur, double* ewt) {
     if (itol == 1) {
         const double rtoli = rtol[1], atoli = atol[1];
-        for (int i = 1; i <= n; ++i)
-            ewt[i] = rtoli * std::fabs(ycur[i]) + atoli;
+        for (int i = 1; i <= n; ++i) ewt[i] = rtoli * std::fabs(ycur[i]) + atoli;
         return;
     }
     for (int i = 1; i <= n; ++i) {
@@ -98,8 +91,7 @@ void ewset(int n, int itol, const double* rtol, const double* atol, const double
 // The running maximum keeps its value against a NaN term, as fmax does,
 // without a library call in this hot loop. Odd and even elements are
 // scanned apart and the two maxima combined: the same value as one scan.
-double vmnorm(int n, const double* v, const double* w)
-{
+double vmnorm(int n, const double* v, const double* w) {
     double odd = 0.0, even = 0.0;
     int i = 1;
     for (; i < n; i += 2) {
@@ -117,13 +109,11 @@ double vmnorm(int n, const double* v, const double* w)
 
 // Matrix norm consistent with vmnorm: the largest over rows i of
 // w[i] * sum_j |A(i, j)| / w[j], for A stored by columns (a[j][i] = A(i, j)).
-double fnorm(int n, const double* const* a, const double* w)
-{
+double fnorm(int n, const double* const* a, const double* w) {
     double an = 0.0;
     for (int i = 1; i <= n; ++i) {
         double sum = 0.0;
-        for (int j = 1; j <= n; ++j)
-            sum = sum + std::fabs(a[j][i]) / w[j];
+        for (int j = 1; j <= n; ++j) sum = sum + std::fabs(a[j][i]) / w[j];
         const double x = sum * w[i];
         an = x > an ? x : an;
     }
@@ -135,12 +125,10 @@ double fnorm(int n, const double* const* a, const double* w)
 // Steps: check k and that t lies within the last step (with a small margin);
 // evaluate the Nordsieck polynomial by Horner's rule from the highest row,
 // each row weighted by the factorial factor of the derivative; scale by h^-k.
-void intdy(double t, int k, double* dky, int* iflag)
-{
+void intdy(double t, int k, double* dky, int* iflag) {
     *iflag = 0;
     if (k < 0 || k > ls.nq) {
-        if (integ_trace)
-            std::printf("\nintdy -- k = %d illegal", k);
+        if (integ_trace) std::printf("\nintdy -- k = %d illegal", k);
         *iflag = -1;
         return;
     }
@@ -157,29 +145,22 @@ void intdy(double t, int k, double* dky, int* iflag)
     double* const* yh = ls.st.yh.data();
     const double s = (t - ls.tn) / ls.h;
     int ic = 1;
-    for (int jj = ls.l - k; jj <= ls.nq; ++jj)
-        ic *= jj;
+    for (int jj = ls.l - k; jj <= ls.nq; ++jj) ic *= jj;
     double c = ic;
-    for (int i = 1; i <= n; ++i)
-        dky[i] = c * yh[ls.l][i];
+    for (int i = 1; i <= n; ++i) dky[i] = c * yh[ls.l][i];
     for (int j = ls.nq - 1; j >= k; --j) {
         const int jp1 = j + 1;
         ic = 1;
-        for (int jj = jp1 - k; jj <= j; ++jj)
-            ic *= jj;
+        for (int jj = jp1 - k; jj <= j; ++jj) ic *= jj;
         c = ic;
         const double* yj = yh[jp1];
-        for (int i = 1; i <= n; ++i)
-            dky[i] = c * yj[i] + s * dky[i];
+        for (int i = 1; i <= n; ++i) dky[i] = c * yj[i] + s * dky[i];
     }
-    if (k == 0)
-        return;
+    if (k == 0) return;
     double hk = 1.0;
-    for (int j = 1; j <= k; ++j)
-        hk *= ls.h;
+    for (int j = 1; j <= k; ++j) hk *= ls.h;
     const double r = 1.0 / hk;
-    for (int i = 1; i <= n; ++i)
-        dky[i] = r * dky[i];
+    for (int i = 1; i <= n; ++i) dky[i] = r * dky[i];
 }
 
 // Iteration matrix P = I - h*el0*J with J by forward differences (jt 2).
@@ -196,14 +177,12 @@ void intdy(double t, int k, double* dky, int* iflag)
 // column j perturb y[j] by max(sqrt(eta)|y[j]|, r0/ewt[j]), evaluate f into
 // acor and store (f - savf)*(-h*el0/r) as column j; restore y[j]; record the
 // matrix norm for the stiffness test; add the identity and factorise.
-void prja(int neq, double* y)
-{
+void prja(int neq, double* y) {
     ++ls.nje;
     ls.ierpj = 0;
     ls.jcur = 1;
     if (ls.miter != 2) {
-        if (integ_trace)
-            std::printf("\nprja -- miter != 2");
+        if (integ_trace) std::printf("\nprja -- miter != 2");
         return;
     }
     const double hl0 = ls.h * ls.el0;
@@ -214,8 +193,7 @@ void prja(int neq, double* y)
     double* ftem = ls.st.acor.data();
     double fac = vmnorm(n, savf, ewt);
     double r0 = 1000.0 * std::fabs(ls.h) * ETA * n * fac;
-    if (r0 == 0.0)
-        r0 = 1.0;
+    if (r0 == 0.0) r0 = 1.0;
     for (int j = 1; j <= n; ++j) {
         const double yj = y[j];
         const double r = std::fmax(SQRTETA * std::fabs(yj), r0 / ewt[j]);
@@ -223,26 +201,21 @@ void prja(int neq, double* y)
         fac = -hl0 / r;
         ls.f(neq, ls.tn, y, ftem);
         double* column = wm[j];
-        for (int i = 1; i <= n; ++i)
-            column[i] = (ftem[i] - savf[i]) * fac;
+        for (int i = 1; i <= n; ++i) column[i] = (ftem[i] - savf[i]) * fac;
         y[j] = yj;
     }
     ls.nfe += n;
     ls.pdnorm = fnorm(n, wm, ewt) / std::fabs(hl0);
-    for (int i = 1; i <= n; ++i)
-        wm[i][i] = wm[i][i] + 1.0;
+    for (int i = 1; i <= n; ++i) wm[i][i] = wm[i][i] + 1.0;
     int info = 0;
     dgefa(wm, n, ls.st.ipvt.data(), &info);
-    if (info != 0)
-        ls.ierpj = 1;
+    if (info != 0) ls.ierpj = 1;
 }
 
-void solsy(double* x)
-{
+void solsy(double* x) {
     ls.iersl = 0;
     if (ls.miter != 2) {
-        if (integ_trace)
-            std::printf("\nsolsy -- miter != 2");
+        if (integ_trace) std::printf("\nsolsy -- miter != 2");
         return;
     }
     // wm holds the factors of P stored by columns (see prja): job 1.

@@ -23,17 +23,17 @@ struct RateIndex {
     bool built = false;
     int nindep = 0;
     int nsteps = 0;
-    Matrix45s stoi{};                             // copy of the rows it was built from
-    int nused = 0;                                // steps with a coefficient in an independent row
-    std::array<int, MAXSTEP> used{};              // those steps, increasing
-    std::array<int, MAXMET + 1> rowstart{};       // entries of row i: rowstart[i]..rowstart[i+1]-1
-    std::array<int, MAXMET * MAXSTEP> entstep{};  // step of each entry, increasing within a row
+    Matrix45s stoi{};                                // copy of the rows it was built from
+    int nused = 0;                                   // steps with a coefficient in an independent row
+    std::array<int, MAXSTEP> used{};                 // those steps, increasing
+    std::array<int, MAXMET + 1> rowstart{};          // entries of row i: rowstart[i]..rowstart[i+1]-1
+    std::array<int, MAXMET * MAXSTEP> entstep{};     // step of each entry, increasing within a row
     std::array<double, MAXMET * MAXSTEP> entcoef{};  // its coefficient
 };
 
 RateIndex rix;
-Vector45d rate{};     // rate of each used step in the current evaluation
-Matrix45d deriv{};    // [step][metabolite] derivatives of the current Jacobian
+Vector45d rate{};   // rate of each used step in the current evaluation
+Matrix45d deriv{};  // [step][metabolite] derivatives of the current Jacobian
 // Per used step of the current Jacobian: the internal columns whose derivative
 // is not bound to zeroDerivative, increasing.
 std::array<std::array<int, MAXMET>, MAXSTEP> dercol{};
@@ -95,8 +95,7 @@ void balances(double* x, double* out) {
     int nindep = model.nindep;
     for (int i = 0; i < nindep; i++) {
         double sum = 0.0;
-        for (int e = rix.rowstart[i]; e < rix.rowstart[i + 1]; e++)
-            sum += rix.entcoef[e] * rate[rix.entstep[e]];
+        for (int e = rix.rowstart[i]; e < rix.rowstart[i + 1]; e++) sum += rix.entcoef[e] * rate[rix.entstep[e]];
         out[i] = sum;
     }
     for (int i = nindep; i < model.nint; i++) {
@@ -112,13 +111,9 @@ void computeFluxes(double* x) {
     for (int s = 0; s < model.nsteps; s++) model.flux[s] = ratefn[s](x, s);
 }
 
-void computeMassBalances(double* x) {
-    balances(x, model.dxdt.data());
-}
+void computeMassBalances(double* x) { balances(x, model.dxdt.data()); }
 
-void integratorRhs(int /*neq*/, double /*t*/, double* y, double* ydot) {
-    balances(y + 1, ydot + 1);
-}
+void integratorRhs(int /*neq*/, double /*t*/, double* y, double* ydot) { balances(y + 1, ydot + 1); }
 
 void clearJacobian() {
     for (int i = 0; i < model.nint; i++)
@@ -162,8 +157,7 @@ void computeJacobian(double* x) {
     for (int i = nindep; i < nint; i++) {
         for (int k = 0; k < nint; k++) {
             double sum = 0.0;
-            for (int j = 0; j < nindep; j++)
-                sum -= static_cast<double>(model.conserv[i][j]) * model.jac[j][k];
+            for (int j = 0; j < nindep; j++) sum -= static_cast<double>(model.conserv[i][j]) * model.jac[j][k];
             model.jac[i][k] = sum;
         }
     }

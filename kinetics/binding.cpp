@@ -34,8 +34,7 @@ double noRate(double*, int) { return 0.0; }
 // Registry record of the step's type, or nullptr when the code is not in use.
 const KineticType* stepType(int s) {
     const int code = model.ktype[s];
-    if (code < 0 || code >= model.nktypes || static_cast<size_t>(code) >= model.ktype_table.size())
-        return nullptr;
+    if (code < 0 || code >= model.nktypes || static_cast<size_t>(code) >= model.ktype_table.size()) return nullptr;
     return &model.ktype_table[code];
 }
 
@@ -49,8 +48,7 @@ int participantRoom(int s) {
     if (room == 0) return 0;
     const int16_t* begin = model.stepmet_block.data();
     const int16_t* end = begin + model.stepmet_block.size();
-    if (list == nullptr || std::less<const int16_t*>()(list, begin) ||
-        std::greater<const int16_t*>()(list + room, end))
+    if (list == nullptr || std::less<const int16_t*>()(list, begin) || std::greater<const int16_t*>()(list + room, end))
         return -1;
     return room;
 }

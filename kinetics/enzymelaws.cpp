@@ -60,9 +60,7 @@ double reversibleDP(double* x, int s, int) {
 }
 
 // ---- 23 Specific inhibition; Ki; D = 1 + S/Kms + P/Kmp + I/Ki
-inline double specificD(const Reversible& r, double I, double Ki) {
-    return saturation(r) + I / Ki;
-}
+inline double specificD(const Reversible& r, double I, double Ki) { return saturation(r) + I / Ki; }
 
 double specificInhibitionRate(double* x, int s) {
     const Reversible r = reversible(x, s);
@@ -136,8 +134,7 @@ double mixedInhibitionDS(double* x, int s, int) {
     const Reversible r = reversible(x, s);
     const double I = at(x, s, 2), Ki = model.kconst[s][4], Ki2 = model.kconst[s][5];
     const double D = mixedD(r, I, Ki, Ki2);
-    return (r.Vf * (1.0 + r.P / r.Kmp + I / Ki + r.P * I / (Ki2 * r.Kmp)) +
-            r.Vr * r.P * (1.0 + I / Ki2) / r.Kmp) /
+    return (r.Vf * (1.0 + r.P / r.Kmp + I / Ki + r.P * I / (Ki2 * r.Kmp)) + r.Vr * r.P * (1.0 + I / Ki2) / r.Kmp) /
            (r.Kms * (D * D));
 }
 
@@ -145,8 +142,7 @@ double mixedInhibitionDP(double* x, int s, int) {
     const Reversible r = reversible(x, s);
     const double I = at(x, s, 2), Ki = model.kconst[s][4], Ki2 = model.kconst[s][5];
     const double D = mixedD(r, I, Ki, Ki2);
-    return -(r.Vr * (1.0 + r.S / r.Kms + I / Ki + r.S * I / (Ki2 * r.Kms)) +
-             r.Vf * r.S * (1.0 + I / Ki2) / r.Kms) /
+    return -(r.Vr * (1.0 + r.S / r.Kms + I / Ki + r.S * I / (Ki2 * r.Kms)) + r.Vf * r.S * (1.0 + I / Ki2) / r.Kms) /
            (r.Kmp * (D * D));
 }
 
@@ -154,8 +150,7 @@ double mixedInhibitionDI(double* x, int s, int) {
     const Reversible r = reversible(x, s);
     const double I = at(x, s, 2), Ki = model.kconst[s][4], Ki2 = model.kconst[s][5];
     const double D = mixedD(r, I, Ki, Ki2);
-    return -netRate(r) * (1.0 / Ki + (r.S / r.Kms + r.P / r.Kmp) / Ki2) /
-           (D * D);
+    return -netRate(r) * (1.0 / Ki + (r.S / r.Kms + r.P / r.Kmp) / Ki2) / (D * D);
 }
 
 // ---- 26 Specific activation; Ka; E = A·(Kms·Kmp + Kms·P + Kmp·S) + Kms·Kmp·Ka
@@ -249,8 +244,8 @@ double mixedActivationDA(double* x, int s, int) {
     const Reversible r = reversible(x, s);
     const double A = at(x, s, 2), Ka = model.kconst[s][4], Ka2 = model.kconst[s][5];
     const double G = mixedG(r, A, Ka, Ka2);
-    return (r.S * r.Kmp * r.Vf - r.P * r.Kms * r.Vr) *
-           (Ka * r.Kms * r.Kmp + Ka2 * (r.S * r.Kmp + r.P * r.Kms)) / (G * G);
+    return (r.S * r.Kmp * r.Vf - r.P * r.Kms * r.Vr) * (Ka * r.Kms * r.Kmp + Ka2 * (r.S * r.Kmp + r.P * r.Kms)) /
+           (G * G);
 }
 
 // ---- 30 Hill; constants Km, V, nh; the product does not enter
@@ -291,8 +286,7 @@ inline UniBi uniBi(const double* x, int s) {
 inline double uniBiC(const UniBi& u) { return 1.0 + u.Vf * (1.0 - u.Kp * u.Kq / u.Kpq) / u.Vr; }
 
 inline double uniBiD(const UniBi& u) {
-    return 1.0 + u.A / u.Ka + u.A / u.Ka * u.P / u.Kp * uniBiC(u) + u.P * u.Q / u.Kpq + u.P / u.Kp +
-           u.Q / u.Kq;
+    return 1.0 + u.A / u.Ka + u.A / u.Ka * u.P / u.Kp * uniBiC(u) + u.P * u.Q / u.Kpq + u.P / u.Kp + u.Q / u.Kq;
 }
 
 double uniBiRate(double* x, int s) {
@@ -357,8 +351,8 @@ inline double dimerD(const Dimer& d) {
 
 double dimerRate(double* x, int s) {
     const Dimer d = dimer(x, s);
-    return 4.0 * (d.Vf * d.Vf) *
-           ((d.Vr + 2.0 * d.Vf) * d.A * (d.Kp * d.Kp) - 2.0 * (d.P * d.P) * d.Vr * d.Ka) / dimerD(d);
+    return 4.0 * (d.Vf * d.Vf) * ((d.Vr + 2.0 * d.Vf) * d.A * (d.Kp * d.Kp) - 2.0 * (d.P * d.P) * d.Vr * d.Ka) /
+           dimerD(d);
 }
 
 double dimerDA(double* x, int s, int) {
@@ -404,15 +398,11 @@ RateLaw law(RateFunction rate, std::initializer_list<DerivativeFunction> derivs)
 void addEnzymeLaws(RateLawTable& table) {
     table[21] = law(&michaelisRate, {&michaelisDS});
     table[22] = law(&reversibleRate, {&reversibleDS, &reversibleDP});
-    table[23] = law(&specificInhibitionRate,
-                    {&specificInhibitionDS, &specificInhibitionDP, &specificInhibitionDI});
-    table[24] = law(&catalyticInhibitionRate,
-                    {&catalyticInhibitionDS, &catalyticInhibitionDP, &catalyticInhibitionDI});
+    table[23] = law(&specificInhibitionRate, {&specificInhibitionDS, &specificInhibitionDP, &specificInhibitionDI});
+    table[24] = law(&catalyticInhibitionRate, {&catalyticInhibitionDS, &catalyticInhibitionDP, &catalyticInhibitionDI});
     table[25] = law(&mixedInhibitionRate, {&mixedInhibitionDS, &mixedInhibitionDP, &mixedInhibitionDI});
-    table[26] = law(&specificActivationRate,
-                    {&specificActivationDS, &specificActivationDP, &specificActivationDA});
-    table[27] = law(&catalyticActivationRate,
-                    {&catalyticActivationDS, &catalyticActivationDP, &catalyticActivationDA});
+    table[26] = law(&specificActivationRate, {&specificActivationDS, &specificActivationDP, &specificActivationDA});
+    table[27] = law(&catalyticActivationRate, {&catalyticActivationDS, &catalyticActivationDP, &catalyticActivationDA});
     table[28] = law(&mixedActivationRate, {&mixedActivationDS, &mixedActivationDP, &mixedActivationDA});
     table[29] = table[25];
     table[30] = law(&hillRate, {&hillDS});

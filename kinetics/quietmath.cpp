@@ -23,9 +23,21 @@ double held(Call call) {
 
 }  // namespace
 
-double heldPow(double a, double b) { return held([a, b] { return std::pow(a, b); }); }
-double heldExp(double a) { return held([a] { return std::exp(a); }); }
-double heldLog(double a) { return held([a] { return std::log(a); }); }
-double heldLog10(double a) { return held([a] { return std::log10(a); }); }
-double heldSin(double a) { return held([a] { return std::sin(a); }); }
-double heldCos(double a) { return held([a] { return std::cos(a); }); }
+double heldPow(double a, double b) {
+    return held([a, b] { return std::pow(a, b); });
+}
+double heldExp(double a) {
+    return held([a] { return std::exp(a); });
+}
+double heldLog(double a) {
+    return held([a] { return std::log(a); });
+}
+double heldLog10(double a) {
+    return held([a] { return std::log10(a); });
+}
+double heldSin(double a) {
+    return held([a] { return std::sin(a); });
+}
+double heldCos(double a) {
+    return held([a] { return std::cos(a); });
+}

@@ -41,8 +41,7 @@ inline int log2Bound(double a) {
 // with b > 0 (the result is a zero) and for b = 0 (the result is 1).
 inline double quietPow(double a, double b) {
     const int bound = quietmath_detail::log2Bound(a);
-    if (bound != 0 && std::isless(std::fabs(b), 1000.0 / bound) &&
-        (std::isgreater(a, 0.0) || std::trunc(b) == b))
+    if (bound != 0 && std::isless(std::fabs(b), 1000.0 / bound) && (std::isgreater(a, 0.0) || std::trunc(b) == b))
         return std::pow(a, b);
     if (b == 0.0 || (a == 0.0 && std::isgreater(b, 0.0))) return std::pow(a, b);
     return heldPow(a, b);

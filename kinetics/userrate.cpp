@@ -92,22 +92,19 @@ double evaluate(double* x, int s, const UserFunction& f, const Reach& reach, int
     if (depth > kMaxDepth) return kNoValue;
     const ExprNode& n = f.nodes[i];
     switch (n.kind) {
-    case 'N':
-        return n.op < UDF_MAXNUMBERS ? static_cast<double>(f.numbers[n.op]) : kNoValue;
-    case 'I':
-        return symbolValue(x, s, f, reach, n.op);
-    case 'F': {
-        const Function fn = kTables.functions[n.op];
-        return fn != nullptr ? fn(evaluate(x, s, f, reach, n.left, depth + 1)) : kNoValue;
-    }
-    case 'O': {
-        const Operator op = kTables.operators[n.op];
-        if (op == nullptr) return kNoValue;
-        const double left = evaluate(x, s, f, reach, n.left, depth + 1);
-        return op(left, evaluate(x, s, f, reach, n.right, depth + 1));
-    }
-    default:
-        return kNoValue;
+        case 'N': return n.op < UDF_MAXNUMBERS ? static_cast<double>(f.numbers[n.op]) : kNoValue;
+        case 'I': return symbolValue(x, s, f, reach, n.op);
+        case 'F': {
+            const Function fn = kTables.functions[n.op];
+            return fn != nullptr ? fn(evaluate(x, s, f, reach, n.left, depth + 1)) : kNoValue;
+        }
+        case 'O': {
+            const Operator op = kTables.operators[n.op];
+            if (op == nullptr) return kNoValue;
+            const double left = evaluate(x, s, f, reach, n.left, depth + 1);
+            return op(left, evaluate(x, s, f, reach, n.right, depth + 1));
+        }
+        default: return kNoValue;
     }
 }
 

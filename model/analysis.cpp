@@ -36,8 +36,7 @@ void exchangeRows(int p, int q, bool withRedinv) {
     }
     std::swap(model.metorder[Idx(p)], model.metorder[Idx(q)]);
     if (withRedinv)
-        for (int c = 0; c < model.nint; ++c)
-            std::swap(model.redinv[Idx(p)][Idx(c)], model.redinv[Idx(q)][Idx(c)]);
+        for (int c = 0; c < model.nint; ++c) std::swap(model.redinv[Idx(p)][Idx(c)], model.redinv[Idx(q)][Idx(c)]);
 }
 
 // Column exchange (a, b) of stoi_an and stoi_red over the internal rows, and of steporder.
@@ -226,8 +225,7 @@ void analyseStoichiometry() {
 void computeConservedTotals() {
     for (int i = model.nindep; i < model.nint; ++i) {
         double t = 0.0;
-        for (int j = 0; j < model.nint; ++j)
-            t += static_cast<double>(model.conserv[Idx(i)][Idx(j)]) * model.x0[Idx(j)];
+        for (int j = 0; j < model.nint; ++j) t += static_cast<double>(model.conserv[Idx(i)][Idx(j)]) * model.x0[Idx(j)];
         model.contotal[Idx(i)] = t;
     }
 }

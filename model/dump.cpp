@@ -52,10 +52,15 @@ std::string quantityName(const double* d) {
                 return "kconst[" + std::to_string(s) + "][" + std::to_string(d - k) + "]";
         }
     }
-    const std::pair<const double*, const char*> scalars[] = {
-        {&model.tend, "tend"},         {&model.stat_nst, "stat_nst"}, {&model.stat_nfe, "stat_nfe"},
-        {&model.stat_nje, "stat_nje"}, {&integ.hu, "hu"},             {&model.reltol, "reltol"},
-        {&model.abstol, "abstol"},     {&model.ssres, "ssres"},       {&model.endtime, "endtime"}};
+    const std::pair<const double*, const char*> scalars[] = {{&model.tend, "tend"},
+                                                             {&model.stat_nst, "stat_nst"},
+                                                             {&model.stat_nfe, "stat_nfe"},
+                                                             {&model.stat_nje, "stat_nje"},
+                                                             {&integ.hu, "hu"},
+                                                             {&model.reltol, "reltol"},
+                                                             {&model.abstol, "abstol"},
+                                                             {&model.ssres, "ssres"},
+                                                             {&model.endtime, "endtime"}};
     for (const auto& [p, name] : scalars)
         if (p == d) return name;
     return "?";
@@ -77,13 +82,12 @@ void dumpMetabolitesAndSteps(std::ostream& out) {
     out << "metabolites (position <- file index: status name x0 x)\n";
     for (int p = 0; p < model.nmetab; ++p)
         out << "  " << p << " <- " << model.metorder[Idx(p)] << ": " << model.metstatus[Idx(p)] << " "
-            << quoted(model.metname[Idx(p)]) << " " << num(model.x0[Idx(p)]) << " " << num(model.x[Idx(p)])
-            << "\n";
+            << quoted(model.metname[Idx(p)]) << " " << num(model.x0[Idx(p)]) << " " << num(model.x[Idx(p)]) << "\n";
     out << "steps (position <- file index: ktype kinetype flag name)\n";
     for (int j = 0; j < model.nsteps; ++j)
         out << "  " << j << " <- " << model.steporder[Idx(j)] << ": " << model.ktype[Idx(j)] << " "
-            << model.kinetype[Idx(j)] << " " << int(model.stepflag[Idx(j)]) << " "
-            << quoted(model.stepname[Idx(j)]) << "\n";
+            << model.kinetype[Idx(j)] << " " << int(model.stepflag[Idx(j)]) << " " << quoted(model.stepname[Idx(j)])
+            << "\n";
 }
 
 void dumpTopology(std::ostream& out) {
@@ -119,9 +123,9 @@ void dumpTables(std::ostream& out) {
     out << "param (nparam " << model.nparam << ": value min max span intervals logscan master factor linkop)\n";
     for (int p = 0; p < model.nparam; ++p) {
         const ScanParameter& r = model.param[Idx(p)];
-        out << "  " << p << " " << quantityName(r.value) << " " << num(r.min) << " " << num(r.max) << " "
-            << num(r.span) << " " << r.intervals << " " << r.logscan << " " << quantityName(r.master) << " "
-            << num(r.factor) << " " << r.linkop << "\n";
+        out << "  " << p << " " << quantityName(r.value) << " " << num(r.min) << " " << num(r.max) << " " << num(r.span)
+            << " " << r.intervals << " " << r.logscan << " " << quantityName(r.master) << " " << num(r.factor) << " "
+            << r.linkop << "\n";
     }
 }
 
@@ -129,22 +133,21 @@ void dumpOptions(std::ostream& out) {
     const Model& m = model;
     out << "options\n";
     out << "  trace " << m.opt_trace << " dyn " << m.opt_dyn << " npoints " << m.npoints << " endtime "
-        << num(m.endtime) << " tend " << num(m.tend) << " reltol " << num(m.reltol) << " abstol "
-        << num(m.abstol) << " ssres " << num(m.ssres) << " adams_maxord " << m.adams_maxord
-        << " bdf_maxord " << m.bdf_maxord << " ss " << m.opt_ss << "\n";
-    out << "  report " << m.opt_report << " structure " << m.rep_structure << " b3 " << m.rep_b3
-        << " logelast " << m.rep_logelast << " abselast " << m.rep_abselast << " scaledcc "
-        << m.rep_scaledcc << " unscaledcc " << m.rep_unscaledcc << "\n";
-    out << "  dat " << m.opt_dat << " sep " << m.dat_sep << " colwidth " << m.dat_colwidth << " titles "
-        << m.dat_titles << " unscaled " << m.dat_unscaled << " when " << m.dat_when << " ndatcol "
-        << m.ndatcol << " append " << m.opt_append << " quote " << m.dat_quote << "\n";
-    out << "  units " << quoted(m.conc_unit) << " " << quoted(m.time_unit) << " datfile " << quoted(m.datfile)
-        << "\n";
+        << num(m.endtime) << " tend " << num(m.tend) << " reltol " << num(m.reltol) << " abstol " << num(m.abstol)
+        << " ssres " << num(m.ssres) << " adams_maxord " << m.adams_maxord << " bdf_maxord " << m.bdf_maxord << " ss "
+        << m.opt_ss << "\n";
+    out << "  report " << m.opt_report << " structure " << m.rep_structure << " b3 " << m.rep_b3 << " logelast "
+        << m.rep_logelast << " abselast " << m.rep_abselast << " scaledcc " << m.rep_scaledcc << " unscaledcc "
+        << m.rep_unscaledcc << "\n";
+    out << "  dat " << m.opt_dat << " sep " << m.dat_sep << " colwidth " << m.dat_colwidth << " titles " << m.dat_titles
+        << " unscaled " << m.dat_unscaled << " when " << m.dat_when << " ndatcol " << m.ndatcol << " append "
+        << m.opt_append << " quote " << m.dat_quote << "\n";
+    out << "  units " << quoted(m.conc_unit) << " " << quoted(m.time_unit) << " datfile " << quoted(m.datfile) << "\n";
     for (int i = 0; i < m.ndatcol; ++i)
         out << "  datcol " << i << " " << quantityName(m.datcol[Idx(i)]) << " " << quoted(m.datcol_title[Idx(i)])
             << "\n";
-    out << "  scan_mode " << m.scan_mode << " scan_samples " << m.scan_samples << " nscan " << m.nscan
-        << " nlink " << m.nlink << "\n";
+    out << "  scan_mode " << m.scan_mode << " scan_samples " << m.scan_samples << " nscan " << m.nscan << " nlink "
+        << m.nlink << "\n";
     for (int i = 0; i < m.nscan; ++i) out << "  scanidx " << m.scanidx[Idx(i)] << "\n";
     for (int i = 0; i < m.nlink; ++i) out << "  linkidx " << m.linkidx[Idx(i)] << "\n";
 }
@@ -179,8 +182,8 @@ void dumpUserFunctions(std::ostream& out) {
 void dumpModel(std::ostream& out) {
     out << "title " << quoted(model.title) << "\n";
     out << "version " << numf(model.version) << "\n";
-    out << "nmetab " << model.nmetab << " nsteps " << model.nsteps << " nint " << model.nint << " next "
-        << model.next << " nindep " << model.nindep << " ncons " << model.ncons << "\n";
+    out << "nmetab " << model.nmetab << " nsteps " << model.nsteps << " nint " << model.nint << " next " << model.next
+        << " nindep " << model.nindep << " ncons " << model.ncons << "\n";
     dumpMetabolitesAndSteps(out);
     dumpTopology(out);
     dumpAnalysis(out);

@@ -16,8 +16,7 @@ namespace {
 
 using Idx = std::size_t;
 
-constexpr int ERR_MEMORY = 4, ERR_LOAD = 9, ERR_NSTEPS = 11, ERR_NMETAB = 12, ERR_KTYPE = 16,
-              ERR_INCOMPLETE = 24;
+constexpr int ERR_MEMORY = 4, ERR_LOAD = 9, ERR_NSTEPS = 11, ERR_NMETAB = 12, ERR_KTYPE = 16, ERR_INCOMPLETE = 24;
 
 // The whole file into text; false when it cannot be opened or read.
 bool readWholeFile(const std::string& path, std::string& text) {
@@ -150,10 +149,7 @@ int loadSimulationFile(const std::string& path) {
         analyseStoichiometry();
         applyAnalysedOrder(filesteps);
 
-        if (sizeKineticConstants() != 0 || sizeStepMetabolites() != 0 || buildQuantityTables() != 0)
-            return ERR_MEMORY;
+        if (sizeKineticConstants() != 0 || sizeStepMetabolites() != 0 || buildQuantityTables() != 0) return ERR_MEMORY;
         return parseParameters(text, pos);
-    } catch (const std::bad_alloc&) {
-        return ERR_MEMORY;
-    }
+    } catch (const std::bad_alloc&) { return ERR_MEMORY; }
 }

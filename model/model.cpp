@@ -10,8 +10,7 @@ namespace {
 constexpr std::size_t SMALL_BLOCK = 4;  // room of a per-model block before the first load
 
 const KineticType* typeRecord(int code) {
-    if (code < 0 || code >= model.nktypes || code >= static_cast<int>(model.ktype_table.size()))
-        return nullptr;
+    if (code < 0 || code >= model.nktypes || code >= static_cast<int>(model.ktype_table.size())) return nullptr;
     return &model.ktype_table[static_cast<std::size_t>(code)];
 }
 
@@ -35,9 +34,7 @@ int sizeStepBlock(std::vector<T>& block, std::array<T*, MAXSTEP>& table, Count c
     for (int s = 0; s < model.nsteps; ++s) n += count(model.ktype[static_cast<std::size_t>(s)]);
     try {
         block.assign(static_cast<std::size_t>(n > 0 ? n : 1), T{});
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
+    } catch (const std::bad_alloc&) { return -1; }
     total = n;
     T* at = block.data();
     for (int s = 0; s < MAXSTEP; ++s) {
@@ -88,15 +85,11 @@ int allocateModelStorage() {
 
 // nconst = sum of the constant counts of ktype[0..nsteps-1]; kconst[s] points
 // at the constants of step s inside the block.
-int sizeKineticConstants() {
-    return sizeStepBlock(model.kconst_block, model.kconst, constantsOf, model.nconst);
-}
+int sizeKineticConstants() { return sizeStepBlock(model.kconst_block, model.kconst, constantsOf, model.nconst); }
 
 // nstepmet = sum of substrates + products + modifiers of ktype[0..nsteps-1];
 // stepmet[s] points at the participant list of step s inside the block.
-int sizeStepMetabolites() {
-    return sizeStepBlock(model.stepmet_block, model.stepmet, participantsOf, model.nstepmet);
-}
+int sizeStepMetabolites() { return sizeStepBlock(model.stepmet_block, model.stepmet, participantsOf, model.nstepmet); }
 
 // Numbers the model quantities and the scannable parameters.
 // Keep in order with the quantity and parameter numbering that the data
@@ -113,9 +106,7 @@ int buildQuantityTables() {
         model.param.assign(static_cast<std::size_t>(nparam), ScanParameter{});
         model.scanidx.assign(static_cast<std::size_t>(nparam), 0);
         model.linkidx.assign(static_cast<std::size_t>(nparam), 0);
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
+    } catch (const std::bad_alloc&) { return -1; }
     model.nvar = nvar;
     model.nparam = nparam;
 
@@ -138,8 +129,7 @@ int buildQuantityTables() {
         for (int j = 0; j < S; ++j)
             model.vartab[v++] = &model.fcc[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
     both(&model.tend);
-    for (double* d : {&model.stat_nst, &model.stat_nfe, &model.stat_nje, &integ.hu})
-        model.vartab[v++] = d;
+    for (double* d : {&model.stat_nst, &model.stat_nfe, &model.stat_nje, &integ.hu}) model.vartab[v++] = d;
     for (double* d : {&model.reltol, &model.abstol, &model.ssres}) both(d);
     return 0;
 }
@@ -183,9 +173,7 @@ int installUserFunction(int s) {
         t.nconstants = static_cast<uint8_t>(f.nconstants);
         t.name = f.name.data();
         t.constnames = model.ktname_pool.back().c_str();
-    } catch (const std::bad_alloc&) {
-        return 4;
-    }
+    } catch (const std::bad_alloc&) { return 4; }
     model.nudf = static_cast<int16_t>(k + 1);
     model.nktypes = static_cast<int16_t>(NBUILTIN_TYPES + k + 1);
 

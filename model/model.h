@@ -11,14 +11,14 @@
 
 #include "model/userfunction.h"
 
-constexpr int MAXMET = 45;   // metabolites per model
-constexpr int MAXSTEP = 45;  // reaction steps per model
-constexpr int MAXSLOT = 20;  // substrate/product slots per interaction-loop row
-constexpr int NAME_LEN = 20;       // metabolite and step names
-constexpr int TITLE_LEN = 255;     // model title
-constexpr int UNIT_LEN = 31;       // each unit text
-constexpr int DATFILE_LEN = 149;   // data file name
-constexpr int NBUILTIN_TYPES = 35; // kinetic type codes 0..34; 35+k is user function k
+constexpr int MAXMET = 45;          // metabolites per model
+constexpr int MAXSTEP = 45;         // reaction steps per model
+constexpr int MAXSLOT = 20;         // substrate/product slots per interaction-loop row
+constexpr int NAME_LEN = 20;        // metabolite and step names
+constexpr int TITLE_LEN = 255;      // model title
+constexpr int UNIT_LEN = 31;        // each unit text
+constexpr int DATFILE_LEN = 149;    // data file name
+constexpr int NBUILTIN_TYPES = 35;  // kinetic type codes 0..34; 35+k is user function k
 
 // Registry record of one kinetic type (built-in 0..34, user-defined 35 and up).
 struct KineticType {
@@ -50,16 +50,16 @@ using Vector45d = std::array<double, MAXMET>;
 
 struct Model {
     // ---- model header
-    std::string title;        // title line, at most 255 characters
-    float version = 0.0f;     // number of the "version" line, 0 when absent
+    std::string title;     // title line, at most 255 characters
+    float version = 0.0f;  // number of the "version" line, 0 when absent
 
     // ---- metabolites (file order unless noted; the loader carries file data
     //      through metorder so that after a load every table is by position)
     int16_t nmetab = 0;
-    std::array<std::string, MAXMET> metname;   // at most 20 characters each
-    std::array<int16_t, MAXMET> metstatus{};   // nonzero internal; by position after analysis
-    Vector45d x0{};                            // initial concentrations
-    Vector45d x{};                             // working concentrations
+    std::array<std::string, MAXMET> metname;  // at most 20 characters each
+    std::array<int16_t, MAXMET> metstatus{};  // nonzero internal; by position after analysis
+    Vector45d x0{};                           // initial concentrations
+    Vector45d x{};                            // working concentrations
 
     // ---- steps
     int16_t nsteps = 0;
@@ -69,22 +69,22 @@ struct Model {
     std::array<int16_t, MAXSTEP> ktype{};       // kinetic type by step position
 
     // ---- topology matrices
-    Matrix45s stoi{};                                           // [metabolite][step]
-    std::array<std::array<int16_t, MAXSLOT>, MAXSTEP> loopmat{}; // [step][slot], -(m+1) substrate, m+1 product
-    std::array<std::array<uint8_t, MAXMET>, MAXSTEP> modif{};    // [step][metabolite] modifier ordinal
+    Matrix45s stoi{};                                             // [metabolite][step]
+    std::array<std::array<int16_t, MAXSLOT>, MAXSTEP> loopmat{};  // [step][slot], -(m+1) substrate, m+1 product
+    std::array<std::array<uint8_t, MAXMET>, MAXSTEP> modif{};     // [step][metabolite] modifier ordinal
 
     // ---- per-model blocks (re-sized at load)
     int nstepmet = 0;
-    std::vector<int16_t> stepmet_block;          // all participant lists, step after step
-    std::array<int16_t*, MAXSTEP> stepmet{};     // participant list of step s (into stepmet_block)
+    std::vector<int16_t> stepmet_block;       // all participant lists, step after step
+    std::array<int16_t*, MAXSTEP> stepmet{};  // participant list of step s (into stepmet_block)
     int nconst = 0;
-    std::vector<double> kconst_block;            // all kinetic constants, step after step
-    std::array<double*, MAXSTEP> kconst{};       // constants of step s (into kconst_block)
+    std::vector<double> kconst_block;       // all kinetic constants, step after step
+    std::array<double*, MAXSTEP> kconst{};  // constants of step s (into kconst_block)
 
     // ---- kinetic types and user-defined functions
-    std::vector<KineticType> ktype_table;        // indexed by type code
+    std::vector<KineticType> ktype_table;  // indexed by type code
     int16_t nktypes = 0;
-    std::list<std::string> ktname_pool;          // constant names of user types (stable storage)
+    std::list<std::string> ktname_pool;  // constant names of user types (stable storage)
     int16_t nudf = 0;
     std::deque<UserFunction> udf;                // installed functions (stable addresses)
     UserFunction udf_work;                       // definition just parsed
@@ -95,46 +95,46 @@ struct Model {
     int32_t npoints = 0;
     double endtime = 0.0, reltol = 0.0, abstol = 0.0, ssres = 0.0;
     int16_t adams_maxord = 0, bdf_maxord = 0, opt_ss = 0;
-    int16_t opt_report = 0, rep_structure = 0, rep_b3 = 0, rep_logelast = 0, rep_abselast = 0,
-            rep_scaledcc = 0, rep_unscaledcc = 0;
-    int16_t opt_dat = 0, dat_sep = 0, dat_colwidth = 0, dat_titles = 0, dat_unscaled = 0,
-            dat_when = 0, ndatcol = 0, opt_append = 0, dat_quote = 0;
-    std::string datfile;      // data file name
-    std::string conc_unit;    // concentration unit
-    std::string time_unit;    // time unit
+    int16_t opt_report = 0, rep_structure = 0, rep_b3 = 0, rep_logelast = 0, rep_abselast = 0, rep_scaledcc = 0,
+            rep_unscaledcc = 0;
+    int16_t opt_dat = 0, dat_sep = 0, dat_colwidth = 0, dat_titles = 0, dat_unscaled = 0, dat_when = 0, ndatcol = 0,
+            opt_append = 0, dat_quote = 0;
+    std::string datfile;    // data file name
+    std::string conc_unit;  // concentration unit
+    std::string time_unit;  // time unit
     int16_t scan_mode = 0, scan_samples = 0, nscan = 0, nlink = 0;
 
     // ---- stoichiometric analysis (position order)
     int16_t nint = 0, next = 0, nindep = 0, ncons = 0;
-    std::array<int16_t, MAXMET> metorder{};   // position -> file metabolite index
-    std::array<int16_t, MAXSTEP> steporder{}; // position -> file step index
-    Matrix45s stoi_an{};                      // stoi with rows and columns by position
-    Matrix45f stoi_red{};                     // row-echelon form
-    Matrix45f redinv{};                       // elimination multipliers (unit lower triangular)
-    Matrix45f lead_inv{};                     // inverse of the leading nindep x nindep block of redinv
-    Matrix45f conserv{};                      // rows nindep..nint-1: conservation coefficients
-    Vector45d contotal{};                     // conserved totals
+    std::array<int16_t, MAXMET> metorder{};    // position -> file metabolite index
+    std::array<int16_t, MAXSTEP> steporder{};  // position -> file step index
+    Matrix45s stoi_an{};                       // stoi with rows and columns by position
+    Matrix45f stoi_red{};                      // row-echelon form
+    Matrix45f redinv{};                        // elimination multipliers (unit lower triangular)
+    Matrix45f lead_inv{};                      // inverse of the leading nindep x nindep block of redinv
+    Matrix45f conserv{};                       // rows nindep..nint-1: conservation coefficients
+    Vector45d contotal{};                      // conserved totals
 
     // ---- results
-    Vector45d flux{};     // step rates
-    Vector45d dxdt{};     // time derivatives of the internal metabolites
-    Matrix45d jac{};      // Jacobian of dxdt, [row][column]
-    Vector45d xss{};      // steady-state concentrations
-    Vector45d tt{};       // transition times
-    Matrix45d elast{};    // [step][metabolite]
-    Matrix45d ccc{};      // [metabolite][step]
-    Matrix45d fcc{};      // [step][step]
-    double tend = 0.0;    // end time in use
+    Vector45d flux{};                                       // step rates
+    Vector45d dxdt{};                                       // time derivatives of the internal metabolites
+    Matrix45d jac{};                                        // Jacobian of dxdt, [row][column]
+    Vector45d xss{};                                        // steady-state concentrations
+    Vector45d tt{};                                         // transition times
+    Matrix45d elast{};                                      // [step][metabolite]
+    Matrix45d ccc{};                                        // [metabolite][step]
+    Matrix45d fcc{};                                        // [step][step]
+    double tend = 0.0;                                      // end time in use
     double stat_nst = 0.0, stat_nfe = 0.0, stat_nje = 0.0;  // statistics of the last integration
 
     // ---- quantity and parameter tables, scans, links and data columns
     int nvar = 0;
-    std::vector<double*> vartab;        // quantity table
+    std::vector<double*> vartab;  // quantity table
     int nparam = 0;
-    std::vector<ScanParameter> param;   // parameter table
-    std::vector<int16_t> scanidx;       // scanned parameters (nscan used)
-    std::vector<int16_t> linkidx;       // linked parameters (nlink used)
-    std::vector<double*> datcol;        // data-file columns
+    std::vector<ScanParameter> param;       // parameter table
+    std::vector<int16_t> scanidx;           // scanned parameters (nscan used)
+    std::vector<int16_t> linkidx;           // linked parameters (nlink used)
+    std::vector<double*> datcol;            // data-file columns
     std::vector<std::string> datcol_title;  // column titles, each at most dat_colwidth characters
 };
 

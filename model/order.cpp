@@ -42,8 +42,7 @@ void applyAnalysedOrder(int filesteps) {
     for (int p = 0; p < nm; ++p) {
         const Idx m = Idx(model.metorder[Idx(p)]);
         model.metname[Idx(p)] = metname[m];
-        for (int j = 0; j < filesteps; ++j)
-            model.stoi[Idx(p)][Idx(j)] = stoi[m][Idx(model.steporder[Idx(j)])];
+        for (int j = 0; j < filesteps; ++j) model.stoi[Idx(p)][Idx(j)] = stoi[m][Idx(model.steporder[Idx(j)])];
     }
     for (int j = 0; j < filesteps; ++j) {
         const Idx s = Idx(model.steporder[Idx(j)]);

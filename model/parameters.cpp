@@ -74,21 +74,20 @@ bool readOptionLines(const std::string& text, std::size_t& pos) {
     Model& m = model;
     if (!nextLine(text, pos)) return false;
     OptionLine a{text, pos};
-    a(m.opt_trace)(m.opt_dyn)(m.npoints)(m.endtime)(m.reltol)(m.abstol)(m.ssres)(m.adams_maxord)(
-        m.bdf_maxord)(m.opt_ss);
+    a(m.opt_trace)(m.opt_dyn)(m.npoints)(m.endtime)(m.reltol)(m.abstol)(m.ssres)(m.adams_maxord)(m.bdf_maxord)(
+        m.opt_ss);
     if (!a.ok || m.npoints < 0) return false;
     m.tend = m.endtime;
 
     if (!nextLine(text, pos)) return false;
     OptionLine b{text, pos};
-    b(m.opt_report)(m.rep_structure)(m.rep_b3)(m.rep_logelast)(m.rep_abselast)(m.rep_scaledcc)(
-        m.rep_unscaledcc);
+    b(m.opt_report)(m.rep_structure)(m.rep_b3)(m.rep_logelast)(m.rep_abselast)(m.rep_scaledcc)(m.rep_unscaledcc);
     if (!b.ok) return false;
 
     if (!nextLine(text, pos)) return false;
     OptionLine c{text, pos};
-    c(m.opt_dat)(m.dat_sep)(m.dat_colwidth)(m.dat_titles)(m.dat_unscaled)(m.dat_when)(m.ndatcol)(
-        m.opt_append)(m.dat_quote);
+    c(m.opt_dat)(m.dat_sep)(m.dat_colwidth)(m.dat_titles)(m.dat_unscaled)(m.dat_when)(m.ndatcol)(m.opt_append)(
+        m.dat_quote);
     return c.ok && m.dat_colwidth >= 0 && m.ndatcol >= 0;
 }
 
@@ -128,8 +127,7 @@ bool readScanHeader(const std::string& text, std::size_t pos) {
     int16_t unused;
     OptionLine h{text, pos};
     h(m.scan_mode)(m.scan_samples)(unused)(m.nscan)(m.nlink);
-    return h.ok && m.scan_samples >= 0 && m.nscan >= 0 && m.nscan <= m.nparam && m.nlink >= 0 &&
-           m.nlink <= m.nparam;
+    return h.ok && m.scan_samples >= 0 && m.nscan >= 0 && m.nscan <= m.nparam && m.nlink >= 0 && m.nlink <= m.nparam;
 }
 
 // P10: nscan lines: <parameter> <min> <max> <intervals> <logscan>
@@ -177,9 +175,7 @@ bool sizeDataColumns() {
     try {
         model.datcol.assign(Idx(model.ndatcol), nullptr);
         model.datcol_title.assign(Idx(model.ndatcol), std::string());
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    } catch (const std::bad_alloc&) { return false; }
     return true;
 }
 
@@ -194,8 +190,7 @@ int parseParameters(const std::string& text, std::size_t pos) {
     if (!readUnits(text, pos)) return ERR_UNITS;
     if (!readOptionLines(text, pos) || !readDataFileName(text, pos)) return ERR_OPTION;
     if (!sizeDataColumns()) return ERR_MEMORY;
-    if (!readDataColumns(text, pos) || !readScanHeader(text, pos) || !readScans(text, pos) ||
-        !readLinks(text, pos))
+    if (!readDataColumns(text, pos) || !readScanHeader(text, pos) || !readScans(text, pos) || !readLinks(text, pos))
         return ERR_OPTION;
     return 0;
 }

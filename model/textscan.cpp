@@ -4,9 +4,7 @@
 
 namespace {
 
-bool isWhite(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Optional sign and decimal digits, accumulated modulo 2^32.
 bool readDigits(const std::string& text, std::size_t& r, uint32_t& value) {
@@ -99,16 +97,12 @@ bool readDouble(const std::string& text, std::size_t& r, double& value) {
     return readReal(text, r, value, std::strtod);
 }
 
-bool readFloat(const std::string& text, std::size_t& r, float& value) {
-    return readReal(text, r, value, std::strtof);
-}
+bool readFloat(const std::string& text, std::size_t& r, float& value) { return readReal(text, r, value, std::strtof); }
 
 bool readWord(const std::string& text, std::size_t& r, std::size_t maxlen, std::string& word) {
     std::size_t p = skipWhite(text, r);
     std::size_t start = p;
-    while (charAt(text, p) != '\0' && !isWhite(charAt(text, p)) &&
-           (maxlen == 0 || p - start < maxlen))
-        ++p;
+    while (charAt(text, p) != '\0' && !isWhite(charAt(text, p)) && (maxlen == 0 || p - start < maxlen)) ++p;
     if (p == start) return false;
     word.assign(text, start, p - start);
     r = p;

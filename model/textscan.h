@@ -12,9 +12,7 @@
 #include <string>
 
 // Character at p, or NUL at and beyond the end.
-inline char charAt(const std::string& text, std::size_t p) {
-    return p < text.size() ? text[p] : '\0';
-}
+inline char charAt(const std::string& text, std::size_t p) { return p < text.size() ? text[p] : '\0'; }
 
 // First index at or after p holding c (before any NUL); false when there is none.
 bool findChar(const std::string& text, std::size_t p, char c, std::size_t& at);
@@ -35,8 +33,8 @@ std::size_t skipWhite(const std::string& text, std::size_t p);
 // "%ld" 32-bit; "%u" values are read as "%d" and stored 8-bit by the callers).
 bool readInt16(const std::string& text, std::size_t& r, int16_t& value);
 bool readInt32(const std::string& text, std::size_t& r, int32_t& value);
-bool readDouble(const std::string& text, std::size_t& r, double& value);   // "%le"
-bool readFloat(const std::string& text, std::size_t& r, float& value);     // "%f", "%g"
+bool readDouble(const std::string& text, std::size_t& r, double& value);  // "%le"
+bool readFloat(const std::string& text, std::size_t& r, float& value);    // "%f", "%g"
 // "%s" / "%Ns": one word of non-white characters; maxlen 0 means no limit.
 bool readWord(const std::string& text, std::size_t& r, std::size_t maxlen, std::string& word);
 

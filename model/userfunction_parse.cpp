@@ -10,9 +10,7 @@ namespace {
 
 constexpr int PARSE_FAILED = 9;
 
-bool isFunctionCode(int c) {
-    return c == '+' || c == '-' || c == 'C' || c == 'L' || c == 'S' || c == 'e' || c == 'l';
-}
+bool isFunctionCode(int c) { return c == '+' || c == '-' || c == 'C' || c == 'L' || c == 'S' || c == 'e' || c == 'l'; }
 
 bool isOperatorCode(int c) { return c == '*' || c == '+' || c == '-' || c == '/' || c == '^'; }
 
@@ -30,13 +28,19 @@ bool nodesValid(const UserFunction& f) {
     for (int i = 0; i < f.nnodes; ++i) {
         const ExprNode& n = f.nodes[static_cast<std::size_t>(i)];
         switch (n.kind) {
-        case 'N': if (n.op >= f.nnumbers) return false; break;
-        case 'I': if (n.op >= f.nsymbols) return false; break;
-        case 'F': if (!isFunctionCode(n.op) || n.left >= f.nnodes) return false; break;
-        case 'O':
-            if (!isOperatorCode(n.op) || n.left >= f.nnodes || n.right >= f.nnodes) return false;
-            break;
-        default: return false;
+            case 'N':
+                if (n.op >= f.nnumbers) return false;
+                break;
+            case 'I':
+                if (n.op >= f.nsymbols) return false;
+                break;
+            case 'F':
+                if (!isFunctionCode(n.op) || n.left >= f.nnodes) return false;
+                break;
+            case 'O':
+                if (!isOperatorCode(n.op) || n.left >= f.nnodes || n.right >= f.nnodes) return false;
+                break;
+            default: return false;
         }
     }
     return true;
@@ -87,8 +91,7 @@ bool rolesAgree(const UserFunction& f) {
         if (role < 0 || role > 3) return false;
         ++count[role];
     }
-    return count[0] == f.nconstants && count[1] == f.nsubstrates && count[2] == f.nproducts &&
-           count[3] == f.nmodifiers;
+    return count[0] == f.nconstants && count[1] == f.nsubstrates && count[2] == f.nproducts && count[3] == f.nmodifiers;
 }
 
 // Reads an integer at p; p is left at its first character (after white space).
@@ -138,8 +141,8 @@ int parseUserFunction(std::string& text, std::size_t start, std::size_t& positio
     f.nproducts = counts[5];
     f.nmodifiers = counts[6];
     f.spare = counts[7];
-    if (f.nnodes < 0 || f.nnodes > UDF_MAXNODES || f.nsymbols < 0 || f.nsymbols > UDF_MAXSYMBOLS ||
-        f.nnumbers < 0 || f.nnumbers > UDF_MAXNUMBERS)
+    if (f.nnodes < 0 || f.nnodes > UDF_MAXNODES || f.nsymbols < 0 || f.nsymbols > UDF_MAXSYMBOLS || f.nnumbers < 0 ||
+        f.nnumbers > UDF_MAXNUMBERS)
         return PARSE_FAILED;
 
     if (!nextLine(text, p)) return PARSE_FAILED;
@@ -148,8 +151,7 @@ int parseUserFunction(std::string& text, std::size_t start, std::size_t& positio
         const char kind = charAt(text, p);
         std::size_t r = p + 1;
         int16_t op, left, right;
-        if (kind == '\0' || !readInt16(text, r, op) || !readInt16(text, r, left) ||
-            !readInt16(text, r, right))
+        if (kind == '\0' || !readInt16(text, r, op) || !readInt16(text, r, left) || !readInt16(text, r, right))
             return PARSE_FAILED;
         if (!isByte(op) || !isByte(left) || !isByte(right)) return PARSE_FAILED;
         n.kind = kind;

@@ -54,8 +54,8 @@ void writeNumberCells(std::FILE* f, char sep, bool first, const double* values, 
 // Steps: separator, opening quote, brackets around the cut text, blanks up to
 // the room, closing quote. A negative room (a width too small for the
 // brackets) keeps nothing of the text.
-void writeTitleCell(std::FILE* f, char sep, bool first, const char* open,
-                    const std::string& text, int room, const char* close) {
+void writeTitleCell(std::FILE* f, char sep, bool first, const char* open, const std::string& text, int room,
+                    const char* close) {
     const int len = static_cast<int>(text.size());
     const int kept = std::max(0, std::min(len, room));
     const int blanks = std::max(0, room - len);
@@ -65,8 +65,8 @@ void writeTitleCell(std::FILE* f, char sep, bool first, const char* open,
     char cell[256];
     const size_t nopen = std::strlen(open), nclose = std::strlen(close);
     const void* nul = std::memchr(text.c_str(), '\0', static_cast<size_t>(kept));
-    const size_t ntext = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text.c_str())
-                             : static_cast<size_t>(kept);
+    const size_t ntext =
+        nul ? static_cast<size_t>(static_cast<const char*>(nul) - text.c_str()) : static_cast<size_t>(kept);
     const size_t total = nopen + ntext + nclose + static_cast<size_t>(blanks);
     if (total <= sizeof cell) {
         std::memcpy(cell, open, nopen);

@@ -17,8 +17,8 @@ void writeNumberCells(std::FILE* f, char sep, bool first, const double* values, 
 
 // A title cell: open, the first min(len, room) characters of text, close,
 // then max(0, room - len) blanks; in double quotes when model.dat_quote is on.
-void writeTitleCell(std::FILE* f, char sep, bool first, const char* open,
-                    const std::string& text, int room, const char* close);
+void writeTitleCell(std::FILE* f, char sep, bool first, const char* open, const std::string& text, int room,
+                    const char* close);
 
 // A title cell that is not cut: the text left-justified in W characters.
 void writeWideTitleCell(std::FILE* f, char sep, bool first, const char* text);

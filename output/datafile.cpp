@@ -14,9 +14,9 @@ namespace {
 // 0 blank, 1 comma, 2 tab, every other value blank.
 char dataSeparator() {
     switch (model.dat_sep) {
-    case 1: return ',';
-    case 2: return '\t';
-    default: return ' ';
+        case 1: return ',';
+        case 2: return '\t';
+        default: return ' ';
     }
 }
 
@@ -53,8 +53,7 @@ int dat_header() {
     const char sep = dataSeparator();
     const int n = std::min(static_cast<int>(model.ndatcol), static_cast<int>(model.datcol_title.size()));
     for (int k = 0; k < n; ++k)
-        writeTitleCell(f, sep, k == 0, "", model.datcol_title[static_cast<size_t>(k)],
-                       model.dat_colwidth, "");
+        writeTitleCell(f, sep, k == 0, "", model.datcol_title[static_cast<size_t>(k)], model.dat_colwidth, "");
     std::fputc('\n', f);
     closeRunFile(f);
     return 0;
@@ -74,10 +73,6 @@ int dat_out() {
     return 0;
 }
 
-int dat_error() {
-    return appendEmptyLine("dat_error");
-}
+int dat_error() { return appendEmptyLine("dat_error"); }
 
-int dat_blank() {
-    return appendEmptyLine("dat_out");
-}
+int dat_blank() { return appendEmptyLine("dat_out"); }

@@ -10,6 +10,6 @@ int dat_error();
 int dat_blank();
 
 // Time-course file layout.
-char dynSeparator();                           // separator character from dat_sep
-void writeDynTitles(std::FILE* f);             // title line
+char dynSeparator();                                   // separator character from dat_sep
+void writeDynTitles(std::FILE* f);                     // title line
 void writeDynLine(std::FILE* f, double t, double* x);  // one data line

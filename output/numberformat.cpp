@@ -44,7 +44,7 @@ bool scaled(uint64_t m, int q, int s, uint64_t& ipart, int& half) {
     if (s >= 0) {
         if (s > MAX_POW5) return false;
         const u128 x = static_cast<u128>(m) * POWERS.five[s];  // below 2^116
-        const int shift = q + s;                                 // 10^s = 5^s 2^s
+        const int shift = q + s;                               // 10^s = 5^s 2^s
         if (shift >= 0) {
             if (shift >= 64 || (x >> (64 - shift)) != 0) return false;
             ipart = static_cast<uint64_t>(x << shift);
@@ -106,7 +106,7 @@ bool roundedDecimal(double v, int digits, uint64_t& n, int& exponent) {
         q = field - 1075;
     }
     const int e2 = q + 63 - __builtin_clzll(m);  // floor(log2 |v|)
-    int e = (e2 * 78913) >> 18;                   // about floor(e2 log10 2)
+    int e = (e2 * 78913) >> 18;                  // about floor(e2 log10 2)
     const uint64_t low = POWERS.ten[digits - 1], high = POWERS.ten[digits];
     for (int tries = 0; tries < 3; tries++) {
         uint64_t ipart = 0;
@@ -222,8 +222,8 @@ int formatNumber(char* out, double value, int width) {
                 p = writeMantissa(p, n, precision + 1);
             p = writeExponent(p, exponent);
         } else {
-            const auto r = std::to_chars(p, out + NUMBER_TEXT_MAX, std::fabs(value), std::chars_format::scientific,
-                                         precision);
+            const auto r =
+                std::to_chars(p, out + NUMBER_TEXT_MAX, std::fabs(value), std::chars_format::scientific, precision);
             if (r.ec != std::errc()) return -1;
             p = r.ptr;
         }

@@ -99,13 +99,9 @@ void writeKineticParameters(std::FILE* f) {
 
 }  // namespace
 
-std::FILE* openReport() {
-    return openRunFile(repfile.c_str(), "a");
-}
+std::FILE* openReport() { return openRunFile(repfile.c_str(), "a"); }
 
-void closeReport(std::FILE* f) {
-    closeRunFile(f);
-}
+void closeReport(std::FILE* f) { closeRunFile(f); }
 
 // The prefix of a term: coefficient 1 "  " (first term) or "+ ", -1 "- ",
 // other positive values " 2.0*" after the sign mark, other negative values
@@ -132,9 +128,7 @@ double writeConservationTerms(std::FILE* f, int i, const double* c) {
     return v;
 }
 
-const char* bogusFlag(double value) {
-    return value < 0.0 ? " BOGUS!" : "";
-}
+const char* bogusFlag(double value) { return value < 0.0 ? " BOGUS!" : ""; }
 
 // Steps: the date under the time zone of the process (24 characters), the
 // box width from the longest of banner, release line, file name and date,
@@ -142,12 +136,11 @@ const char* bogusFlag(double value) {
 void writeTimeStamp(std::FILE* f) {
     char date[32] = "";
     const std::time_t now = std::time(nullptr);
-    if (const std::tm* local = std::localtime(&now))
-        std::strftime(date, sizeof date, "%a %b %e %H:%M:%S %Y", local);
+    if (const std::tm* local = std::localtime(&now)) std::strftime(date, sizeof date, "%a %b %e %H:%M:%S %Y", local);
     const char* banner = errorMessages[ERR_BANNER];
     const char* release = errorMessages[ERR_RELEASE];
-    const int w = static_cast<int>(std::max({std::strlen(banner), std::strlen(release),
-                                             repfile.size(), std::strlen(date)}));
+    const int w =
+        static_cast<int>(std::max({std::strlen(banner), std::strlen(release), repfile.size(), std::strlen(date)}));
     writeBoxRule(f, w);
     writeBoxLine(f, banner, w);
     writeBoxLine(f, release, w);
@@ -181,8 +174,8 @@ void reportIntegration() {
     const char* tu = model.time_unit.c_str();
     std::fprintf(f, "\nRESULTS OF INTEGRATION (after %.2le %s)\n", model.tend, tu);
     for (int m = 0; m < model.nmetab; ++m)
-        std::fprintf(f, "[%s] initial = % .6le %s, final = % .6le %s%s\n", model.metname[m].c_str(),
-                     model.x0[m], cu, model.x[m], cu, bogusFlag(model.x[m]));
+        std::fprintf(f, "[%s] initial = % .6le %s, final = % .6le %s%s\n", model.metname[m].c_str(), model.x0[m], cu,
+                     model.x[m], cu, bogusFlag(model.x[m]));
     for (int s = 0; s < model.nsteps; ++s)
         std::fprintf(f, "J(%s) = % .6le %s/%s\n", model.stepname[s].c_str(), model.flux[s], cu, tu);
     closeReport(f);
@@ -194,8 +187,8 @@ void reportTechnical() {
     std::FILE* f = openReport();
     if (!f) return;
     std::fputs("\n\nTECHNICAL INFORMATION", f);
-    std::fprintf(f, "\nlast ODE integration method used: %1d%s order %s", integ.nqu,
-                 orderSuffix(integ.nqu), methodName(integ.mused));
+    std::fprintf(f, "\nlast ODE integration method used: %1d%s order %s", integ.nqu, orderSuffix(integ.nqu),
+                 methodName(integ.mused));
     std::fprintf(f, "\nnumber of steps taken: %-4d", integ.nst);
     std::fprintf(f, "\nnumber of function evaluations: %-4d", integ.nfe);
     std::fprintf(f, "\nnumber of jacobian evaluations: %-4d", integ.nje);

@@ -12,9 +12,7 @@ namespace {
 
 // The rate of change of a metabolite at the steady state; external
 // metabolites have none (dxdt holds only the internal positions).
-double rateOf(int m) {
-    return m < model.nint ? model.dxdt[m] : 0.0;
-}
+double rateOf(int m) { return m < model.nint ? model.dxdt[m] : 0.0; }
 
 // Concentrations with transition times and rates, conserved sums, fluxes.
 void writeSolution(std::FILE* f) {
@@ -22,9 +20,8 @@ void writeSolution(std::FILE* f) {
     const char* tu = model.time_unit.c_str();
     std::fputs(isEquilibrium() ? "\nEQUILIBRIUM SOLUTION\n" : "\nSTEADY STATE SOLUTION\n", f);
     for (int m = 0; m < model.nmetab; ++m) {
-        std::fprintf(f, "[%s] = % .6le %s, tt = % .6le %s, rate = % .3le %s/%s%s\n",
-                     model.metname[m].c_str(), model.xss[m], cu, model.tt[m], tu, rateOf(m), cu, tu,
-                     bogusFlag(model.xss[m]));
+        std::fprintf(f, "[%s] = % .6le %s, tt = % .6le %s, rate = % .3le %s/%s%s\n", model.metname[m].c_str(),
+                     model.xss[m], cu, model.tt[m], tu, rateOf(m), cu, tu, bogusFlag(model.xss[m]));
     }
     if (model.ncons > 0) {
         for (int i = model.nindep; i < model.nint; ++i) {
@@ -43,8 +40,8 @@ void writeAbsoluteElasticities(std::FILE* f) {
     for (int s = 0; s < model.nsteps; ++s) {
         for (int m = 0; m < model.nmetab; ++m)
             if (model.elast[s][m] != 0.0)
-                std::fprintf(f, "ae(%s,[%s]) =% .4le  ", model.stepname[s].c_str(),
-                             model.metname[m].c_str(), model.elast[s][m]);
+                std::fprintf(f, "ae(%s,[%s]) =% .4le  ", model.stepname[s].c_str(), model.metname[m].c_str(),
+                             model.elast[s][m]);
         std::fputc('\n', f);
     }
 }
@@ -59,8 +56,7 @@ void writeLogarithmicElasticities(std::FILE* f) {
             if (model.elast[s][m] == 0.0) continue;
             const char* met = model.metname[m].c_str();
             if (std::fabs(model.flux[s]) >= model.ssres)
-                std::fprintf(f, " e(%s,[%s]) =% .4le  ", step, met,
-                             model.elast[s][m] * model.xss[m] / model.flux[s]);
+                std::fprintf(f, " e(%s,[%s]) =% .4le  ", step, met, model.elast[s][m] * model.xss[m] / model.flux[s]);
             else
                 std::fprintf(f, " e(%s,%s) = infinity  ", step, met);
         }
@@ -85,8 +81,7 @@ void writeConcentrationControl(std::FILE* f, bool scaled) {
             else if (model.xss[m] == 0.0)
                 std::fprintf(f, "C([%s],J(%s)) = not defined\n", met, step);
             else
-                std::fprintf(f, "C([%s],J(%s)) = % 6.4le\n", met, step,
-                             model.ccc[m][j] * model.flux[j] / model.xss[m]);
+                std::fprintf(f, "C([%s],J(%s)) = % 6.4le\n", met, step, model.ccc[m][j] * model.flux[j] / model.xss[m]);
         }
     }
 }
@@ -120,16 +115,15 @@ void writeNoSteadyState(std::FILE* f, int r) {
     const char* tu = model.time_unit.c_str();
     std::fputs("\n**** NO STEADY-STATE! ****\n", f);
     switch (r) {
-    case 1: std::fputs("\nstuck in local minimum ", f); break;
-    case 2: std::fputs("\nno convergence ", f); break;
-    case 3: std::fputs("\nsingular jacobian ", f); break;
-    default: break;
+        case 1: std::fputs("\nstuck in local minimum ", f); break;
+        case 2: std::fputs("\nno convergence ", f); break;
+        case 3: std::fputs("\nsingular jacobian ", f); break;
+        default: break;
     }
     std::fprintf(f, "after 1e+10 %s\n", tu);
     for (int m = 0; m < model.nmetab; ++m)
-        std::fprintf(f, "[%s] = % .6le %s, tt = % .6le %s, rate = % .3le %s/%s%s\n",
-                     model.metname[m].c_str(), model.xss[m], cu, model.tt[m], tu, rateOf(m), cu, tu,
-                     bogusFlag(model.xss[m]));
+        std::fprintf(f, "[%s] = % .6le %s, tt = % .6le %s, rate = % .3le %s/%s%s\n", model.metname[m].c_str(),
+                     model.xss[m], cu, model.tt[m], tu, rateOf(m), cu, tu, bogusFlag(model.xss[m]));
     for (int s = 0; s < model.nsteps; ++s)
         std::fprintf(f, "J(%s) = % .6le\n", model.stepname[s].c_str(), model.flux[s]);
 }

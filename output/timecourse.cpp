@@ -9,9 +9,9 @@
 // 0 blank, 1 comma, 2 and every other value tab.
 char dynSeparator() {
     switch (model.dat_sep) {
-    case 0: return ' ';
-    case 1: return ',';
-    default: return '\t';
+        case 0: return ' ';
+        case 1: return ',';
+        default: return '\t';
     }
 }
 
@@ -20,10 +20,8 @@ void writeDynTitles(std::FILE* f) {
     const char sep = dynSeparator();
     const int w = model.dat_colwidth;
     writeWideTitleCell(f, sep, true, "time");
-    for (int i = 0; i < model.nint; ++i)
-        writeTitleCell(f, sep, false, "[", model.metname[i], w - 2, "]");
-    for (int j = 0; j < model.nsteps; ++j)
-        writeTitleCell(f, sep, false, "J(", model.stepname[j], w - 3, ")");
+    for (int i = 0; i < model.nint; ++i) writeTitleCell(f, sep, false, "[", model.metname[i], w - 2, "]");
+    for (int j = 0; j < model.nsteps; ++j) writeTitleCell(f, sep, false, "J(", model.stepname[j], w - 3, ")");
     std::fputc('\n', f);
 }
 

@@ -125,8 +125,7 @@ int decompose(Matrix45d& a, int n, PivotRecord& indx, double& d) {
 // it never gives a finite value). Returns one flag per column, true for a
 // column with a value that is not finite: it must be solved again with
 // luBackSubstitute.
-std::array<bool, MAXMET> solveUnitVectors(const Matrix45d& a, int n, const PivotRecord& indx,
-                                          Matrix45d& y) {
+std::array<bool, MAXMET> solveUnitVectors(const Matrix45d& a, int n, const PivotRecord& indx, Matrix45d& y) {
     for (int i = 0; i < n; i++) {
         for (int c = 0; c < n; c++) y[i][c] = 0.0;
         y[i][i] = 1.0;
@@ -168,9 +167,7 @@ std::array<bool, MAXMET> solveUnitVectors(const Matrix45d& a, int n, const Pivot
 // 4. divide each entry below the pivot by it and subtract that multiplier x
 //    the pivot row from its row, passing over zero multipliers where that
 //    changes nothing (see decompose).
-int luDecompose(Matrix45d& a, int n, PivotRecord& indx, double& d) {
-    return decompose(a, n, indx, d);
-}
+int luDecompose(Matrix45d& a, int n, PivotRecord& indx, double& d) { return decompose(a, n, indx, d); }
 
 // Solves (LU) x = b in place:
 // 1. forward substitution, undoing the row exchanges and skipping the leading

@@ -103,8 +103,8 @@ void addRow(Row& __restrict out, double f, const B& __restrict b, int n) {
 // it would add +-0.0 to a sum that started at +0.0 and so never holds -0.0,
 // which leaves the sum's bits as they are.
 template <bool SUBTRACT, typename A, typename B>
-void product(const A& a, const Pattern& pa, const B& b, const Pattern& pb, Matrix45d& c, int rows,
-             int inner, int cols) {
+void product(const A& a, const Pattern& pa, const B& b, const Pattern& pb, Matrix45d& c, int rows, int inner,
+             int cols) {
     const bool passA = pb.finite && pa.listed;
     const bool passB = pa.finite && pb.listed;
     for (int i = 0; i < rows; i++) {
@@ -229,9 +229,8 @@ void scaleControlAnalysis() {
             model.ccc[m][j] = std::fabs(x[m]) >= res ? model.ccc[m][j] * v[j] / x[m] : SCALE_UNDEFINED;
     for (int i = 0; i < ns; i++)
         for (int j = 0; j < ns; j++)
-            model.fcc[i][j] = std::fabs(v[i]) >= res && std::fabs(v[j]) >= res
-                                  ? model.fcc[i][j] * v[j] / v[i]
-                                  : SCALE_UNDEFINED;
+            model.fcc[i][j] =
+                std::fabs(v[i]) >= res && std::fabs(v[j]) >= res ? model.fcc[i][j] * v[j] / v[i] : SCALE_UNDEFINED;
 }
 
 // 1 when no step rate at xss exceeds ssres (negative rates never count).

@@ -17,14 +17,14 @@ namespace {
 
 constexpr int MAX_TRIALS = 32;  // damping trials per iteration, divisors 1 .. 2^31
 
-Vector45d xn{};       // current iterate
-Matrix45d jwork{};    // copy of the Jacobian (overwritten by its decomposition)
-Matrix45d jinv{};     // inverse of its independent block
-Vector45d dx{};       // full Newton step
-Vector45d damped{};   // damped step of the current trial
-double norm = 0.0;        // residual norm of the current iterate
-double trialNorm = 0.0;   // residual norm of the trial point
-uint32_t divisor = 1;     // damping divisor
+Vector45d xn{};          // current iterate
+Matrix45d jwork{};       // copy of the Jacobian (overwritten by its decomposition)
+Matrix45d jinv{};        // inverse of its independent block
+Vector45d dx{};          // full Newton step
+Vector45d damped{};      // damped step of the current trial
+double norm = 0.0;       // residual norm of the current iterate
+double trialNorm = 0.0;  // residual norm of the trial point
+uint32_t divisor = 1;    // damping divisor
 
 // Euclidean norm of dxdt over positions 0..n-1.
 double residualNorm(int n) {

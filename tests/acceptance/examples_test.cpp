@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class ExampleBatch : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         dir = new TempDir();
         for (const auto& entry : fs::directory_iterator(sourcePath("examples"))) {
@@ -121,8 +121,8 @@ TEST_F(ExampleBatch, RunsToTheEnd) {
 }
 
 TEST_F(ExampleBatch, WritesTheFilesEachExampleAsksFor) {
-    for (const char* name : {"two-step", "linear-pathway", "branched", "cofactor-cycle", "two-cycles",
-                             "feedback", "udf", "stiff"}) {
+    for (const char* name :
+         {"two-step", "linear-pathway", "branched", "cofactor-cycle", "two-cycles", "feedback", "udf", "stiff"}) {
         EXPECT_TRUE(fileExists(dir->file(std::string(name) + ".txt"))) << name;
         EXPECT_TRUE(fileExists(dir->file(std::string(name) + ".dyn"))) << name;
     }

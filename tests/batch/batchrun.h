@@ -16,9 +16,7 @@ inline const std::string allDone = "\a\nAll done.\n\n";
 
 inline std::string processing(const std::string& name) { return "\n\nprocessing " + name + ": "; }
 
-inline std::string count(int n) {
-    return "\n\n" + std::to_string(n) + (n == 1 ? " simulation" : " simulations ");
-}
+inline std::string count(int n) { return "\n\n" + std::to_string(n) + (n == 1 ? " simulation" : " simulations "); }
 
 // Elapsed seconds are whole seconds of the clock; they read "#" here.
 inline std::string maskSeconds(const std::string& s) {

@@ -18,16 +18,15 @@ const std::string header = banner + "\nrelease 2.08\n";
 const std::string allDone = "\a\nAll done.\n\n";
 const std::string aborted = "\nENZOLT aborted.\n";
 const std::string cannotLoad = "\n  * Error in file I/O: unable to load.\n";
-const std::string prompt =
-    "\n\n" + banner + "\n\ninput filenames one at a line, a dot followed by ENTER ends.\n\n";
+const std::string prompt = "\n\n" + banner + "\n\ninput filenames one at a line, a dot followed by ENTER ends.\n\n";
 
 std::string processing(const std::string& name) { return "\n\nprocessing " + name + ": "; }
 
 struct ListCase {
     const char* what;
-    std::string list;    // contents of the file of filenames "batch.lst"
-    std::string out;     // expected standard output
-    std::string err;     // expected standard error
+    std::string list;  // contents of the file of filenames "batch.lst"
+    std::string out;   // expected standard output
+    std::string err;   // expected standard error
     int status;
 };
 
@@ -56,38 +55,34 @@ const std::string longName(200, 'n');
 
 INSTANTIATE_TEST_SUITE_P(
     Batch, FileList,
-    ::testing::Values(
-        ListCase{"empty list", "", header + "\n\n0 simulations \n", allDone, 0},
-        ListCase{"first line a dot", ".\nmissing\n", header + "\n\n0 simulations \n", allDone, 0},
-        ListCase{"dot line ends the list whatever follows it", "./models/x\nmissing\n",
-                 header + "\n\n0 simulations \n", allDone, 0},
-        ListCase{"one name, last line without newline", "missing",
-                 header + "\n\n1 simulation" + processing("missing.sim") + cannotLoad, aborted, 1},
-        ListCase{"two names: plural, CR dropped, batch ends at the first", "first\r\nsecond\n.\n",
-                 header + "\n\n2 simulations " + processing("first.sim") + cannotLoad, aborted, 1},
-        ListCase{"dot in a folder name only", "runs.v2/chain\n",
-                 header + "\n\n1 simulation" + processing("runs.v2/chain.sim") + cannotLoad, aborted,
-                 1},
-        ListCase{"more than 30 names: the first 30", names(31),
-                 header + "\n\n30 simulations " + processing("m1.sim") + cannotLoad, aborted, 1},
-        ListCase{"a long name is one entry", longName + "\n",
-                 header + "\n\n1 simulation" + processing(longName + ".sim") + cannotLoad, aborted,
-                 1},
-        ListCase{"an empty line names \".sim\"", "\n",
-                 header + "\n\n1 simulation" + processing(".sim") + cannotLoad, aborted, 1}),
+    ::testing::Values(ListCase{"empty list", "", header + "\n\n0 simulations \n", allDone, 0},
+                      ListCase{"first line a dot", ".\nmissing\n", header + "\n\n0 simulations \n", allDone, 0},
+                      ListCase{"dot line ends the list whatever follows it", "./models/x\nmissing\n",
+                               header + "\n\n0 simulations \n", allDone, 0},
+                      ListCase{"one name, last line without newline", "missing",
+                               header + "\n\n1 simulation" + processing("missing.sim") + cannotLoad, aborted, 1},
+                      ListCase{"two names: plural, CR dropped, batch ends at the first", "first\r\nsecond\n.\n",
+                               header + "\n\n2 simulations " + processing("first.sim") + cannotLoad, aborted, 1},
+                      ListCase{"dot in a folder name only", "runs.v2/chain\n",
+                               header + "\n\n1 simulation" + processing("runs.v2/chain.sim") + cannotLoad, aborted, 1},
+                      ListCase{"more than 30 names: the first 30", names(31),
+                               header + "\n\n30 simulations " + processing("m1.sim") + cannotLoad, aborted, 1},
+                      ListCase{"a long name is one entry", longName + "\n",
+                               header + "\n\n1 simulation" + processing(longName + ".sim") + cannotLoad, aborted, 1},
+                      ListCase{"an empty line names \".sim\"", "\n",
+                               header + "\n\n1 simulation" + processing(".sim") + cannotLoad, aborted, 1}),
     [](const ::testing::TestParamInfo<ListCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(CommandLine, HelpShowsBannerAndLicence) {
     TempDir dir;
     const ProcessResult r = runEnzolt({"-h", "ignored"}, dir.path());
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err,
-              "\n" + header +
-                  "\n"
-                  "ENZOLT is free software: you may pass it on and change it under the terms of\n"
-                  "the GNU General Public License, version 1 or, at your choice, any later\n"
-                  "version. It comes without any warranty, not even that it is fit for a\n"
-                  "particular purpose. The licence itself gives the details.\n");
+    EXPECT_EQ(r.err, "\n" + header +
+                         "\n"
+                         "ENZOLT is free software: you may pass it on and change it under the terms of\n"
+                         "the GNU General Public License, version 1 or, at your choice, any later\n"
+                         "version. It comes without any warranty, not even that it is fit for a\n"
+                         "particular purpose. The licence itself gives the details.\n");
     EXPECT_EQ(r.status, 0);
 }
 
@@ -114,8 +109,7 @@ TEST(CommandLine, ListFileThatCannotBeOpenedIsNotDeleted) {
 TEST(CommandLine, DashDDeletesTheListAfterCompletedBatchAndAfterAbort) {
     const ListCase cases[] = {
         {"completed batch", ".\n", header + "\n\n0 simulations \n", allDone, 0},
-        {"abort", "missing\n", header + "\n\n1 simulation" + processing("missing.sim") + cannotLoad,
-         aborted, 1},
+        {"abort", "missing\n", header + "\n\n1 simulation" + processing("missing.sim") + cannotLoad, aborted, 1},
     };
     for (const auto& c : cases) {
         TempDir dir;

@@ -16,8 +16,7 @@ namespace {
 // Time course only, report on, data file "<name>.dat" with the columns A and
 // J(removal); the removal step's rate law traps at the first rate evaluation
 // unless the case says otherwise.
-SimFixture trapping(const std::string& name, int type, const std::string& constants,
-                    const std::string& a0) {
+SimFixture trapping(const std::string& name, int type, const std::string& constants, const std::string& a0) {
     SimFixture f;
     f.title = name;
     f.removalType = type;
@@ -31,7 +30,7 @@ SimFixture trapping(const std::string& name, int type, const std::string& consta
 const std::string titles = "A            J(removal)  \n";
 
 class FpRecovery : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // Kms = 0 with S = 1: S/Kms divides by zero.
         writeFile(dir.file("divzero.sim"), trapping("divzero", 22, "0.0 1.0 1.0 0.0", "1.0").text());
@@ -50,12 +49,11 @@ protected:
 };
 
 TEST_F(FpRecovery, ConsoleShowsEachTrapAndTheBatchGoesOn) {
-    EXPECT_EQ(maskSeconds(result.out),
-              header + count(4) +
-                  processing("divzero.sim") + "\n  * Floating point divide by zero: (131)\n" +
-                  processing("overflow.sim") + "\n  * Floating point overflow: (132)\n" +
-                  processing("invalid.sim") + "\n  * Invalid number: (129)\n" +
-                  processing("pole.sim") + "\n  - integration completed in # s, " + "\n");
+    EXPECT_EQ(maskSeconds(result.out), header + count(4) + processing("divzero.sim") +
+                                           "\n  * Floating point divide by zero: (131)\n" + processing("overflow.sim") +
+                                           "\n  * Floating point overflow: (132)\n" + processing("invalid.sim") +
+                                           "\n  * Invalid number: (129)\n" + processing("pole.sim") +
+                                           "\n  - integration completed in # s, " + "\n");
     EXPECT_EQ(result.err, "\a\a\a" + progress(10, 10.0) + allDone);
     EXPECT_EQ(result.status, 0);
 }

@@ -31,8 +31,7 @@ TEST(Run, TimeCourseAndSteadyStateOfTheWorkedExample) {
     TempDir dir;
     const ProcessResult r = runOne(dir, "two-step", f.text());
     EXPECT_EQ(maskSeconds(r.out), header + count(1) + processing("two-step.sim") +
-                                      "\n  - integration completed in # s, " +
-                                      "\n  - ss solution in # s" + "\n");
+                                      "\n  - integration completed in # s, " + "\n  - ss solution in # s" + "\n");
     EXPECT_EQ(r.err, progress(100, 10.0) + allDone);
     EXPECT_EQ(r.status, 0);
     // One data line, written after the time course: the state at the last
@@ -79,12 +78,11 @@ TEST(Run, SteadyStateWithoutTimeCourseStartsOnTheConservedTotals) {
     // rates would balance at once and give A = B = 1e-8; the dependent B must
     // start from the total instead, and the steady state is A = B = 1.5.
     TempDir dir;
-    std::filesystem::copy_file(sourcePath("tests/batch/data/conserved-start.sim"),
-                               dir.file("conserved-start.sim"));
+    std::filesystem::copy_file(sourcePath("tests/batch/data/conserved-start.sim"), dir.file("conserved-start.sim"));
     writeFile(dir.file("batch.lst"), "conserved-start\n");
     const ProcessResult r = runEnzolt({"batch.lst"}, dir.path());
-    EXPECT_EQ(maskSeconds(r.out), header + count(1) + processing("conserved-start.sim") +
-                                      "\n  - ss solution in # s" + "\n");
+    EXPECT_EQ(maskSeconds(r.out),
+              header + count(1) + processing("conserved-start.sim") + "\n  - ss solution in # s" + "\n");
     EXPECT_EQ(r.err, allDone);
     const auto rows = dataRows(readFile(dir.file("conserved.dat")));
     ASSERT_EQ(rows.size(), 1u);

@@ -61,9 +61,7 @@ std::string stderrOf(int points) {
 
 // Concentration of A at the last output time 1.5 of a time course from A0 with
 // supply k1 and removal k2: A = k1/k2 + (A0 - k1/k2) e^(-k2 t).
-double analyticA(double k1, double k2, double a0 = 0.0) {
-    return k1 / k2 + (a0 - k1 / k2) * std::exp(-k2 * 1.5);
-}
+double analyticA(double k1, double k2, double a0 = 0.0) { return k1 / k2 + (a0 - k1 / k2) * std::exp(-k2 * 1.5); }
 
 // One letter per line of a file: d for a line with text, e for an empty one.
 std::string shape(const std::string& text) {
@@ -152,18 +150,23 @@ TEST(GridScan, TwoAndThreeIntervalsGiveThreeBlocksOfFour) {
 TEST(GridScan, ValuesVisited) {
     const struct {
         const char* what;
-        int column;                  // quantity in the data file
+        int column;  // quantity in the data file
         std::vector<std::string> scans;
-        std::string data;            // whole data file
+        std::string data;  // whole data file
         std::vector<std::string> points;
     } cases[] = {
-        {"logarithmic 0.1 to 10 in 2 intervals", 6, {"2 0.1 10.0 2 1"},
-         " 1.0000e-01 \n 1.0000e+00 \n 1.0000e+01 \n", quietPoints(1, 3)},
+        {"logarithmic 0.1 to 10 in 2 intervals",
+         6,
+         {"2 0.1 10.0 2 1"},
+         " 1.0000e-01 \n 1.0000e+00 \n 1.0000e+01 \n",
+         quietPoints(1, 3)},
         {"0 intervals: the minimum once", 6, {"2 5.0 9.0 0 0"}, " 5.0000e+00 \n", quietPoints(1, 1)},
-        {"no scanned parameter: one verbose run", 6, {}, " 1.0000e+00 \n",
-         {"\n  - integration completed in # s, "}},
-        {"scanned end time kept per run", 20, {"4 1.0 3.0 2 0"},
-         " 1.0000e+00 \n 2.0000e+00 \n 3.0000e+00 \n", quietPoints(1, 3)},
+        {"no scanned parameter: one verbose run", 6, {}, " 1.0000e+00 \n", {"\n  - integration completed in # s, "}},
+        {"scanned end time kept per run",
+         20,
+         {"4 1.0 3.0 2 0"},
+         " 1.0000e+00 \n 2.0000e+00 \n 3.0000e+00 \n",
+         quietPoints(1, 3)},
     };
     for (const auto& c : cases) {
         SimFixture f = scanFixture();
@@ -233,8 +236,7 @@ TEST(GridScan, FloatingPointErrorAbandonsOnlyItsPoint) {
     points.push_back("\n 3 \n  * Invalid number: (129)\n");
     for (const auto& p : quietPoints(4, 5)) points.push_back(p);
     EXPECT_EQ(r.result.out, scanOut(points));
-    EXPECT_EQ(r.result.err, progress(2, 1.0) + progress(2, 1.0) + "\a" + progress(2, 1.0) +
-                                progress(2, 1.0) + allDone);
+    EXPECT_EQ(r.result.err, progress(2, 1.0) + progress(2, 1.0) + "\a" + progress(2, 1.0) + progress(2, 1.0) + allDone);
     EXPECT_EQ(r.result.status, 0);
     EXPECT_EQ(shape(r.data), "ddedd");
     const double a0[] = {2.0, 1.0, -1.0, -2.0};

@@ -11,7 +11,7 @@
 
 struct SimFixture {
     std::string title = "batch fixture";
-    int removalType = 3;                     // 3 mass action, 21 Michaelis-Menten, ...
+    int removalType = 3;  // 3 mass action, 21 Michaelis-Menten, ...
     std::string removalConstants = "0.5";
     std::string supply = "1.0";
     std::string a0 = "0.0";
@@ -25,21 +25,20 @@ struct SimFixture {
     std::vector<std::string> columns = {"2 A", "5 J(removal)"};
     // mode samples unused nscan nlink (nscan and nlink from the lines below)
     std::string scanMode = "0 0";
-    std::vector<std::string> scans;   // number min max intervals logscan
-    std::vector<std::string> links;   // number master operation factor
+    std::vector<std::string> scans;  // number min max intervals logscan
+    std::vector<std::string> links;  // number master operation factor
 
     std::string text() const {
         std::string c = optionsC;
         c.replace(c.find("%n"), 2, std::to_string(columns.size()));
-        std::string s = "version 2.05\n" + title +
-                        "\n2 2\n1 -1\n0 1\n1 0 supply\n" + std::to_string(removalType) +
+        std::string s = "version 2.05\n" + title + "\n2 2\n1 -1\n0 1\n1 0 supply\n" + std::to_string(removalType) +
                         " 0 removal\n"
                         "1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
                         "-1 2 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
                         "0 0\n0 0\n1 A\n0 Z\n"
-                        "supply " + supply + "\nremoval " + removalConstants + "\n" +
-                        a0 + "\n0.0\nmM s\n" + optionsA + "\n" + optionsB + "\n" + c + "\n" +
-                        datfile + "\n";
+                        "supply " +
+                        supply + "\nremoval " + removalConstants + "\n" + a0 + "\n0.0\nmM s\n" + optionsA + "\n" +
+                        optionsB + "\n" + c + "\n" + datfile + "\n";
         for (const auto& col : columns) s += col + "\n";
         s += scanMode + " 0 " + std::to_string(scans.size()) + " " + std::to_string(links.size()) + "\n";
         for (const auto& l : scans) s += l + "\n";

@@ -115,8 +115,8 @@ TEST(Terminal, ProgressRedrawnInPlaceWhenTheTerminalAnswers) {
     const TerminalRun r = runOnTerminal(1, f.text(), true);
     int queries = 0, moves = 0;
     const std::string plain = without(without(r.terminal, cursorQuery, queries), "\033[5;3H", moves);
-    EXPECT_EQ(maskSeconds(plain), clear + header + count(1) + processing("model.sim") +
-                                      "\n  - integration completed in # s, " + "\n");
+    EXPECT_EQ(maskSeconds(plain),
+              clear + header + count(1) + processing("model.sim") + "\n  - integration completed in # s, " + "\n");
     EXPECT_GE(queries, 1);
     EXPECT_GE(moves, 1);
     EXPECT_EQ(plain.find('\033', clear.size()), std::string::npos);

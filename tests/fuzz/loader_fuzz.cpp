@@ -21,11 +21,24 @@ std::string inputPath;
 
 bool knownCode(int code) {
     switch (code) {
-    case 0: case 4: case 9: case 11: case 12: case 13: case 15: case 16: case 17: case 18:
-    case 19: case 20: case 21: case 22: case 24: case 25: case 26:
-        return true;
-    default:
-        return false;
+        case 0:
+        case 4:
+        case 9:
+        case 11:
+        case 12:
+        case 13:
+        case 15:
+        case 16:
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+        case 22:
+        case 24:
+        case 25:
+        case 26: return true;
+        default: return false;
     }
 }
 

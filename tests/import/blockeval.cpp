@@ -55,7 +55,8 @@ bool readBlock(const std::string& text, Block& b) {
     return true;
 }
 
-double evaluate(const Block& b, int i, const std::vector<double>& x, const std::vector<double>& k, bool& ok, int depth) {
+double evaluate(const Block& b, int i, const std::vector<double>& x, const std::vector<double>& k, bool& ok,
+                int depth) {
     if (i < 0 || i >= static_cast<int>(b.nodes.size()) || depth > 300) {
         ok = false;
         return 0.0;
@@ -63,31 +64,32 @@ double evaluate(const Block& b, int i, const std::vector<double>& x, const std::
     const Node& n = b.nodes[static_cast<size_t>(i)];
     auto arg = [&](int j) { return evaluate(b, j, x, k, ok, depth + 1); };
     switch (n.kind) {
-    case 'N': return b.numbers.at(static_cast<size_t>(n.op));
-    case 'I': {
-        size_t s = static_cast<size_t>(n.op);
-        return b.role.at(s) == 0 ? k.at(static_cast<size_t>(b.position[s])) : x.at(static_cast<size_t>(b.position[s]));
-    }
-    case 'F':
-        switch (n.op) {
-        case '+': return arg(n.left);
-        case '-': return -arg(n.left);
-        case 'C': return std::cos(arg(n.left));
-        case 'L': return std::log10(arg(n.left));
-        case 'S': return std::sin(arg(n.left));
-        case 'e': return std::exp(arg(n.left));
-        case 'l': return std::log(arg(n.left));
+        case 'N': return b.numbers.at(static_cast<size_t>(n.op));
+        case 'I': {
+            size_t s = static_cast<size_t>(n.op);
+            return b.role.at(s) == 0 ? k.at(static_cast<size_t>(b.position[s]))
+                                     : x.at(static_cast<size_t>(b.position[s]));
         }
-        break;
-    case 'O':
-        switch (n.op) {
-        case '*': return arg(n.left) * arg(n.right);
-        case '+': return arg(n.left) + arg(n.right);
-        case '-': return arg(n.left) - arg(n.right);
-        case '/': return arg(n.left) / arg(n.right);
-        case '^': return std::pow(arg(n.left), arg(n.right));
-        }
-        break;
+        case 'F':
+            switch (n.op) {
+                case '+': return arg(n.left);
+                case '-': return -arg(n.left);
+                case 'C': return std::cos(arg(n.left));
+                case 'L': return std::log10(arg(n.left));
+                case 'S': return std::sin(arg(n.left));
+                case 'e': return std::exp(arg(n.left));
+                case 'l': return std::log(arg(n.left));
+            }
+            break;
+        case 'O':
+            switch (n.op) {
+                case '*': return arg(n.left) * arg(n.right);
+                case '+': return arg(n.left) + arg(n.right);
+                case '-': return arg(n.left) - arg(n.right);
+                case '/': return arg(n.left) / arg(n.right);
+                case '^': return std::pow(arg(n.left), arg(n.right));
+            }
+            break;
     }
     ok = false;
     return 0.0;

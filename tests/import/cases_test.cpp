@@ -112,10 +112,10 @@ CaseResult runCase(const std::string& dir) {
     const int rc = importSbmlFile(xml, m, err);
     TempDir tmp;
     const double volume = rc == IMPORT_OK ? m.volume : 1.0;
-    PipelineRun run = runPipeline(xml, tmp.path(),
-                                  {"--end", settings["duration"], "--points", settings["steps"], "--reltol", "1e-10",
-                                   "--abstol", number(absTol * 1e-6 / volume), "--colwidth", "24", "--no-ss",
-                                   "--no-report"});
+    PipelineRun run =
+        runPipeline(xml, tmp.path(),
+                    {"--end", settings["duration"], "--points", settings["steps"], "--reltol", "1e-10", "--abstol",
+                     number(absTol * 1e-6 / volume), "--colwidth", "24", "--no-ss", "--no-report"});
     if (run.import.status == IMPORT_REFUSED && rc == IMPORT_REFUSED) {
         r.outcome = Outcome::Refused;
         r.detail = refusalReason(run.import.err, xml);
@@ -143,7 +143,8 @@ CaseResult runCase(const std::string& dir) {
             if (col == expected.titles.size()) return fail("results lack " + var);
             const bool amount = std::find(amounts.begin(), amounts.end(), var) != amounts.end();
             double v = 0.0;
-            if (!variableValue(var, m, *doc->getModel(), dyn, row, amount, v)) return fail(var + " is not in the model");
+            if (!variableValue(var, m, *doc->getModel(), dyn, row, amount, v))
+                return fail(var + " is not in the model");
             const double want = point[col];
             if (!(std::fabs(v - want) <= absTol + relTol * std::fabs(want)))
                 return fail(var + " at t = " + number(t) + ": " + number(v) + ", expected " + number(want));
@@ -176,7 +177,9 @@ std::string resultsTable(const std::vector<CaseResult>& results, int passed, int
     std::map<std::string, std::vector<std::string>> byReason;
     std::string t = "| Case | Result | Detail |\n|---|---|---|\n";
     for (const CaseResult& c : results) {
-        const char* word = c.outcome == Outcome::Passed ? "passed" : c.outcome == Outcome::Refused ? "refused" : "FAILED";
+        const char* word = c.outcome == Outcome::Passed    ? "passed"
+                           : c.outcome == Outcome::Refused ? "refused"
+                                                           : "FAILED";
         t += "| " + c.name + " | " + word + " | " + c.detail + " |\n";
         if (c.outcome == Outcome::Refused) byReason[reasonKind(c.detail)].push_back(c.name);
     }
@@ -204,9 +207,12 @@ TEST(SbmlTestSuite, EveryCasePassesOrIsRefusedWithItsReason) {
     for (const std::string& dir : dirs) {
         results.push_back(runCase(dir));
         const CaseResult& c = results.back();
-        if (c.outcome == Outcome::Passed) ++passed;
-        else if (c.outcome == Outcome::Refused) ++refused;
-        else ++failed;
+        if (c.outcome == Outcome::Passed)
+            ++passed;
+        else if (c.outcome == Outcome::Refused)
+            ++refused;
+        else
+            ++failed;
         EXPECT_NE(c.outcome, Outcome::Failed) << c.name << ": " << c.detail;
     }
     const std::string table = resultsTable(results, passed, refused, failed);

@@ -24,11 +24,13 @@ TEST(ImportCommand, WritesTheSimulationFileOnStandardOutput) {
 
 TEST(ImportCommand, TaskOptionsGoToTheOptionLines) {
     TempDir tmp;
-    ProcessResult r = runImporter({twoStep, "-o", "two.sim", "--title", "Imported pathway", "--end", "5", "--points",
-                                 "50", "--reltol", "1e-8", "--abstol", "1e-14", "--ssres", "1e-10", "--adams", "6",
-                                 "--bdf", "4", "--colwidth", "16", "--units", "mM", "min", "--no-ss", "--no-report",
-                                 "--trace"},
-                                tmp.path());
+    ProcessResult r = runImporter({twoStep,       "-o",       "two.sim",  "--title", "Imported pathway",
+                                   "--end",       "5",        "--points", "50",      "--reltol",
+                                   "1e-8",        "--abstol", "1e-14",    "--ssres", "1e-10",
+                                   "--adams",     "6",        "--bdf",    "4",       "--colwidth",
+                                   "16",          "--units",  "mM",       "min",     "--no-ss",
+                                   "--no-report", "--trace"},
+                                  tmp.path());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
@@ -90,8 +92,9 @@ TEST(ImportCommand, ARefusalNamesTheElementAndWhyAndWritesNothing) {
     ProcessResult r = runImporter({"pw.xml", "-o", "pw.sim"}, tmp.path());
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "enzolt-import: cannot import pw.xml: reaction 'R': kinetic law uses piecewise, which a rate "
-                     "law cannot express\n");
+    EXPECT_EQ(r.err,
+              "enzolt-import: cannot import pw.xml: reaction 'R': kinetic law uses piecewise, which a rate "
+              "law cannot express\n");
     EXPECT_FALSE(fileExists(tmp.file("pw.sim")));
 }
 

@@ -17,9 +17,7 @@
 
 namespace {
 
-std::string firstLine(const std::string& s) {
-    return s.substr(0, s.find('\n'));
-}
+std::string firstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
 
 // Steps: import; a refusal or unreadable file must
 // say why in one line; an imported model must run and write a finite time

@@ -270,9 +270,7 @@ SbmlBuilder baseModel() {
     return b;
 }
 
-std::string letters(int i) {
-    return std::string(1, static_cast<char>('a' + i / 26)) + static_cast<char>('a' + i % 26);
-}
+std::string letters(int i) { return std::string(1, static_cast<char>('a' + i / 26)) + static_cast<char>('a' + i % 26); }
 
 TEST(ImportRefusals, EachNamesTheElementAndWhy) {
     const std::vector<Refusal> cases = {
@@ -322,20 +320,37 @@ TEST(ImportRefusals, EachNamesTheElementAndWhy) {
              setFormula(a, "2*A");
          },
          "initial assignment to 'S': initial assignments are not supported; a simulation file holds initial values only"},
-        {"constraint",
-         [](SbmlBuilder& b) { setFormula(b.model().createConstraint(), "A > 0"); },
+        {"constraint", [](SbmlBuilder& b) { setFormula(b.model().createConstraint(), "A > 0"); },
          "constraint: constraints are not supported; a run cannot check them"},
-        {"delay", [](SbmlBuilder& b) { b.reaction("R2", {{"A", 1}}, {}, "k*delay(A, 1)*C"); },
+        {"delay",
+         [](SbmlBuilder& b) {
+             b.reaction("R2", {{"A", 1}}, {}, "k*delay(A, 1)*C");
+         },
          "reaction 'R2': kinetic law uses delay, and a rate law cannot use past values"},
-        {"time", [](SbmlBuilder& b) { b.reaction("R2", {{"A", 1}}, {}, "k*A*time"); },
+        {"time",
+         [](SbmlBuilder& b) {
+             b.reaction("R2", {{"A", 1}}, {}, "k*A*time");
+         },
          "reaction 'R2': kinetic law uses time, and a rate law cannot depend on time"},
-        {"piecewise", [](SbmlBuilder& b) { b.reaction("R2", {{"A", 1}}, {}, "piecewise(k, A > 1, 0)"); },
+        {"piecewise",
+         [](SbmlBuilder& b) {
+             b.reaction("R2", {{"A", 1}}, {}, "piecewise(k, A > 1, 0)");
+         },
          "reaction 'R2': kinetic law uses piecewise, which a rate law cannot express"},
-        {"absolute value", [](SbmlBuilder& b) { b.reaction("R2", {{"A", 1}}, {}, "k*abs(A)"); },
+        {"absolute value",
+         [](SbmlBuilder& b) {
+             b.reaction("R2", {{"A", 1}}, {}, "k*abs(A)");
+         },
          "reaction 'R2': kinetic law uses abs, which a rate law cannot express"},
-        {"hyperbolic function", [](SbmlBuilder& b) { b.reaction("R2", {{"A", 1}}, {}, "k*tanh(A)"); },
+        {"hyperbolic function",
+         [](SbmlBuilder& b) {
+             b.reaction("R2", {{"A", 1}}, {}, "k*tanh(A)");
+         },
          "reaction 'R2': kinetic law uses tanh, which a rate law cannot express"},
-        {"non-integer stoichiometry", [](SbmlBuilder& b) { b.reaction("R2", {{"A", 1.5}}, {}, "k*A"); },
+        {"non-integer stoichiometry",
+         [](SbmlBuilder& b) {
+             b.reaction("R2", {{"A", 1.5}}, {}, "k*A");
+         },
          "reaction 'R2': the stoichiometry 1.5 of 'A' is not a whole number (at most 1000 in magnitude)"},
         {"46 species",
          [](SbmlBuilder& b) {

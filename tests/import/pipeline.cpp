@@ -90,13 +90,9 @@ bool readTable(const std::string& text, char sep, NumberTable& table) {
 
 }  // namespace
 
-bool readTimeCourse(const std::string& text, NumberTable& table) {
-    return readTable(text, ' ', table);
-}
+bool readTimeCourse(const std::string& text, NumberTable& table) { return readTable(text, ' ', table); }
 
-bool readCsv(const std::string& text, NumberTable& table) {
-    return readTable(text, ',', table);
-}
+bool readCsv(const std::string& text, NumberTable& table) { return readTable(text, ',', table); }
 
 std::map<std::string, std::string> readSettings(const std::string& text) {
     std::map<std::string, std::string> out;
@@ -121,7 +117,8 @@ std::vector<std::string> filesEndingWith(const std::string& dir, const std::stri
     if (!fs::is_directory(dir)) return out;
     for (const auto& e : fs::recursive_directory_iterator(dir)) {
         const std::string p = e.path().string();
-        if (e.is_regular_file() && p.size() >= suffix.size() && p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0)
+        if (e.is_regular_file() && p.size() >= suffix.size() &&
+            p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0)
             out.push_back(p);
     }
     std::sort(out.begin(), out.end());

@@ -10,7 +10,7 @@
 #include <sbml/SBMLTypes.h>
 
 class SbmlBuilder {
-public:
+  public:
     using Refs = std::vector<std::pair<std::string, double>>;  // species, stoichiometry
 
     SbmlBuilder();
@@ -21,8 +21,8 @@ public:
     Species* speciesAmount(const std::string& id, double amount);
     Parameter* parameter(const std::string& id, double value);
     // A reaction whose kinetic law is `formula` in the infix syntax of libSBML.
-    Reaction* reaction(const std::string& id, const Refs& reactants, const Refs& products,
-                       const std::string& formula, const std::vector<std::string>& modifiers = {});
+    Reaction* reaction(const std::string& id, const Refs& reactants, const Refs& products, const std::string& formula,
+                       const std::vector<std::string>& modifiers = {});
     LocalParameter* local(Reaction* r, const std::string& id, double value);
     FunctionDefinition* function(const std::string& id, const std::string& lambda);
 
@@ -31,7 +31,7 @@ public:
 
     std::string text() const;
 
-private:
+  private:
     std::unique_ptr<SBMLDocument> doc_;
     Model* model_ = nullptr;
 };

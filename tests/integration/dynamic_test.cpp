@@ -31,8 +31,8 @@ void settleIntegrator() {
     double t = 0.0;
     int istate = 1;
     setIntegratorTrace(0);
-    lsoda(integratorRhs, model.nint, y.data(), &t, 1e-6, 1, tol.data(), tol.data(), 1, &istate, 1, 2,
-          0, 0, 0, 1000, 0, 12, 5, 0.0, 0.0, 0.0, 0.0);
+    lsoda(integratorRhs, model.nint, y.data(), &t, 1e-6, 1, tol.data(), tol.data(), 1, &istate, 1, 2, 0, 0, 0, 1000, 0,
+          12, 5, 0.0, 0.0, 0.0, 0.0);
     releaseIntegratorStorage();
 }
 
@@ -78,12 +78,10 @@ simtext::Sim constantModel() {
 TEST(Dynamic, TenIntervalsEndWithTheLineAtEleven) {
     DriverRun run(constantModel());
     ASSERT_EQ(run.dyn(), 0);
-    std::string expected =
-        "time         [A]          J(supply)    J(removal)  \n";
+    std::string expected = "time         [A]          J(supply)    J(removal)  \n";
     for (int t = 0; t <= 11; ++t) {
         char line[80];
-        std::snprintf(line, sizeof line, " %.4e   1.5000e+00   0.0000e+00   0.0000e+00 \n",
-                      static_cast<double>(t));
+        std::snprintf(line, sizeof line, " %.4e   1.5000e+00   0.0000e+00   0.0000e+00 \n", static_cast<double>(t));
         expected += line;
     }
     EXPECT_EQ(run.dynText(), expected);
@@ -108,14 +106,15 @@ TEST(Dynamic, TitlePlacesAndScanSeparator) {
         int titles, scanMode;
         bool head, tail, blank;
     };
-    const Case cases[] = {{0, 0, true, false, false}, {1, 0, false, true, false},
-                          {2, 0, false, false, false}, {2, 1, false, false, true}};
+    const Case cases[] = {{0, 0, true, false, false},
+                          {1, 0, false, true, false},
+                          {2, 0, false, false, false},
+                          {2, 1, false, false, true}};
     const std::string titles = "time         [A]          J(supply)    J(removal)  \n";
     std::string body;
     for (int t = 0; t <= 2; ++t) {
         char line[80];
-        std::snprintf(line, sizeof line, " %.4e   1.5000e+00   0.0000e+00   0.0000e+00 \n",
-                      static_cast<double>(t));
+        std::snprintf(line, sizeof line, " %.4e   1.5000e+00   0.0000e+00   0.0000e+00 \n", static_cast<double>(t));
         body += line;
     }
     for (const Case& c : cases) {
@@ -189,8 +188,8 @@ TEST(Dynamic, FirstIntervalBeyondThousandSteps) {
     double t = 0.0;
     int istate = 1;
     setIntegratorTrace(0);
-    lsoda(integratorRhs, model.nint, y.data(), &t, 100.0, 1, rtol.data(), atol.data(), 1, &istate,
-          1, 2, 0, 0, 0, 1000, 0, 12, 5, 0.0, 0.0, 0.0, 0.0);
+    lsoda(integratorRhs, model.nint, y.data(), &t, 100.0, 1, rtol.data(), atol.data(), 1, &istate, 1, 2, 0, 0, 0, 1000,
+          0, 12, 5, 0.0, 0.0, 0.0, 0.0);
     ASSERT_EQ(istate, -1);
     const double reached = integ.tcur;
     releaseIntegratorStorage();
@@ -236,9 +235,12 @@ TEST(Dynamic, IllegalDataUnderTracing) {
     std::snprintf(tail, sizeof tail,
                   "\n  * dynamic() - fatal error: illegal data\n"
                   "\n%1d%s %s, hu=%.2le, t=%.2le, tcur=%.2le, s %-4d, f %-4d, j %-4d\n1.50000000e+00",
-                  integ.nqu, integ.nqu == 1 ? "st" : integ.nqu == 2 ? "nd" : integ.nqu == 3 ? "rd" : "th",
-                  integ.mused == 1 ? "adams" : "gear ", integ.hu, 0.0, integ.tcur, integ.nst, integ.nfe,
-                  integ.nje);
+                  integ.nqu,
+                  integ.nqu == 1   ? "st"
+                  : integ.nqu == 2 ? "nd"
+                  : integ.nqu == 3 ? "rd"
+                                   : "th",
+                  integ.mused == 1 ? "adams" : "gear ", integ.hu, 0.0, integ.tcur, integ.nst, integ.nfe, integ.nje);
     ASSERT_GE(run.out.size(), std::string(tail).size());
     EXPECT_EQ(run.out.substr(run.out.size() - std::string(tail).size()), tail);
     EXPECT_NE(run.out.find("\nlsoda -- repeated calls with istate = 1 and tout = t"), std::string::npos);

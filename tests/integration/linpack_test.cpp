@@ -11,8 +11,7 @@ namespace {
 
 // An n x n matrix with 1-based rows a[1..n], each a[i][1..n].
 struct Matrix {
-    explicit Matrix(int n, std::vector<std::vector<double>> rows) : store(n + 1), ptr(n + 1)
-    {
+    explicit Matrix(int n, std::vector<std::vector<double>> rows) : store(n + 1), ptr(n + 1) {
         for (int i = 1; i <= n; ++i) {
             store[i].assign(1, 0.0);
             store[i].insert(store[i].end(), rows[i - 1].begin(), rows[i - 1].end());
@@ -24,8 +23,7 @@ struct Matrix {
     std::vector<double*> ptr;
 };
 
-TEST(Linpack, OneByOne)
-{
+TEST(Linpack, OneByOne) {
     Matrix m(1, {{4.0}});
     int ipvt[2] = {0, 0};
     int info = -1;
@@ -44,8 +42,7 @@ TEST(Linpack, OneByOne)
 
 // Equal magnitudes in the pivot search: the smaller column index wins, so
 // no exchange happens and the multipliers are those of the first column.
-TEST(Linpack, PivotTieTakesFirstColumn)
-{
+TEST(Linpack, PivotTieTakesFirstColumn) {
     Matrix m(2, {{2.0, -2.0}, {1.0, 3.0}});
     int ipvt[3] = {};
     int info = -1;
@@ -66,8 +63,7 @@ TEST(Linpack, PivotTieTakesFirstColumn)
 }
 
 // The larger entry further along the row is taken as pivot and exchanged.
-TEST(Linpack, PivotSearchAlongStoredRow)
-{
+TEST(Linpack, PivotSearchAlongStoredRow) {
     Matrix m(2, {{1.0, 4.0}, {2.0, 1.0}});
     int ipvt[3] = {};
     int info = -1;
@@ -85,8 +81,7 @@ TEST(Linpack, PivotSearchAlongStoredRow)
 
 // A stored row whose remaining part is zero: info records the step, and the
 // later steps still run (the last pivot here is non-zero).
-TEST(Linpack, ZeroPivotStepIsRecordedAndOthersRun)
-{
+TEST(Linpack, ZeroPivotStepIsRecordedAndOthersRun) {
     Matrix m(3, {{1.0, 2.0, 4.0}, {2.0, 4.0, 8.0}, {1.0, 0.0, 1.0}});
     int ipvt[4] = {};
     int info = -1;
@@ -113,10 +108,8 @@ TEST(Linpack, ZeroPivotStepIsRecordedAndOthersRun)
 
 // Three by three: the solution of a*x = b for a as stored by rows, and the
 // transposed solve with any other job.
-TEST(Linpack, ThreeByThreeSolve)
-{
-    const std::vector<std::vector<double>> rows = {
-        {2.0, 1.0, -1.0}, {-3.0, -1.0, 2.0}, {-2.0, 1.0, 2.0}};
+TEST(Linpack, ThreeByThreeSolve) {
+    const std::vector<std::vector<double>> rows = {{2.0, 1.0, -1.0}, {-3.0, -1.0, 2.0}, {-2.0, 1.0, 2.0}};
     Matrix m(3, rows);
     int ipvt[4] = {};
     int info = -1;
@@ -138,8 +131,7 @@ TEST(Linpack, ThreeByThreeSolve)
 
 // Vector kernels: unrolled lengths, strides (a negative one walks from the
 // far end) and the empty cases.
-TEST(Linpack, VectorKernels)
-{
+TEST(Linpack, VectorKernels) {
     std::vector<double> x = {0, 1, 2, 3, 4, 5, 6, 7};
     std::vector<double> y = {0, 1, 1, 1, 1, 1, 1, 1};
     EXPECT_EQ(ddot(7, x.data(), 1, y.data(), 1), 28.0);

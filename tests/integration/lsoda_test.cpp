@@ -43,17 +43,14 @@ struct Problem {
     double t = 0.0;
 };
 
-int run(Problem& p, Call c)
-{
-    lsoda(c.f, c.neq, p.y.data(), &p.t, c.tout, c.itol, c.rtol.data(), c.atol.data(), c.itask,
-          &c.istate, c.iopt, c.jt, c.ml, c.mu, c.ixpr, c.mxstep, c.mxhnil, c.mxordn, c.mxords,
-          c.tcrit, c.h0, c.hmax, c.hmin);
+int run(Problem& p, Call c) {
+    lsoda(c.f, c.neq, p.y.data(), &p.t, c.tout, c.itol, c.rtol.data(), c.atol.data(), c.itask, &c.istate, c.iopt, c.jt,
+          c.ml, c.mu, c.ixpr, c.mxstep, c.mxhnil, c.mxordn, c.mxords, c.tcrit, c.h0, c.hmax, c.hmin);
     return c.istate;
 }
 
 // Runs the call with tracing on and returns what it printed.
-std::string printed(Problem& p, const Call& c, int& istate)
-{
+std::string printed(Problem& p, const Call& c, int& istate) {
     setIntegratorTrace(1);
     testing::internal::CaptureStdout();
     istate = run(p, c);
@@ -62,18 +59,16 @@ std::string printed(Problem& p, const Call& c, int& istate)
 }
 
 // A successful start to t = 1: resets the illegal-input counter.
-void startedProblem(Problem& p)
-{
+void startedProblem(Problem& p) {
     setIntegratorTrace(0);
     p = Problem();
     ASSERT_EQ(run(p, Call()), 2);
 }
 
 class LsodaInterface : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { startedProblem(p); }
-    void TearDown() override
-    {
+    void TearDown() override {
         releaseIntegratorStorage();
         setIntegratorTrace(1);
     }
@@ -90,20 +85,17 @@ struct CheckCase {
 
 void fresh(Problem& p) { p = Problem(); }
 
-void failedStart(Problem& p)
-{
+void failedStart(Problem& p) {
     p = Problem();
     Call c;
     c.rtol[1] = -1.0;
     run(p, c);
 }
 
-std::vector<CheckCase> checkCases()
-{
+std::vector<CheckCase> checkCases() {
     return {
         {"istate 0", fresh, [](Call& c) { c.istate = 0; }, 0, "\nlsoda -- illegal istate = 0"},
-        {"istate 4", startedProblem, [](Call& c) { c.istate = 4; }, 4,
-         "\nlsoda -- illegal istate = 4"},
+        {"istate 4", startedProblem, [](Call& c) { c.istate = 4; }, 4, "\nlsoda -- illegal istate = 4"},
         {"itask 6", fresh, [](Call& c) { c.itask = 6; }, 1, "\nlsoda -- illegal itask = 6"},
         {"istate 2 first", failedStart, [](Call& c) { c.istate = 2; }, 2,
          "\nlsoda -- istate > 1 but lsoda not initialized"},
@@ -136,10 +128,8 @@ std::vector<CheckCase> checkCases()
         {"ixpr 3", fresh, [](Call& c) { c.ixpr = 3; }, 1, "\nlsoda -- ixpr = 3 is illegal"},
         {"mxstep", fresh, [](Call& c) { c.mxstep = -1; }, 1, "\nlsoda -- mxstep < 0"},
         {"mxhnil", fresh, [](Call& c) { c.mxhnil = -1; }, 1, "\nlsoda -- mxhnil < 0"},
-        {"mxordn", fresh, [](Call& c) { c.mxordn = -1; }, 1,
-         "\nlsoda -- mxordn = -1 is less than 0"},
-        {"mxords", fresh, [](Call& c) { c.mxords = -2; }, 1,
-         "\nlsoda -- mxords = -2 is less than 0"},
+        {"mxordn", fresh, [](Call& c) { c.mxordn = -1; }, 1, "\nlsoda -- mxordn = -1 is less than 0"},
+        {"mxords", fresh, [](Call& c) { c.mxords = -2; }, 1, "\nlsoda -- mxords = -2 is less than 0"},
         {"h0 backwards", fresh, [](Call& c) { c.h0 = -0.5; }, 1,
          "\nlsoda -- tout = 1 behind t = 0\n         integration direction is given by -0.5"},
         {"hmax", fresh, [](Call& c) { c.hmax = -1.0; }, 1, "\nlsoda -- hmax < 0."},
@@ -150,10 +140,8 @@ std::vector<CheckCase> checkCases()
              lsodaFailAllocationAt(3);
          },
          [](Call&) {}, 1, "\nlsoda -- insufficient memory for your problem"},
-        {"rtol", fresh, [](Call& c) { c.rtol[1] = -0.001; }, 1,
-         "\nlsoda -- rtol = -0.001 is less than 0."},
-        {"atol", fresh, [](Call& c) { c.atol[1] = -1.0; }, 1,
-         "\nlsoda -- atol = -1 is less than 0."},
+        {"rtol", fresh, [](Call& c) { c.rtol[1] = -0.001; }, 1, "\nlsoda -- rtol = -0.001 is less than 0."},
+        {"atol", fresh, [](Call& c) { c.atol[1] = -1.0; }, 1, "\nlsoda -- atol = -1 is less than 0."},
         {"vector atol", fresh,
          [](Call& c) {
              c.itol = 2;
@@ -186,7 +174,8 @@ std::vector<CheckCase> checkCases()
          },
          [](Call& c) { c.tout = 1.0 + 2.220446049250313e-16; }, 1,
          "\nlsoda -- tout too close to t to start integration\n "},
-        {"tout behind the last step", startedProblem, [](Call& c) {
+        {"tout behind the last step", startedProblem,
+         [](Call& c) {
              c.istate = 2;
              c.tout = 0.0;
          },
@@ -231,8 +220,7 @@ std::vector<CheckCase> checkCases()
 // One case per message of the failure table that the interface can
 // provoke: istate -3, the exact text with tracing, nothing without it, and
 // y and t untouched.
-TEST(LsodaArguments, EachCheckPrintsItsMessageOnlyWhenTracing)
-{
+TEST(LsodaArguments, EachCheckPrintsItsMessageOnlyWhenTracing) {
     for (const CheckCase& k : checkCases()) {
         SCOPED_TRACE(k.name);
         for (int trace = 1; trace >= 0; --trace) {
@@ -251,9 +239,7 @@ TEST(LsodaArguments, EachCheckPrintsItsMessageOnlyWhenTracing)
             EXPECT_EQ(istate, -3);
             EXPECT_EQ(out, trace ? std::string(k.text) : std::string());
             EXPECT_EQ(p.t, before.t);
-            if (k.istate == 1) {
-                EXPECT_EQ(p.y, before.y);
-            }
+            if (k.istate == 1) { EXPECT_EQ(p.y, before.y); }
             lsodaFailAllocationAt(0);
         }
     }
@@ -261,8 +247,7 @@ TEST(LsodaArguments, EachCheckPrintsItsMessageOnlyWhenTracing)
     setIntegratorTrace(1);
 }
 
-TEST_F(LsodaInterface, TooManyStepsReturnsTheLastPointReached)
-{
+TEST_F(LsodaInterface, TooManyStepsReturnsTheLastPointReached) {
     Call c;
     c.istate = 1;
     c.tout = 40.0;
@@ -287,8 +272,7 @@ void growthRhs(int, double, double* y, double* ydot) { ydot[1] = y[1]; }
 
 // y' = y with a pure absolute tolerance: tolsf = 200 eta |y| / atol grows
 // past 0.01 * 200 as y does.
-TEST_F(LsodaInterface, TooMuchAccuracyDuringTheIntegration)
-{
+TEST_F(LsodaInterface, TooMuchAccuracyDuringTheIntegration) {
     Call c;
     c.f = growthRhs;
     c.neq = 1;
@@ -313,8 +297,7 @@ TEST_F(LsodaInterface, TooMuchAccuracyDuringTheIntegration)
 
 // hmin above the steps the problem needs; the Fortran LSODA fails the same
 // way at the same point (rigid body: nst 2, nfe 7; Robertson: nst 0, nfe 3).
-TEST_F(LsodaInterface, RepeatedFailuresWithHmin)
-{
+TEST_F(LsodaInterface, RepeatedFailuresWithHmin) {
     Call c;
     c.f = rigidBodyRhs;
     c.tout = 20.0;
@@ -347,8 +330,7 @@ TEST_F(LsodaInterface, RepeatedFailuresWithHmin)
 
 // Tolerances are checked on istate 1 and 3 calls only; a weight that is
 // not positive on a later step ends the call with -6.
-TEST_F(LsodaInterface, WeightTurningNegativeDuringTheIntegration)
-{
+TEST_F(LsodaInterface, WeightTurningNegativeDuringTheIntegration) {
     Call c;
     c.istate = 2;
     c.tout = 2.0;
@@ -360,8 +342,7 @@ TEST_F(LsodaInterface, WeightTurningNegativeDuringTheIntegration)
     EXPECT_EQ(p.t, integ.tcur);
 }
 
-TEST_F(LsodaInterface, FirstCallsWithToutEqualToT)
-{
+TEST_F(LsodaInterface, FirstCallsWithToutEqualToT) {
     releaseIntegratorStorage();
     Call c;
     c.tout = 0.0;
@@ -395,8 +376,7 @@ TEST_F(LsodaInterface, FirstCallsWithToutEqualToT)
 
 // Six problems in a row that fail on illegal input: all end with -3, and
 // from the sixth on the repeated-input pair follows the message.
-TEST_F(LsodaInterface, IllegalInputCounterSurvivesProblems)
-{
+TEST_F(LsodaInterface, IllegalInputCounterSurvivesProblems) {
     Call c;
     c.rtol[1] = -1.0;
     for (int k = 1; k <= 7; ++k) {
@@ -406,8 +386,9 @@ TEST_F(LsodaInterface, IllegalInputCounterSurvivesProblems)
         EXPECT_EQ(istate, -3);
         std::string expect = "\nlsoda -- rtol = -1 is less than 0.";
         if (k >= 6)
-            expect += "\nlsoda -- repeated occurrence of illegal input\n"
-                      "         run aborted.. apparent infinite loop";
+            expect +=
+                "\nlsoda -- repeated occurrence of illegal input\n"
+                "         run aborted.. apparent infinite loop";
         EXPECT_EQ(out, expect) << "problem " << k;
     }
     // A successful call resets the counter.
@@ -423,8 +404,7 @@ TEST_F(LsodaInterface, IllegalInputCounterSurvivesProblems)
 // closing pair. At t = 1e15 the fast decay keeps h far below eta * t.
 void fastDecayRhs(int, double, double* y, double* ydot) { ydot[1] = -1e9 * y[1]; }
 
-TEST_F(LsodaInterface, RoundoffWarningsStopAfterMxhnil)
-{
+TEST_F(LsodaInterface, RoundoffWarningsStopAfterMxhnil) {
     for (const int mxhnil : {0, 3}) {
         SCOPED_TRACE(mxhnil);
         Call c;
@@ -448,9 +428,7 @@ TEST_F(LsodaInterface, RoundoffWarningsStopAfterMxhnil)
             if (line.rfind("lsoda -- warning..internal t = 1e+15 and h = ", 0) == 0) {
                 ++warnings;
                 double h = 0.0;
-                ASSERT_EQ(std::sscanf(line.c_str(),
-                                      "lsoda -- warning..internal t = 1e+15 and h = %lg are", &h),
-                          1);
+                ASSERT_EQ(std::sscanf(line.c_str(), "lsoda -- warning..internal t = 1e+15 and h = %lg are", &h), 1);
                 char expect[200];
                 std::snprintf(expect, sizeof expect,
                               "\nlsoda -- warning..internal t = %g and h = %g are"
@@ -472,11 +450,10 @@ TEST_F(LsodaInterface, RoundoffWarningsStopAfterMxhnil)
     }
 }
 
-TEST_F(LsodaInterface, StorageLifetime)
-{
+TEST_F(LsodaInterface, StorageLifetime) {
     EXPECT_TRUE(ls.st.held);
-    EXPECT_EQ(ls.st.yh.size(), 14u);   // 1 + max(12, 5) rows and entry 0
-    EXPECT_EQ(ls.st.wm.size(), 4u);    // neq + 1
+    EXPECT_EQ(ls.st.yh.size(), 14u);  // 1 + max(12, 5) rows and entry 0
+    EXPECT_EQ(ls.st.wm.size(), 4u);   // neq + 1
     EXPECT_EQ(ls.st.ipvt.size(), 4u);
     // Later calls keep the storage, also after a negative result.
     const double* yh1 = ls.st.yh[1];
@@ -520,8 +497,7 @@ TEST_F(LsodaInterface, StorageLifetime)
 }
 
 // itol 1 reads only element 1 of rtol and atol.
-TEST_F(LsodaInterface, ScalarTolerancesReadOnlyTheFirstElement)
-{
+TEST_F(LsodaInterface, ScalarTolerancesReadOnlyTheFirstElement) {
     Call c;
     c.tout = 40.0;
     Problem a;
@@ -539,8 +515,7 @@ TEST_F(LsodaInterface, ScalarTolerancesReadOnlyTheFirstElement)
 // Iteration methods other than the full difference matrix (jt 1, 4, 5)
 // are not built: each evaluation and solve says so and does nothing, and
 // the integration still ends.
-TEST_F(LsodaInterface, OtherJacobianTypesAreReported)
-{
+TEST_F(LsodaInterface, OtherJacobianTypesAreReported) {
     Call c;
     c.jt = 1;
     c.tout = 40.0;
@@ -553,8 +528,7 @@ TEST_F(LsodaInterface, OtherJacobianTypesAreReported)
     EXPECT_NE(out.find("\nsolsy -- miter != 2"), std::string::npos);
 }
 
-TEST_F(LsodaInterface, InterpolationRefusesAnOrderAboveTheCurrentOne)
-{
+TEST_F(LsodaInterface, InterpolationRefusesAnOrderAboveTheCurrentOne) {
     std::vector<double> dky(4);
     int iflag = 0;
     setIntegratorTrace(1);
@@ -570,14 +544,11 @@ TEST_F(LsodaInterface, InterpolationRefusesAnOrderAboveTheCurrentOne)
     EXPECT_EQ(iflag, 0);
     std::vector<double> f(4);
     robertsonRhs(3, ls.tn, ls.st.yh[1], f.data());
-    for (int i = 1; i <= 3; ++i)
-        EXPECT_NEAR(dky[i], f[i], 1e-3 * std::fabs(f[i]) + 1e-9);
+    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(dky[i], f[i], 1e-3 * std::fabs(f[i]) + 1e-9);
 }
 
 // Reads the trace fixtures: lines "<key> <numbers...>".
-std::vector<std::vector<std::string>> fixtureLines(const std::string& name,
-                                                   const std::string& key)
-{
+std::vector<std::vector<std::string>> fixtureLines(const std::string& name, const std::string& key) {
     std::ifstream in(sourcePath("tests/integration/data/" + name + ".ref"));
     std::vector<std::vector<std::string>> rows;
     std::string line;
@@ -585,11 +556,9 @@ std::vector<std::vector<std::string>> fixtureLines(const std::string& name,
         std::istringstream s(line);
         std::string word;
         s >> word;
-        if (word != key)
-            continue;
+        if (word != key) continue;
         std::vector<std::string> row;
-        while (s >> word)
-            row.push_back(word);
+        while (s >> word) row.push_back(word);
         rows.push_back(row);
     }
     return rows;
@@ -597,8 +566,7 @@ std::vector<std::vector<std::string>> fixtureLines(const std::string& name,
 
 // ixpr 1: the switch reports carry the time, the tentative step size and
 // the step number at which the Fortran LSODA reports its switches.
-TEST(LsodaReports, MethodSwitchesAsTheReferenceReportsThem)
-{
+TEST(LsodaReports, MethodSwitchesAsTheReferenceReportsThem) {
     const auto switches = fixtureLines("van_der_pol_switches", "switch");
     ASSERT_EQ(switches.size(), 8u);
     std::string expect;
@@ -633,8 +601,7 @@ TEST(LsodaReports, MethodSwitchesAsTheReferenceReportsThem)
 // ixpr 2: after every internal step the current method, order, counts,
 // time, step size and step number, as the Fortran LSODA has them after
 // each of its steps; a switch report comes before the trace of its step.
-TEST(LsodaReports, PerStepTraceFollowsEveryStep)
-{
+TEST(LsodaReports, PerStepTraceFollowsEveryStep) {
     const auto steps = fixtureLines("robertson_steps", "step");
     ASSERT_EQ(steps.size(), 72u);
     std::string expect;
@@ -646,15 +613,14 @@ TEST(LsodaReports, PerStepTraceFollowsEveryStep)
             std::snprintf(line, sizeof line,
                           "\nlsoda -- a switch to the %s method has occurred"
                           "\n         at t = %g, tentative step size h = %g, step nst = %d",
-                          meth == 2 ? "stiff" : "nonstiff", std::stod(s[4]), std::stod(s[5]),
-                          std::stoi(s[6]));
+                          meth == 2 ? "stiff" : "nonstiff", std::stod(s[4]), std::stod(s[5]), std::stoi(s[6]));
             expect += line;
         }
         std::snprintf(line, sizeof line,
                       "\nmeth= %d,   order= %d,   nfe= %d,   nje= %d"
                       "\nt= %20.15e,   h= %20.15e,   nst=%d",
-                      std::stoi(s[0]), std::stoi(s[1]), std::stoi(s[2]), std::stoi(s[3]),
-                      std::stod(s[4]), std::stod(s[5]), std::stoi(s[6]));
+                      std::stoi(s[0]), std::stoi(s[1]), std::stoi(s[2]), std::stoi(s[3]), std::stod(s[4]),
+                      std::stod(s[5]), std::stoi(s[6]));
         expect += line;
     }
     Problem p;
@@ -675,8 +641,7 @@ TEST(LsodaReports, PerStepTraceFollowsEveryStep)
 
 // itask 2 returns after every step: the times are those of the Fortran
 // LSODA's steps towards the same tout.
-TEST(LsodaTasks, OneStepCallsFollowTheReferenceSteps)
-{
+TEST(LsodaTasks, OneStepCallsFollowTheReferenceSteps) {
     const auto steps = fixtureLines("robertson_steps", "step");
     Problem p;
     Call c;
@@ -696,8 +661,7 @@ TEST(LsodaTasks, OneStepCallsFollowTheReferenceSteps)
 
 // itask 3 stops at the first step at or past tout without interpolating;
 // itask 4 and 5 never step past tcrit and end exactly on it.
-TEST(LsodaTasks, StopAtStepsAndAtTcrit)
-{
+TEST(LsodaTasks, StopAtStepsAndAtTcrit) {
     setIntegratorTrace(0);
     Problem p;
     Call c;
@@ -735,14 +699,12 @@ TEST(LsodaTasks, StopAtStepsAndAtTcrit)
     Call g;
     g.tout = 2.0;
     ASSERT_EQ(run(s, g), 2);
-    for (int i = 1; i <= 3; ++i)
-        EXPECT_NEAR(r.y[i], s.y[i], 1e-4 * std::fabs(s.y[i]) + 1e-6);
+    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(r.y[i], s.y[i], 1e-4 * std::fabs(s.y[i]) + 1e-6);
     releaseIntegratorStorage();
     setIntegratorTrace(1);
 }
 
-void decayRhs(int, double, double* y, double* ydot)
-{
+void decayRhs(int, double, double* y, double* ydot) {
     ydot[1] = -y[1];
     ydot[2] = -2.0 * y[2];
     ydot[3] = -3.0 * y[3];
@@ -750,8 +712,7 @@ void decayRhs(int, double, double* y, double* ydot)
 
 // istate 3 may drop trailing equations: the remaining ones go on without a
 // restart.
-TEST(LsodaTasks, Istate3WithFewerEquations)
-{
+TEST(LsodaTasks, Istate3WithFewerEquations) {
     setIntegratorTrace(0);
     Problem p;
     p.y = {0.0, 1.0, 1.0, 1.0, 7.0};
@@ -775,16 +736,14 @@ TEST(LsodaTasks, Istate3WithFewerEquations)
 }
 
 int largestNeqSeen = 0;
-void recordingRhs(int neq, double t, double* y, double* ydot)
-{
+void recordingRhs(int neq, double t, double* y, double* ydot) {
     largestNeqSeen = neq > largestNeqSeen ? neq : largestNeqSeen;
     decayRhs(neq, t, y, ydot);
 }
 
 // A continuation call (istate 2) does not re-read neq: the right-hand side
 // keeps getting the number of equations the storage was made for.
-TEST(LsodaTasks, ContinuationKeepsTheEquationCount)
-{
+TEST(LsodaTasks, ContinuationKeepsTheEquationCount) {
     setIntegratorTrace(0);
     Problem p;
     p.y = {0.0, 1.0, 1.0, 1.0, 0.0};

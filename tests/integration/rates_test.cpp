@@ -59,7 +59,7 @@ void referenceJacobian(double* x, Matrix45d& jac) {
 }
 
 class Rates : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         hand::setUp(withLeak());
         model.x = {0.7, 1.3, 2.1, 1.9, 0.4, 0.2};
@@ -108,8 +108,7 @@ TEST_F(Rates, DependentDerivativeFollowsTheConservationRelationship) {
     // would give a different sum.
     EXPECT_EQ(model.dxdt[2], 0.0 - model.dxdt[0]);
     double fromRow = 0.0;
-    for (int s = 0; s < model.nsteps; s++)
-        fromRow += model.stoi[2][s] * hand::lawRate(hand::laws[s], model.x.data());
+    for (int s = 0; s < model.nsteps; s++) fromRow += model.stoi[2][s] * hand::lawRate(hand::laws[s], model.x.data());
     EXPECT_GT(std::fabs(fromRow - model.dxdt[2]), 0.1);
 }
 
@@ -182,13 +181,9 @@ TEST_F(Rates, JacobianEqualsThePerCoefficientSumsWithOneCallPerDerivative) {
     EXPECT_EQ(hand::totalRateCalls(), 0);
 }
 
-double infiniteDerivative(double*, int, int) {
-    return INFINITY;
-}
+double infiniteDerivative(double*, int, int) { return INFINITY; }
 
-double negativeDerivative(double*, int, int) {
-    return -2.5;
-}
+double negativeDerivative(double*, int, int) { return -2.5; }
 
 // Columns bound to zeroDerivative are neither called nor summed: the entries
 // keep the bits of the per-coefficient sums (no -0.0 where those have +0.0),
@@ -242,8 +237,7 @@ TEST_F(Rates, ClearJacobianTouchesOnlyTheInternalBlock) {
     for (auto& row : model.jac) row.fill(SENTINEL);
     clearJacobian();
     for (int i = 0; i < MAXMET; i++)
-        for (int k = 0; k < MAXMET; k++)
-            EXPECT_EQ(model.jac[i][k], i < model.nint && k < model.nint ? 0.0 : SENTINEL);
+        for (int k = 0; k < MAXMET; k++) EXPECT_EQ(model.jac[i][k], i < model.nint && k < model.nint ? 0.0 : SENTINEL);
 }
 
 }  // namespace

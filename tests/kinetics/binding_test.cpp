@@ -11,7 +11,7 @@
 namespace {
 
 class Binding : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { resetKineticsModel(); }
 
     std::vector<int> list(int s) {
@@ -79,8 +79,8 @@ TEST_F(Binding, SubstratesInSlotOrder) {
 }
 
 TEST_F(Binding, UserDefinedStepGetsUserRateAndNumericDerivatives) {
-    const int code = registerUserFunction(
-        makeUserFunction("four", {{'F', '+', 1, 0}, {'I', 0, 0, 0}}, {{1, 0}}, {}, 2, 1, 1, 1));
+    const int code =
+        registerUserFunction(makeUserFunction("four", {{'F', '+', 1, 0}, {'I', 0, 0, 0}}, {{1, 0}}, {}, 2, 1, 1, 1));
     sizeSteps({code}, 8);
     setSlots(0, {-6, 3, -1});
     model.modif[0][4] = 1;

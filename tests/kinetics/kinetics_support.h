@@ -40,8 +40,7 @@ inline void sizeSteps(const std::vector<int>& codes, int nmetab) {
 // positions and the given constants; its rate law is bound in ratefn[0].
 inline void setSingleStep(int code, const std::vector<int>& positions, const std::vector<double>& k) {
     sizeSteps({code}, MAXMET);
-    if (positions.size() > static_cast<size_t>(model.nstepmet) ||
-        k.size() > static_cast<size_t>(model.nconst)) {
+    if (positions.size() > static_cast<size_t>(model.nstepmet) || k.size() > static_cast<size_t>(model.nconst)) {
         ADD_FAILURE() << "more participants or constants than code " << code << " takes";
         return;
     }
@@ -89,8 +88,8 @@ struct SymbolRow {
 
 // A user-defined function built directly in installed form.
 inline UserFunction makeUserFunction(const char* name, const std::vector<NodeRow>& nodes,
-                                     const std::vector<SymbolRow>& symbols,
-                                     const std::vector<float>& numbers, int ns, int np, int nm, int nc) {
+                                     const std::vector<SymbolRow>& symbols, const std::vector<float>& numbers, int ns,
+                                     int np, int nm, int nc) {
     UserFunction f;
     for (size_t i = 0; i < nodes.size(); ++i)
         f.nodes[i] = {nodes[i].kind, static_cast<uint8_t>(nodes[i].op), static_cast<uint8_t>(nodes[i].left),

@@ -38,10 +38,11 @@ const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Arguments on both sides of every boundary of the wrappers' direct paths.
-const std::vector<double> kArgs = {0.0, -0.0, 1.0, -1.0, 0.5, -0.5, 2.0, -2.0, 3.0, -3.0, 2.5, -2.5, 0.1,
-                                   1e-300, -1e-300, 4e-320, -4e-320, 1e300, -1e300, 700.0, 708.9, 709.5,
-                                   710.0, -710.0, -1000.0, 1000.0, 1e6, -1e6, 1023.0, 1024.0, -1075.0,
-                                   kInf, -kInf, kNaN, 1.7976931348623157e308};
+const std::vector<double> kArgs = {0.0,     -0.0,   1.0,     -1.0,    0.5,    -0.5,  2.0,
+                                   -2.0,    3.0,    -3.0,    2.5,     -2.5,   0.1,   1e-300,
+                                   -1e-300, 4e-320, -4e-320, 1e300,   -1e300, 700.0, 708.9,
+                                   709.5,   710.0,  -710.0,  -1000.0, 1000.0, 1e6,   -1e6,
+                                   1023.0,  1024.0, -1075.0, kInf,    -kInf,  kNaN,  1.7976931348623157e308};
 
 // Every wrapper gives the library's result bit for bit, with the traps armed,
 // and leaves no invalid, division-by-zero or overflow flag behind.
@@ -96,7 +97,7 @@ TEST(QuietMathDeathTest, ALaterOperationOnTheResultStillTraps) {
             std::signal(SIGFPE, leaveOnTrap);
             ArmedTraps armed;
             volatile double big = quietExp(1000.0);  // overflow inside the library: no trap
-            volatile double r = big - big;          // inf − inf: invalid, traps
+            volatile double r = big - big;           // inf − inf: invalid, traps
             (void)r;
             std::_Exit(0);
         },

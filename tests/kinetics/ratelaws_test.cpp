@@ -36,9 +36,7 @@ Formula irreversible(int n) {
 }
 
 Formula reversibleMA(int n, int q) {
-    return [n, q](const double* c, const double* k) {
-        return k[0] * product(c, 0, n) - k[1] * product(c, n, q);
-    };
+    return [n, q](const double* c, const double* k) { return k[0] * product(c, 0, n) - k[1] * product(c, n, q); };
 }
 
 // Forward minus reverse term of the reversible enzyme laws: Vf·S/Kms − Vr·P/Kmp.
@@ -64,14 +62,14 @@ std::vector<LawCase> lawCases() {
         cases.push_back({"reversible mass action", 4 + 2 * i, kMARev, reversibleMA(n, q)});
     }
     const std::vector<LawCase> enzyme = {
-        {"Michaelis-Menten", 21, {0.8, 2.3},
+        {"Michaelis-Menten",
+         21,
+         {0.8, 2.3},
          [](const double* c, const double* k) { return k[1] * c[0] / (k[0] + c[0]); }},
         {"reversible Michaelis-Menten", 22, kRev,
          [](const double* c, const double* k) { return drive(c, k) / (1.0 + saturation(c, k)); }},
         {"specific inhibition", 23, kMod,
-         [](const double* c, const double* k) {
-             return drive(c, k) / (1.0 + saturation(c, k) + c[2] / k[4]);
-         }},
+         [](const double* c, const double* k) { return drive(c, k) / (1.0 + saturation(c, k) + c[2] / k[4]); }},
         {"catalytic inhibition", 24, kMod,
          [](const double* c, const double* k) {
              return drive(c, k) / ((1.0 + saturation(c, k)) * (1.0 + c[2] / k[4]));
@@ -90,23 +88,28 @@ std::vector<LawCase> lawCases() {
          }},
         {"mixed activation", 28, kMod2,
          [](const double* c, const double* k) {
-             return c[2] == 0.0 ? 0.0
-                                : drive(c, k) / (1.0 + k[4] / c[2] + saturation(c, k) * (1.0 + k[5] / c[2]));
+             return c[2] == 0.0 ? 0.0 : drive(c, k) / (1.0 + k[4] / c[2] + saturation(c, k) * (1.0 + k[5] / c[2]));
          }},
         {"Botts-Morales", 29, kMod2,
          [](const double* c, const double* k) {
              return drive(c, k) / (1.0 + c[2] / k[4] + saturation(c, k) * (1.0 + c[2] / k[5]));
          }},
-        {"Hill, nh = 2", 30, {0.8, 2.3, 2.0},
+        {"Hill, nh = 2",
+         30,
+         {0.8, 2.3, 2.0},
          [](const double* c, const double* k) {
              return k[1] * std::pow(c[0], k[2]) / (std::pow(k[0], k[2]) + std::pow(c[0], k[2]));
          }},
-        {"Hill, nh = 0.7", 30, {0.8, 2.3, 0.7},
+        {"Hill, nh = 0.7",
+         30,
+         {0.8, 2.3, 0.7},
          [](const double* c, const double* k) {
              return k[1] * std::pow(c[0], k[2]) / (std::pow(k[0], k[2]) + std::pow(c[0], k[2]));
          },
          false},
-        {"ordered Uni Bi A=P+Q", 31, {0.6, 1.1, 0.8, 0.5, 2.0, 0.7},
+        {"ordered Uni Bi A=P+Q",
+         31,
+         {0.6, 1.1, 0.8, 0.5, 2.0, 0.7},
          [](const double* c, const double* k) {
              const double A = c[0], P = c[1], Q = c[2];
              const double Ka = k[0], Kp = k[1], Kq = k[2], Kpq = k[3], Vf = k[4], Vr = k[5];
@@ -115,7 +118,9 @@ std::vector<LawCase> lawCases() {
                     (1.0 + A / Ka + A * P / (Ka * Kp) * haldane + P * Q / Kpq + P / Kp + Q / Kq);
          }},
         // The denominator as a polynomial in P: an independent grouping of the law.
-        {"ordered Uni Bi A=2P", 32, {0.6, 1.1, 2.0, 0.7, 3.0, 4.0},
+        {"ordered Uni Bi A=2P",
+         32,
+         {0.6, 1.1, 2.0, 0.7, 3.0, 4.0},
          [](const double* c, const double* k) {
              const double A = c[0], P = c[1], Ka = k[0], Kp = k[1], Vf = k[2], Vr = k[3];
              const double W = Vr + 2.0 * Vf;
@@ -125,7 +130,9 @@ std::vector<LawCase> lawCases() {
                                 8.0 * P * P * Vf * Vf * Ka;
              return num / den;
          }},
-        {"allosteric inhibition", 34, {0.7, 1.3, 2.1, 0.9, 0.45, 2.0},
+        {"allosteric inhibition",
+         34,
+         {0.7, 1.3, 2.1, 0.9, 0.45, 2.0},
          [](const double* c, const double* k) {
              return drive(c, k) / (1.0 + saturation(c, k) + std::pow(c[2], k[5]) / k[4]);
          }},
@@ -138,11 +145,8 @@ std::vector<LawCase> lawCases() {
 // zero, zeros in the later positions (a zero modifier, A = 0 for 26..28), and
 // general points.
 const std::vector<std::array<double, 6>> kPoints = {
-    {0.0, 0.0, 0.0, 0.0, 0.0, 0.0},
-    {1.5, 0.0, 0.3, 0.8, 0.0, 1.2},
-    {0.4, 1.1, 0.0, 0.0, 2.2, 0.6},
-    {0.0, 2.0, 0.7, 1.3, 0.9, 0.0},
-    {2.5, 0.3, 1.9, 0.45, 1.6, 3.1},
+    {0.0, 0.0, 0.0, 0.0, 0.0, 0.0}, {1.5, 0.0, 0.3, 0.8, 0.0, 1.2},  {0.4, 1.1, 0.0, 0.0, 2.2, 0.6},
+    {0.0, 2.0, 0.7, 1.3, 0.9, 0.0}, {2.5, 0.3, 1.9, 0.45, 1.6, 3.1},
 };
 
 // Metabolite positions of participants 0..5, deliberately out of order.
@@ -160,7 +164,7 @@ bool hasZero(const std::array<double, 6>& c, int n) {
 }
 
 class RateLaws : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { resetKineticsModel(); }
 
     // Puts the participants of a point into x at kPositions.
@@ -223,12 +227,11 @@ TEST_F(RateLaws, AnalyticDerivativesMatchDifferenceQuotients) {
                 if (d == &numericDerivative) continue;
                 place(c, n);
                 const int m = kPositions[p];
-                const double ref =
-                    richardsonDerivative(rateAlong(m), c[p], 1e-2 * std::max(std::fabs(c[p]), 0.25));
+                const double ref = richardsonDerivative(rateAlong(m), c[p], 1e-2 * std::max(std::fabs(c[p]), 0.25));
                 const double got = d != nullptr ? d(x.data(), 0, m) : 0.0;
                 EXPECT_NEAR(got, ref, 1e-8 * std::max(1.0, std::fabs(ref)))
-                    << lc.label << " (code " << lc.code << ") position " << p << (d ? "" : " (none bound)")
-                    << " at " << c[0] << ", " << c[1] << ", " << c[2];
+                    << lc.label << " (code " << lc.code << ") position " << p << (d ? "" : " (none bound)") << " at "
+                    << c[0] << ", " << c[1] << ", " << c[2];
             }
         }
     }
@@ -313,8 +316,7 @@ TEST_F(RateLaws, ActivatorsAtZeroGiveZeroWithFiniteDerivatives) {
         x[1] = 0.4;
         x[2] = 0.0;
         EXPECT_EQ(ratefn[0](x.data(), 0), 0.0) << code;
-        for (int p = 0; p < 3; ++p)
-            EXPECT_TRUE(std::isfinite(builtinDerivative(code, p)(x.data(), 0, p))) << code;
+        for (int p = 0; p < 3; ++p) EXPECT_TRUE(std::isfinite(builtinDerivative(code, p)(x.data(), 0, p))) << code;
         EXPECT_EQ(builtinDerivative(code, 0)(x.data(), 0, 0), 0.0) << code;  // A·… with A = 0
         // the activator switches the rate on
         EXPECT_GT(builtinDerivative(code, 2)(x.data(), 0, 2), 0.0) << code;

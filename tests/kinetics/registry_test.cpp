@@ -67,7 +67,7 @@ std::string nthName(const KineticType& t, int j) {
 }
 
 class Registry : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (model.ktype_table.size() < NBUILTIN_TYPES) model.ktype_table.resize(NBUILTIN_TYPES);
         initKineticTypes();
@@ -86,9 +86,7 @@ TEST_F(Registry, EveryBuiltinCodeMatchesTheTable) {
         ASSERT_NE(t.name, nullptr);
         EXPECT_STREQ(t.name, r.name);
         ASSERT_NE(t.constnames, nullptr);
-        for (size_t j = 0; j < r.constants.size(); ++j) {
-            EXPECT_EQ(nthName(t, static_cast<int>(j)), r.constants[j]);
-        }
+        for (size_t j = 0; j < r.constants.size(); ++j) { EXPECT_EQ(nthName(t, static_cast<int>(j)), r.constants[j]); }
     }
 }
 

@@ -15,15 +15,19 @@ namespace {
 //   F 43 1 0,O 47 2 3,O 42 4 5,O 43 6 5,I 0 0 0,I 1 0 0,I 2 0 0,
 //   0 k / 1 S / 0 Km / 2 P
 UserFunction saturable() {
-    return makeUserFunction(
-        "saturable",
-        {{'F', 43, 1, 0}, {'O', 47, 2, 3}, {'O', 42, 4, 5}, {'O', 43, 6, 5}, {'I', 0, 0, 0}, {'I', 1, 0, 0},
-         {'I', 2, 0, 0}},
-        {{0, 0}, {1, 0}, {0, 1}, {2, 1}}, {}, 1, 1, 0, 2);
+    return makeUserFunction("saturable",
+                            {{'F', 43, 1, 0},
+                             {'O', 47, 2, 3},
+                             {'O', 42, 4, 5},
+                             {'O', 43, 6, 5},
+                             {'I', 0, 0, 0},
+                             {'I', 1, 0, 0},
+                             {'I', 2, 0, 0}},
+                            {{0, 0}, {1, 0}, {0, 1}, {2, 1}}, {}, 1, 1, 0, 2);
 }
 
 class UserRate : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { resetKineticsModel(); }
 
     // One step of the function f over metabolites 0 (substrate) and 1 (product),
@@ -74,8 +78,7 @@ TEST_F(UserRate, FunctionAndOperatorCodes) {
     for (const Case& c : cases) {
         resetKineticsModel();
         // node 1 = kind(code) of S (node 2) and c (node 3)
-        const std::vector<NodeRow> nodes = {
-            {'F', 43, 1, 0}, {c.kind, c.code, 2, 3}, {'I', 0, 0, 0}, {'I', 1, 0, 0}};
+        const std::vector<NodeRow> nodes = {{'F', 43, 1, 0}, {c.kind, c.code, 2, 3}, {'I', 0, 0, 0}, {'I', 1, 0, 0}};
         singleStep(makeUserFunction("code", nodes, {{1, 0}, {0, 0}}, {}, 1, 1, 0, 1), {1.3});
         for (double S : {0.25, 2.0, 7.5}) {
             x[0] = S;
@@ -85,8 +88,8 @@ TEST_F(UserRate, FunctionAndOperatorCodes) {
 }
 
 TEST_F(UserRate, PowerOfALiteralTwoSquares) {
-    singleStep(makeUserFunction("square", {{'F', 43, 1, 0}, {'O', 94, 2, 3}, {'I', 0, 0, 0}, {'N', 0, 0, 0}},
-                                {{1, 0}}, {2.0f}, 1, 1, 0, 0),
+    singleStep(makeUserFunction("square", {{'F', 43, 1, 0}, {'O', 94, 2, 3}, {'I', 0, 0, 0}, {'N', 0, 0, 0}}, {{1, 0}},
+                                {2.0f}, 1, 1, 0, 0),
                {});
     x[0] = 3.0;
     EXPECT_EQ(userRate(x.data(), 0), 9.0);
@@ -151,7 +154,7 @@ TEST_F(UserRate, EvaluateNodeGivesAnyNodesValue) {
 // reading outside a table or recursing without end.
 TEST_F(UserRate, MalformedTreesYieldNoValue) {
     const std::vector<std::vector<NodeRow>> trees = {
-        {{'F', 43, 1, 0}, {'X', 0, 0, 0}},                   // unknown kind
+        {{'F', 43, 1, 0}, {'X', 0, 0, 0}},                    // unknown kind
         {{'F', 43, 1, 0}, {'F', 'Q', 2, 0}, {'I', 0, 0, 0}},  // unknown function code
         {{'F', 43, 1, 0}, {'O', '%', 2, 2}, {'I', 0, 0, 0}},  // unknown operator code
         {{'F', 43, 1, 0}, {'N', 40, 0, 0}},                   // literal beyond the table

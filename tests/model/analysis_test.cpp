@@ -9,12 +9,12 @@
 namespace {
 
 struct Network {
-    std::vector<int> status;               // per metabolite (file order), nonzero internal
-    std::vector<std::vector<int>> stoi;    // [metabolite][step]
+    std::vector<int> status;             // per metabolite (file order), nonzero internal
+    std::vector<std::vector<int>> stoi;  // [metabolite][step]
 };
 
 class Analysis : public ModelTest {
-protected:
+  protected:
     void analyse(const Network& n) {
         model.nmetab = static_cast<int16_t>(n.status.size());
         model.nsteps = static_cast<int16_t>(n.stoi[0].size());

@@ -77,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"slot beyond the metabolites", withLine(8, "-1 3" + SLOTS),
                 "  * Error in topology: bad interaction loop matrix."},
         Failure{"malformed definition block",
-                withLine(6, "35 0 removal").replace(quietExample().find("0 Z\n") + 4, 0,
-                                                    "\fbroken\n1 1 0 0 1 1 0 0\nX 0 0 0,\n1 S\n"),
+                withLine(6, "35 0 removal")
+                    .replace(quietExample().find("0 Z\n") + 4, 0, "\fbroken\n1 1 0 0 1 1 0 0\nX 0 0 0,\n1 S\n"),
                 "  * Error in file I/O: unable to load."},
         Failure{"negative npoints", withLine(18, "0 0 -1 10.0 1e-6 1e-12 1e-9 12 5 0"),
                 "  * Error in parameters: invalid option."}),

@@ -41,7 +41,7 @@ inline const char* const WORKED_EXAMPLE =
     "0 0 0 0 0\n";
 
 class ModelTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(allocateModelStorage(), 0);
         initKineticTypes();

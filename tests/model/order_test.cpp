@@ -55,8 +55,7 @@ const char* const BRANCHED =
 
 TEST_F(AnalysedOrder, StepsFollowTheirPosition) {
     ASSERT_EQ(load(BRANCHED), 0);
-    EXPECT_EQ(std::vector<int>(model.steporder.begin(), model.steporder.begin() + 4),
-              (std::vector<int>{0, 2, 1, 3}));
+    EXPECT_EQ(std::vector<int>(model.steporder.begin(), model.steporder.begin() + 4), (std::vector<int>{0, 2, 1, 3}));
     const std::vector<std::string> names{"feed", "A to B", "A to Y", "B to Y"};
     const std::vector<int> types{1, 4, 21, 3};
     for (int j = 0; j < 4; ++j) {
@@ -131,8 +130,7 @@ TEST_F(AnalysedOrder, MetabolitesFollowTheirPosition) {
     ASSERT_EQ(load(PERMUTED), 0);
     EXPECT_EQ(model.nint, 2);
     EXPECT_EQ(model.nindep, 2);
-    EXPECT_EQ(std::vector<int>(model.metorder.begin(), model.metorder.begin() + 5),
-              (std::vector<int>{2, 4, 1, 0, 3}));
+    EXPECT_EQ(std::vector<int>(model.metorder.begin(), model.metorder.begin() + 5), (std::vector<int>{2, 4, 1, 0, 3}));
     const std::vector<std::string> names{"A", "B", "U", "X", "I"};
     const std::vector<double> x0{1, 2, 7, 5, 0.5};
     for (int p = 0; p < 5; ++p) {

@@ -81,8 +81,8 @@ TEST_F(Storage, NumberingAtTheLimits) {
     EXPECT_EQ(v[4274], &model.ccc[44][44]);
     EXPECT_EQ(v[4275], &model.fcc[0][0]);
     EXPECT_EQ(v[6299], &model.fcc[44][44]);
-    const double* tail[] = {&model.tend,  &model.stat_nst, &model.stat_nfe, &model.stat_nje,
-                            &integ.hu,    &model.reltol,   &model.abstol,   &model.ssres};
+    const double* tail[] = {&model.tend, &model.stat_nst, &model.stat_nfe, &model.stat_nje,
+                            &integ.hu,   &model.reltol,   &model.abstol,   &model.ssres};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(v[6300 + i], tail[i]) << i;
 
     const auto& p = model.param;

@@ -35,7 +35,7 @@ TEST_F(UserFunctionParse, ExampleBlock) {
     std::string text = SATURABLE + "next line\n";
     std::size_t pos = 99;
     ASSERT_EQ(parseUserFunction(text, 0, pos), 0);
-    EXPECT_EQ(pos, text.find("2 P"));  // the start of the last line read
+    EXPECT_EQ(pos, text.find("2 P"));                 // the start of the last line read
     EXPECT_EQ(text[std::strlen("saturable")], '\0');  // the name line's end is cut
     const UserFunction& f = model.udf_work;
     EXPECT_STREQ(f.name.data(), "saturable");
@@ -176,7 +176,9 @@ std::string fourSteps(const std::string& block40, const std::string& block41, co
            "supply 1\n"
            "AtoB 2 0.5\n"
            "BtoZ 3 0.25\n"
-           "AtoZ " + constants41 + "\n"
+           "AtoZ " +
+           constants41 +
+           "\n"
            "0\n0\n0\n"
            "mM s\n"
            "0 1 100 10.0 1e-6 1e-12 1e-9 12 5 1\n"

@@ -72,9 +72,8 @@ const char kError[] = "\n  * dat_error() - fatal error: couldn't open file %s\n"
 
 TEST(DataWriters, OpenFailureIsReportedOnlyUnderTracing) {
     const OpenFailure cases[] = {
-        {"dat_reset", dat_reset, kOut},   {"dat_header", dat_header, kOut},
-        {"dat_out", dat_out, kOut},       {"dat_blank", dat_blank, kOut},
-        {"dat_error", dat_error, kError},
+        {"dat_reset", dat_reset, kOut}, {"dat_header", dat_header, kOut}, {"dat_out", dat_out, kOut},
+        {"dat_blank", dat_blank, kOut}, {"dat_error", dat_error, kError},
     };
     TempDir dir;
     for (const OpenFailure& c : cases) {

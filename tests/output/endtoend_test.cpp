@@ -45,9 +45,8 @@ struct Case {
 // concentration; append: two invocations appending report and data file;
 // leftover: a model whose failed search leaves derivatives at positions that
 // are external in the next model of the batch.
-const Case kCases[] = {{"worked", 1},   {"worked-trace", 1}, {"branched", 1}, {"conserved", 1},
-                       {"nosteady", 1}, {"zeroflux", 1},     {"dxv", 1},      {"append", 2},
-                       {"leftover", 1}};
+const Case kCases[] = {{"worked", 1},   {"worked-trace", 1}, {"branched", 1}, {"conserved", 1}, {"nosteady", 1},
+                       {"zeroflux", 1}, {"dxv", 1},          {"append", 2},   {"leftover", 1}};
 
 class EndToEnd : public ::testing::TestWithParam<Case> {};
 
@@ -94,10 +93,9 @@ TEST_P(EndToEnd, WholeOutputs) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return columnfile::testName(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(kCases), [](const ::testing::TestParamInfo<Case>& info) {
+    return columnfile::testName(info.param.name);
+});
 
 // ---- independent checks of the committed numbers
 
@@ -194,9 +192,11 @@ TEST(EndToEndNumbers, ConservedTotalsAreKept) {
 // An external metabolite has no rate of change, whatever an earlier model
 // of the batch left in the derivatives (0.75 at position 1 here).
 TEST(EndToEndNumbers, ExternalMetaboliteRateIsZero) {
-    EXPECT_NE(expectedFile("leftover", "drains.txt").find("[B] =  9.000000e+09 mM, tt =  0.000000e+00 s, rate =  7.500e-01"),
-              std::string::npos);
-    EXPECT_NE(expectedFile("leftover", "twostep.txt").find("\n[Z] =  0.000000e+00 mM, tt =  0.000000e+00 s, rate =  0.000e+00 mM/s\n"),
+    EXPECT_NE(
+        expectedFile("leftover", "drains.txt").find("[B] =  9.000000e+09 mM, tt =  0.000000e+00 s, rate =  7.500e-01"),
+        std::string::npos);
+    EXPECT_NE(expectedFile("leftover", "twostep.txt")
+                  .find("\n[Z] =  0.000000e+00 mM, tt =  0.000000e+00 s, rate =  0.000e+00 mM/s\n"),
               std::string::npos);
 }
 

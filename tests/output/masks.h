@@ -23,11 +23,20 @@ inline bool isDate(const std::string& s, size_t i) {
     for (size_t k = 0; k < 24; ++k) {
         const unsigned char c = static_cast<unsigned char>(s[i + k]);
         switch (form[k]) {
-        case 'A': if (!std::isupper(c)) return false; break;
-        case 'a': if (!std::islower(c)) return false; break;
-        case '9': if (!std::isdigit(c)) return false; break;
-        case '_': if (c != ' ' && !std::isdigit(c)) return false; break;
-        default: if (c != static_cast<unsigned char>(form[k])) return false;
+            case 'A':
+                if (!std::isupper(c)) return false;
+                break;
+            case 'a':
+                if (!std::islower(c)) return false;
+                break;
+            case '9':
+                if (!std::isdigit(c)) return false;
+                break;
+            case '_':
+                if (c != ' ' && !std::isdigit(c)) return false;
+                break;
+            default:
+                if (c != static_cast<unsigned char>(form[k])) return false;
         }
     }
     return true;

@@ -47,9 +47,9 @@ struct Checker {
         if (m == n && std::memcmp(got, want, static_cast<size_t>(n)) == 0) return ::testing::AssertionSuccess();
         uint64_t u;
         std::memcpy(&u, &v, sizeof u);
-        return ::testing::AssertionFailure() << "width " << width << ", bits " << std::hex << u << ": \""
-                                             << std::string(got, m > 0 ? static_cast<size_t>(m) : 0u)
-                                             << "\" against \"" << want << "\"";
+        return ::testing::AssertionFailure()
+               << "width " << width << ", bits " << std::hex << u << ": \""
+               << std::string(got, m > 0 ? static_cast<size_t>(m) : 0u) << "\" against \"" << want << "\"";
     }
 };
 

@@ -66,8 +66,7 @@ TEST(Progress, RedrawnInPlaceOnATerminal) {
     const std::string out = runOnTerminal(dir.path(), "files.lst");
     const std::string at = "\033[7;1H";
     const std::string expected = "processing m.sim: <query>" + at + "0.00e+00 s" + at + "1.00e+00 s" + at +
-                                 "2.00e+00 s" + at + "             " + at + at +
-                                 "\r\n  - integration completed in ";
+                                 "2.00e+00 s" + at + "             " + at + at + "\r\n  - integration completed in ";
     EXPECT_NE(out.find(expected), std::string::npos) << out;
 }
 

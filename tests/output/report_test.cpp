@@ -24,7 +24,7 @@ void handModel();
 
 // Runs in a fresh folder, so that the report is named "model.txt" there.
 class ReportTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(getcwd(saved_.data(), saved_.size()));
         ASSERT_EQ(chdir(dir_.path().c_str()), 0);
@@ -34,7 +34,7 @@ protected:
     void TearDown() override { ASSERT_EQ(chdir(saved_.data()), 0); }
     std::string report() const { return masks::date(readFile(dir_.file("model.txt"))); }
 
-private:
+  private:
     TempDir dir_;
     std::array<char, 4096> saved_{};
 };
@@ -256,9 +256,9 @@ TEST_F(ReportTest, EverySectionOfARun) {
     reportSteadyState(0, 0);
     reportTechnical();
     EXPECT_EQ(repfile, "model.txt");
-    EXPECT_EQ(report(), kBox + "\nHand model\n" + kStructure + kConservation + kParameters + kIntegration +
-                            kSolution + kElasticities + kUnscaledConcentrationControl +
-                            kScaledConcentrationControl + kFluxControl + kTechnical);
+    EXPECT_EQ(report(), kBox + "\nHand model\n" + kStructure + kConservation + kParameters + kIntegration + kSolution +
+                            kElasticities + kUnscaledConcentrationControl + kScaledConcentrationControl + kFluxControl +
+                            kTechnical);
 }
 
 // Structure off: the conservation relationships stay; none at all has its note.
@@ -276,8 +276,7 @@ TEST_F(ReportTest, HeaderWithoutStructure) {
 TEST_F(ReportTest, SteadyStateSectionsByOptions) {
     reportHeader(0);
     reportSteadyState(0, 1);
-    EXPECT_EQ(report(), kBox + "\nHand model\n" + kStructure + kConservation + kParameters + kSolution +
-                            kElasticities);
+    EXPECT_EQ(report(), kBox + "\nHand model\n" + kStructure + kConservation + kParameters + kSolution + kElasticities);
     model.rep_structure = model.rep_abselast = model.rep_logelast = 0;
     model.rep_unscaledcc = model.rep_scaledcc = 0;
     reportHeader(0);
@@ -346,8 +345,8 @@ TEST_F(ReportTest, TimeStampBox) {
         dates += date;
         EXPECT_EQ(std::string(date).size(), 24u);
         if (box == rule + "\n" + "*  ENZOLT 2.0 pc (c) the ENZOLT authors  *\n" +
-                       "*              release 2.08              *\n" + "*        " + date +
-                       "        *\n" + "* a-simulation-file-with-a-long-name.txt *\n" + rule + "\n")
+                       "*              release 2.08              *\n" + "*        " + date + "        *\n" +
+                       "* a-simulation-file-with-a-long-name.txt *\n" + rule + "\n")
             return;
     }
     ADD_FAILURE() << box << "\nnone of: " << dates;

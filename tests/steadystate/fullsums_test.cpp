@@ -111,9 +111,7 @@ void fullProduct(const A& a, const B& b, Matrix45d& c, int rows, int cols, int i
 // operation hands on depends on the operand order the compiler picks, in the
 // full sums as much as in the routines. (In a run no NaN arises at all: the
 // invalid operation that would make one stops the run.)
-bool sameBits(double x, double y) {
-    return std::memcmp(&x, &y, sizeof x) == 0 || (std::isnan(x) && std::isnan(y));
-}
+bool sameBits(double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0 || (std::isnan(x) && std::isnan(y)); }
 
 ::testing::AssertionResult sameBlock(const Matrix45d& got, const Matrix45d& want, int rows, int cols) {
     for (int i = 0; i < rows; i++)
@@ -138,10 +136,10 @@ struct Generator {
     double value() {
         double v = std::uniform_real_distribution<double>(-2.0, 2.0)(rng);
         switch (below(20)) {
-        case 0: return v * 1e300;
-        case 1: return v * 1e-300;
-        case 2: return std::round(v * 4.0);  // small integers, exact cancellations
-        default: return v;
+            case 0: return v * 1e300;
+            case 1: return v * 1e-300;
+            case 2: return std::round(v * 4.0);  // small integers, exact cancellations
+            default: return v;
         }
     }
 
@@ -165,7 +163,7 @@ struct Generator {
             for (int i = 0; i < n; i++) a[i][i] = value() * (uniform() < 0.2 ? 1e-3 : 1.0);
         }
         if (n > 1 && uniform() < 0.1) a[below(n)] = a[below(n)];  // repeated row: singular
-        if (uniform() < 0.05) a[below(n)].fill(0.0);             // zero row
+        if (uniform() < 0.05) a[below(n)].fill(0.0);              // zero row
         return a;
     }
 };
@@ -278,8 +276,8 @@ TEST(FullSums, ControlCoefficients) {
             nsteps = 1 + g.below(MAXSTEP);
         }
         setUpTables(g, nint, nindep, nsteps, specials[trial % 4]);
-        SCOPED_TRACE(::testing::Message() << "trial " << trial << " nint " << nint << " nindep "
-                                          << nindep << " nsteps " << nsteps);
+        SCOPED_TRACE(::testing::Message()
+                     << "trial " << trial << " nint " << nint << " nindep " << nindep << " nsteps " << nsteps);
         const Model before = model;
 
         // Full sums: W1 = U elast, Dxv = W1 L0, W2 = L0 Dxv^-1, ccc = 0 - W2 U,
@@ -311,9 +309,7 @@ TEST(FullSums, ControlCoefficients) {
 
 // Elasticities: a column bound to zeroDerivative is 0.0 without a call, the
 // others are their derivative's value.
-double twiceTheConcentration(double* x, int, int m) {
-    return 2.0 * x[m];
-}
+double twiceTheConcentration(double* x, int, int m) { return 2.0 * x[m]; }
 
 TEST(FullSums, ElasticitiesOfZeroDerivativeColumns) {
     model = Model();

@@ -30,9 +30,7 @@ Matrix45d matrix(const std::vector<std::vector<double>>& rows) {
 void expectOutsideUntouched(const Matrix45d& a, int n) {
     for (int i = 0; i < MAXMET; i++)
         for (int j = 0; j < MAXMET; j++) {
-            if (i >= n || j >= n) {
-                ASSERT_EQ(a[i][j], SENTINEL) << i << "," << j;
-            }
+            if (i >= n || j >= n) { ASSERT_EQ(a[i][j], SENTINEL) << i << "," << j; }
         }
 }
 
@@ -87,10 +85,10 @@ TEST(Linalg, PivotChoiceByScaledMagnitude) {
         double parity;
     };
     std::vector<Case> cases = {
-        {{{2.0, 1.0}, {2.0, 1.5}}, 1, -1.0},    // equal scaled candidates: the later row
-        {{{1.0, 0.0}, {3.0, 1.0}}, 1, -1.0},    // 1/1 and 3/3 tie: the later row
-        {{{1.0, 0.0}, {1.0, 4.0}}, 0, 1.0},     // 1/1 against 1/4: the earlier row
-        {{{1.0, 10.0}, {2.0, 1.0}}, 1, -1.0},   // 0.1 against 1: the later row
+        {{{2.0, 1.0}, {2.0, 1.5}}, 1, -1.0},   // equal scaled candidates: the later row
+        {{{1.0, 0.0}, {3.0, 1.0}}, 1, -1.0},   // 1/1 and 3/3 tie: the later row
+        {{{1.0, 0.0}, {1.0, 4.0}}, 0, 1.0},    // 1/1 against 1/4: the earlier row
+        {{{1.0, 10.0}, {2.0, 1.0}}, 1, -1.0},  // 0.1 against 1: the later row
     };
     for (const Case& c : cases) {
         Matrix45d a = matrix(c.rows);

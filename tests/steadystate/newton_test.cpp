@@ -93,9 +93,7 @@ TEST(Newton, ZeroRowInTheJacobianIsASingularJacobian) {
     EXPECT_EQ(model.x[0], 1.0);
 }
 
-double wrongSignDerivative(double*, int, int) {
-    return -1.0;
-}
+double wrongSignDerivative(double*, int, int) { return -1.0; }
 
 TEST(Newton, StepThatNoDampingImprovesIsALocalMinimum) {
     // dA/dt = 2 - A at A = 1, with a Jacobian of the wrong sign: every damped
@@ -165,8 +163,7 @@ TEST(Newton, LinearChainMatchesTheAnalyticSteadyState) {
     sp.nint = 3;
     sp.nindep = 3;
     sp.stoi = {{1, -1, 0, 0}, {0, 1, -1, 0}, {0, 0, 1, -1}};
-    sp.steps = {{MASS, 3, 0, 2.0, 0.0}, {MASS, 0, 1, 0.5, 0.0}, {MASS, 1, 2, 4.0, 0.0},
-                {MASS, 2, 4, 0.25, 0.0}};
+    sp.steps = {{MASS, 3, 0, 2.0, 0.0}, {MASS, 0, 1, 0.5, 0.0}, {MASS, 1, 2, 4.0, 0.0}, {MASS, 2, 4, 0.25, 0.0}};
     sp.x0 = {1.0, 1.0, 1.0, 3.0, 0.0};
     hand::setUp(sp);
     ASSERT_EQ(newton(), 0);

@@ -69,12 +69,10 @@ const Subject subjects[] = {
     {"file_conserved", 1, [] { loadFile("conserved.sim"); }, scaleFileStep},
 };
 
-void PrintTo(const Subject& s, std::ostream* os) {
-    *os << s.name;
-}
+void PrintTo(const Subject& s, std::ostream* os) { *os << s.name; }
 
 class Theorems : public ::testing::TestWithParam<Subject> {
-protected:
+  protected:
     // Steady state from the model's start concentrations and the whole
     // analysis, in the order of a run.
     void analyse() {

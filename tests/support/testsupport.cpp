@@ -12,10 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 
-
-ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& cwd, const std::string& input,
-                         const std::vector<std::string>& env) {
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                         const std::string& input, const std::vector<std::string>& env) {
     TempDir io;
     const std::string inPath = io.file("stdin"), outPath = io.file("stdout"), errPath = io.file("stderr");
     writeFile(inPath, input);
@@ -48,8 +46,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     return r;
 }
 
-ProcessResult runEnzolt(const std::vector<std::string>& args, const std::string& cwd,
-                        const std::string& input) {
+ProcessResult runEnzolt(const std::vector<std::string>& args, const std::string& cwd, const std::string& input) {
     return runProcess(ENZOLT_EXE, args, cwd, input);
 }
 
@@ -83,6 +80,4 @@ void writeFile(const std::string& path, const std::string& text) {
     f << text;
 }
 
-std::string sourcePath(const std::string& relative) {
-    return std::string(ENZOLT_SOURCE_DIR) + "/" + relative;
-}
+std::string sourcePath(const std::string& relative) { return std::string(ENZOLT_SOURCE_DIR) + "/" + relative; }

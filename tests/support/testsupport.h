@@ -12,23 +12,22 @@ struct ProcessResult {
 // Runs `program args...` in folder `cwd` with `input` on standard input.
 // Environment variables in env ("NAME=value") are added; TZ is fixed to UTC0
 // unless env sets it.
-ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& cwd, const std::string& input = "",
-                         const std::vector<std::string>& env = {});
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                         const std::string& input = "", const std::vector<std::string>& env = {});
 // Runs the enzolt executable.
-ProcessResult runEnzolt(const std::vector<std::string>& args, const std::string& cwd,
-                        const std::string& input = "");
+ProcessResult runEnzolt(const std::vector<std::string>& args, const std::string& cwd, const std::string& input = "");
 
 // A fresh empty folder, removed when the object goes.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
-private:
+
+  private:
     std::string path_;
 };
 

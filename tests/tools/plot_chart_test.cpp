@@ -29,8 +29,8 @@ ProcessResult plot(const std::vector<std::string>& args, const std::string& cwd)
     return runProcess(ENZOLT_PLOT_EXE, args, cwd);
 }
 
-const char* const EXAMPLES[] = {"two-step", "linear-pathway", "branched", "cofactor-cycle",
-                                "two-cycles", "feedback",      "udf",      "stiff"};
+const char* const EXAMPLES[] = {"two-step",   "linear-pathway", "branched", "cofactor-cycle",
+                                "two-cycles", "feedback",       "udf",      "stiff"};
 
 // Runs the example models (time courses) in dir.
 void runExamples(const TempDir& dir) {
@@ -135,12 +135,13 @@ TEST(PlotChart, ExampleBatch) {
         std::string paths;
         for (size_t k = 1; k < b.titles.size(); ++k)
             if (b.titles[k][0] == '[')
-                paths += "  path block 1 column " + std::to_string(k + 1) + " (" + b.titles[k] + "): " +
-                         std::to_string(b.rows.size()) + " points, 1 stretches, says " + std::to_string(b.rows.size()) +
-                         "\n";
+                paths += "  path block 1 column " + std::to_string(k + 1) + " (" + b.titles[k] +
+                         "): " + std::to_string(b.rows.size()) + " points, 1 stretches, says " +
+                         std::to_string(b.rows.size()) + "\n";
         const std::string summary = svgSummary(dir.file(std::string(name) + ".svg"));
         EXPECT_NE(summary.find("  x-label: time\n  y-label: concentration\n" + paths), std::string::npos)
-            << name << "\n" << summary;
+            << name << "\n"
+            << summary;
     }
 }
 
@@ -167,9 +168,11 @@ TEST(PlotChart, Refusals) {
          1},
         {{"one.dat"}, "enzolt-plot: one.dat: the file has only one column: nothing to draw against it\n", 1},
         {{"-y", "C", "scan.dyn"},
-         "enzolt-plot: scan.dyn: no column 'C' (the columns are time, [A], [B], J(step one); numbers count from 1)\n", 1},
+         "enzolt-plot: scan.dyn: no column 'C' (the columns are time, [A], [B], J(step one); numbers count from 1)\n",
+         1},
         {{"-y", "5", "scan.dyn"},
-         "enzolt-plot: scan.dyn: no column '5' (the columns are time, [A], [B], J(step one); numbers count from 1)\n", 1},
+         "enzolt-plot: scan.dyn: no column '5' (the columns are time, [A], [B], J(step one); numbers count from 1)\n",
+         1},
         {{"missing.dyn"}, "enzolt-plot: cannot read missing.dyn\n", 1},
     };
     for (const Case& c : cases) {

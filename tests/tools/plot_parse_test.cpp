@@ -70,7 +70,8 @@ void expectSameValues(const ColumnFile& a, const ColumnFile& b, double relative,
             ASSERT_EQ(a.blocks[i].rows[r].size(), b.blocks[i].rows[r].size()) << what;
             for (size_t c = 0; c < a.blocks[i].rows[r].size(); ++c) {
                 const double x = a.blocks[i].rows[r][c], y = b.blocks[i].rows[r][c];
-                EXPECT_LE(std::fabs(x - y), relative * std::fabs(x) + 1e-300) << what << " " << i << " " << r << " " << c;
+                EXPECT_LE(std::fabs(x - y), relative * std::fabs(x) + 1e-300)
+                    << what << " " << i << " " << r << " " << c;
             }
         }
     }
@@ -105,11 +106,11 @@ TEST(PlotParse, EveryLayoutOfTheProgramsFiles) {
         char dynSep, datSep;
     };
     const Layout layouts[] = {
-        {0, 12, 1, 0, ' ', ' '},  {0, 12, 2, 0, ' ', ' '},  {0, 12, 0, 1, ' ', ' '},  {0, 12, 1, 1, ' ', ' '},
-        {1, 12, 0, 0, ',', ','},  {1, 12, 1, 0, ',', ','},  {1, 12, 2, 0, ',', ','},  {1, 12, 0, 1, ',', ','},
-        {1, 12, 1, 1, ',', ','},  {2, 12, 0, 0, '\t', '\t'}, {2, 12, 1, 0, '\t', '\t'}, {2, 12, 2, 0, '\t', '\t'},
+        {0, 12, 1, 0, ' ', ' '},   {0, 12, 2, 0, ' ', ' '},   {0, 12, 0, 1, ' ', ' '},   {0, 12, 1, 1, ' ', ' '},
+        {1, 12, 0, 0, ',', ','},   {1, 12, 1, 0, ',', ','},   {1, 12, 2, 0, ',', ','},   {1, 12, 0, 1, ',', ','},
+        {1, 12, 1, 1, ',', ','},   {2, 12, 0, 0, '\t', '\t'}, {2, 12, 1, 0, '\t', '\t'}, {2, 12, 2, 0, '\t', '\t'},
         {2, 12, 0, 1, '\t', '\t'}, {2, 12, 1, 1, '\t', '\t'}, {5, 12, 0, 0, '\t', ' '},  {5, 12, 1, 1, '\t', ' '},
-        {0, 16, 0, 0, ' ', ' '},  {0, 16, 1, 1, ' ', ' '},  {1, 16, 1, 0, ',', ','},
+        {0, 16, 0, 0, ' ', ' '},   {0, 16, 1, 1, ' ', ' '},   {1, 16, 1, 0, ',', ','},
     };
     for (const Layout& l : layouts) {
         const std::string what = "sep " + std::to_string(l.sep) + " width " + std::to_string(l.width) + " titles " +
@@ -121,8 +122,10 @@ TEST(PlotParse, EveryLayoutOfTheProgramsFiles) {
         const double tolerance = l.width == 12 ? 0.0 : 1e-4;  // the reference has five significant digits
         expectSameValues(refDyn, dyn, tolerance, what + " (time course)");
         expectSameValues(refDat, dat, tolerance, what + " (data file)");
-        for (const ColumnBlock& b : dyn.blocks) EXPECT_EQ(b.titles, l.titles == 2 ? numberedTitles(8) : dynTitles) << what;
-        for (const ColumnBlock& b : dat.blocks) EXPECT_EQ(b.titles, l.titles == 2 ? numberedTitles(9) : DATA_TITLES) << what;
+        for (const ColumnBlock& b : dyn.blocks)
+            EXPECT_EQ(b.titles, l.titles == 2 ? numberedTitles(8) : dynTitles) << what;
+        for (const ColumnBlock& b : dat.blocks)
+            EXPECT_EQ(b.titles, l.titles == 2 ? numberedTitles(9) : DATA_TITLES) << what;
     }
 
     // Narrow cells: one digit after the point, titles cut to 7 characters.
@@ -137,16 +140,16 @@ TEST(PlotParse, EveryLayoutOfTheProgramsFiles) {
 TEST(PlotParse, ExampleBatchOutputs) {
     TempDir dir;
     std::string list;
-    for (const char* name : {"two-step", "linear-pathway", "branched", "cofactor-cycle", "two-cycles", "feedback", "udf",
-                             "stiff", "grid-scan", "random-scan"}) {
+    for (const char* name : {"two-step", "linear-pathway", "branched", "cofactor-cycle", "two-cycles", "feedback",
+                             "udf", "stiff", "grid-scan", "random-scan"}) {
         writeFile(dir.file(std::string(name) + ".sim"), readFile(sourcePath("examples/" + std::string(name) + ".sim")));
         list += std::string(name) + ".sim\n";
     }
     writeFile(dir.file("list.txt"), list);
     const ProcessResult r = runEnzolt({"list.txt"}, dir.path());
     ASSERT_EQ(r.status, 0) << r.out;
-    for (const char* name : {"two-step", "linear-pathway", "branched", "cofactor-cycle", "two-cycles", "feedback", "udf",
-                             "stiff"}) {
+    for (const char* name :
+         {"two-step", "linear-pathway", "branched", "cofactor-cycle", "two-cycles", "feedback", "udf", "stiff"}) {
         const ColumnFile f = parse(readFile(dir.file(std::string(name) + ".dyn")));
         ASSERT_EQ(f.blocks.size(), 1u) << name;
         const ColumnBlock& b = f.blocks[0];

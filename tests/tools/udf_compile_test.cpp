@@ -139,7 +139,8 @@ TEST(UdfCompile, Refusals) {
          "error: 1:3: a line that starts with a blank continues a key line, but no key line comes before it"},
         {"name: a\n  b\nrate: 1\n", "error: 2:3: the name must stand on the 'name:' line"},
         {"name:\nrate: 1\n", "error: 1:6: the function name is empty"},
-        {"name: " + sixtyFour + "\nrate: 1\n", "error: 1:7: the function name has 64 characters; at most 63 are allowed"},
+        {"name: " + sixtyFour + "\nrate: 1\n",
+         "error: 1:7: the function name has 64 characters; at most 63 are allowed"},
         {"name: t\nsubstrates: S Substrate\nrate: S\n",
          "error: 2:15: symbol name 'Substrate' has 9 characters; at most 8 are allowed"},
         {"name: t\nsubstrates: 2S\nrate: 1\n",
@@ -165,10 +166,12 @@ TEST(UdfCompile, Refusals) {
         {withRate("1e39*k"), "error: 4:7: the number 1e+39 is out of single-precision range"},
         {withRate(repeated("(", "(", 257) + "S" + repeated(")", ")", 257)),
          "error: 4:263: the rate is nested too deeply (more than 256 levels of parentheses and signs)"},
-        {withRate(repeated("S", "+S", 256)), "error: 4:516: the rate needs more than 256 nodes; at most 256 are allowed"},
-        {withRate(repeated("k", "+S", 255)), "error: the rate needs 257 nodes (node 0 included); at most 256 are allowed"},
+        {withRate(repeated("S", "+S", 256)),
+         "error: 4:516: the rate needs more than 256 nodes; at most 256 are allowed"},
+        {withRate(repeated("k", "+S", 255)),
+         "error: the rate needs 257 nodes (node 0 included); at most 256 are allowed"},
         {withRate("1+2+3+4+5+6+7+8+9+10+11+12+13+14+15+16+17+18+19+20+21+22+23+24+25+26+27+28+"
-                                           "29+30+31+32+33"),
+                  "29+30+31+32+33"),
          "error: 4:94: the rate holds more than 32 different numbers; at most 32 are allowed"},
     };
     for (const Case& c : cases) EXPECT_EQ(compile(c.source), c.message) << c.source;
@@ -223,10 +226,9 @@ TEST(UdfCompile, RefusalsOfBuiltTrees) {
 
 // The expression that the tree listing writes back compiles to the same block.
 TEST(UdfCompile, ListingWritesTheRateBack) {
-    const char* const rates[] = {"k*S/(Km + S)",       "-S^2^k*-k",          "(S - k) - (Km - S)",
-                                 "S/(k/Km)",           "(-S)^k",             "(S^k)^Km",
-                                 "exp(-S/k) + ln(S)",  "S^-k",               "k - -S",
-                                 "2.5e-7*S + 1e+20"};
+    const char* const rates[] = {"k*S/(Km + S)", "-S^2^k*-k",       "(S - k) - (Km - S)", "S/(k/Km)",
+                                 "(-S)^k",       "(S^k)^Km",        "exp(-S/k) + ln(S)",  "S^-k",
+                                 "k - -S",       "2.5e-7*S + 1e+20"};
     for (const char* r : rates) {
         UdfDefinition definition;
         UdfError err;

@@ -50,9 +50,10 @@ std::string compileRate(const std::string& name, const std::string& rate) {
     UdfDefinition definition;
     UdfError err;
     std::string block;
-    const std::string source = "name: " + name + "\nsubstrates: S1 S2\nproducts: P\nmodifiers: I\nconstants: a b c\nrate: " +
-                               rate + "\n";
-    EXPECT_TRUE(parseUdfSource(source, definition, err) && emitUdfBlock(definition, block, err)) << rate << ": " << err.message;
+    const std::string source =
+        "name: " + name + "\nsubstrates: S1 S2\nproducts: P\nmodifiers: I\nconstants: a b c\nrate: " + rate + "\n";
+    EXPECT_TRUE(parseUdfSource(source, definition, err) && emitUdfBlock(definition, block, err))
+        << rate << ": " << err.message;
     return block;
 }
 
@@ -120,7 +121,8 @@ TEST(UdfLoad, CompiledRatesEvaluateAsWritten) {
          [](const Values& v) {
              return std::exp(-v.S1 / v.a) + std::log(v.S2) - std::log10(v.P) + std::sin(v.I) * std::cos(v.c);
          }},
-        {"0.1*S1 - +S2 + 1.5e-3*P/2.5E1", [](const Values& v) { return F(0.1) * v.S1 - v.S2 + F(1.5e-3) * v.P / F(25); }},
+        {"0.1*S1 - +S2 + 1.5e-3*P/2.5E1",
+         [](const Values& v) { return F(0.1) * v.S1 - v.S2 + F(1.5e-3) * v.P / F(25); }},
         {"(a - b) - c - S1/S2/P", [](const Values& v) { return (v.a - v.b) - v.c - v.S1 / v.S2 / v.P; }},
         {"3.3", [](const Values&) { return F(3.3); }},
         {"(((S1)))*- -a", [](const Values& v) { return v.S1 * -(-v.a); }},
@@ -147,9 +149,10 @@ TEST(UdfLoad, WorkedExampleAgreesWithTheGuide) {
     UdfDefinition definition;
     UdfError err;
     std::string block;
-    ASSERT_TRUE(parseUdfSource("name: substrate-inhibition\nsubstrates: S\nproducts: P\nconstants: V Km Ki\n"
-                               "rate: V*S/(Km + S + S^2/Ki)\n",
-                               definition, err));
+    ASSERT_TRUE(
+        parseUdfSource("name: substrate-inhibition\nsubstrates: S\nproducts: P\nconstants: V Km Ki\n"
+                       "rate: V*S/(Km + S + S^2/Ki)\n",
+                       definition, err));
     ASSERT_TRUE(emitUdfBlock(definition, block, err));
     TempDir dir;
     writeFile(dir.file("guide.sim"), guide);

@@ -7,8 +7,8 @@
 namespace {
 
 constexpr int N = 45;
-constexpr double ZERO_TOL = 1e-7;                        // entries at most this large count as zero
-constexpr double ROUNDING_UNITS = 8.0 / 16777216.0;      // 8 single-precision units (2^-24)
+constexpr double ZERO_TOL = 1e-7;                    // entries at most this large count as zero
+constexpr double ROUNDING_UNITS = 8.0 / 16777216.0;  // 8 single-precision units (2^-24)
 
 // The part of the analysis that decides the orders: positions of the
 // metabolites and steps, and the single-precision reduced matrix.

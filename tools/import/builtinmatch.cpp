@@ -42,7 +42,10 @@ Poly added(const Poly& a, const Poly& b, double f) {
     Poly p = a;
     for (const auto& [m, c] : b) {
         double v = p[m] + f * c;
-        if (v == 0.0) p.erase(m); else p[m] = v;
+        if (v == 0.0)
+            p.erase(m);
+        else
+            p[m] = v;
     }
     return p;
 }
@@ -54,14 +57,15 @@ Poly multiplied(const Poly& a, const Poly& b) {
             Monomial m = ma;
             for (const auto& [met, e] : mb) m[met] += e;
             double v = p[m] + ca * cb;
-            if (v == 0.0) p.erase(m); else p[m] = v;
+            if (v == 0.0)
+                p.erase(m);
+            else
+                p[m] = v;
         }
     return p;
 }
 
-bool fits(const Ratio& r) {
-    return r.num.size() <= MAX_TERMS && r.den.size() <= MAX_TERMS && !r.den.empty();
-}
+bool fits(const Ratio& r) { return r.num.size() <= MAX_TERMS && r.den.size() <= MAX_TERMS && !r.den.empty(); }
 
 bool readsMetabolite(const Law& law, const Expr& e) {
     if (e.kind == Expr::Symbol) {
@@ -99,8 +103,7 @@ bool toRatio(const Law& law, const Expr& e, Ratio& r) {
     if (!toRatio(law, e.args[0], a)) return false;
     if (e.op == '^') {
         double p = 0.0;
-        if (!evaluateConstant(law, e.args[1], p) || p != std::floor(p) || p < 0 || p > MAX_POWER)
-            return false;
+        if (!evaluateConstant(law, e.args[1], p) || p != std::floor(p) || p < 0 || p > MAX_POWER) return false;
         r = {constantPoly(1.0), constantPoly(1.0)};
         for (int i = 0; i < static_cast<int>(p); ++i) {
             r = {multiplied(r.num, a.num), multiplied(r.den, a.den)};
@@ -110,25 +113,21 @@ bool toRatio(const Law& law, const Expr& e, Ratio& r) {
     }
     if (!toRatio(law, e.args[1], b)) return false;
     switch (e.op) {
-    case '+':
-    case '-': {
-        double f = e.op == '-' ? -1.0 : 1.0;
-        if (a.den == b.den)
-            r = {added(a.num, b.num, f), a.den};
-        else
-            r = {added(multiplied(a.num, b.den), multiplied(b.num, a.den), f),
-                 multiplied(a.den, b.den)};
-        break;
-    }
-    case '*':
-        r = {multiplied(a.num, b.num), multiplied(a.den, b.den)};
-        break;
-    case '/':
-        if (b.num.empty()) return false;
-        r = {multiplied(a.num, b.den), multiplied(a.den, b.num)};
-        break;
-    default:
-        return false;
+        case '+':
+        case '-': {
+            double f = e.op == '-' ? -1.0 : 1.0;
+            if (a.den == b.den)
+                r = {added(a.num, b.num, f), a.den};
+            else
+                r = {added(multiplied(a.num, b.den), multiplied(b.num, a.den), f), multiplied(a.den, b.den)};
+            break;
+        }
+        case '*': r = {multiplied(a.num, b.num), multiplied(a.den, b.den)}; break;
+        case '/':
+            if (b.num.empty()) return false;
+            r = {multiplied(a.num, b.den), multiplied(a.den, b.num)};
+            break;
+        default: return false;
     }
     return fits(r);
 }
@@ -148,8 +147,8 @@ int massActionCode(size_t ns, size_t np, bool reversible) {
 
 // Steps: a polynomial rate (constant denominator) may be a constant rate or
 // mass action; a ratio may be Michaelis-Menten, irreversible or reversible.
-bool matchRatio(const Ratio& r, const std::vector<int>& substrates,
-                const std::vector<int>& products, BuiltinMatch& match) {
+bool matchRatio(const Ratio& r, const std::vector<int>& substrates, const std::vector<int>& products,
+                BuiltinMatch& match) {
     const Monomial one{};
     const Monomial subs = monomialOf(substrates), prods = monomialOf(products);
     if (r.den.size() == 1 && r.den.begin()->first == one) {
@@ -157,11 +156,14 @@ bool matchRatio(const Ratio& r, const std::vector<int>& substrates,
         if (p.size() <= 1) {
             double k = p.empty() ? 0.0 : p.begin()->second;
             Monomial m = p.empty() ? one : p.begin()->first;
-            if (m == one && substrates.empty() && products.size() == 1) match = {1, {k}};
-            else if (m == one && substrates.size() == 1 && products.empty()) match = {2, {k}};
+            if (m == one && substrates.empty() && products.size() == 1)
+                match = {1, {k}};
+            else if (m == one && substrates.size() == 1 && products.empty())
+                match = {2, {k}};
             else if (!p.empty() && m == subs && massActionCode(substrates.size(), products.size(), false))
                 match = {massActionCode(substrates.size(), products.size(), false), {k}};
-            else return false;
+            else
+                return false;
             return true;
         }
         if (p.size() == 2 && subs != prods && p.count(subs) && p.count(prods)) {
@@ -183,8 +185,8 @@ bool matchRatio(const Ratio& r, const std::vector<int>& substrates,
         match = {21, {coef(r.den, one) / a, coef(r.num, s) / a}};  // Km, V
         return true;
     }
-    if (r.num.size() == 2 && r.num.count(s) && r.num.count(pr) && r.den.size() == 3 &&
-        r.den.count(one) && r.den.count(s) && r.den.count(pr)) {
+    if (r.num.size() == 2 && r.num.count(s) && r.num.count(pr) && r.den.size() == 3 && r.den.count(one) &&
+        r.den.count(s) && r.den.count(pr)) {
         double d0 = coef(r.den, one), d1 = coef(r.den, s), d2 = coef(r.den, pr);
         match = {22, {d0 / d1, d0 / d2, coef(r.num, s) / d1, -coef(r.num, pr) / d2}};  // Kms, Kmp, Vf, Vr
         return true;
@@ -203,32 +205,38 @@ bool evaluateConstant(const Law& law, const Expr& e, double& value) {
         v.push_back(x);
     }
     switch (e.kind) {
-    case Expr::Number: value = e.value; return true;
-    case Expr::Symbol: value = findSymbol(law, e.name)->value; return true;
-    case Expr::Unary: value = e.op == '-' ? -v[0] : v[0]; return true;
-    case Expr::Binary:
-        switch (e.op) {
-        case '+': value = v[0] + v[1]; return true;
-        case '-': value = v[0] - v[1]; return true;
-        case '*': value = v[0] * v[1]; return true;
-        case '/': value = v[0] / v[1]; return true;
-        case '^': value = std::pow(v[0], v[1]); return true;
-        }
-        return false;
-    case Expr::Call:
-        if (e.name == "exp") value = std::exp(v[0]);
-        else if (e.name == "ln") value = std::log(v[0]);
-        else if (e.name == "log10") value = std::log10(v[0]);
-        else if (e.name == "sin") value = std::sin(v[0]);
-        else if (e.name == "cos") value = std::cos(v[0]);
-        else return false;
-        return true;
+        case Expr::Number: value = e.value; return true;
+        case Expr::Symbol: value = findSymbol(law, e.name)->value; return true;
+        case Expr::Unary: value = e.op == '-' ? -v[0] : v[0]; return true;
+        case Expr::Binary:
+            switch (e.op) {
+                case '+': value = v[0] + v[1]; return true;
+                case '-': value = v[0] - v[1]; return true;
+                case '*': value = v[0] * v[1]; return true;
+                case '/': value = v[0] / v[1]; return true;
+                case '^': value = std::pow(v[0], v[1]); return true;
+            }
+            return false;
+        case Expr::Call:
+            if (e.name == "exp")
+                value = std::exp(v[0]);
+            else if (e.name == "ln")
+                value = std::log(v[0]);
+            else if (e.name == "log10")
+                value = std::log10(v[0]);
+            else if (e.name == "sin")
+                value = std::sin(v[0]);
+            else if (e.name == "cos")
+                value = std::cos(v[0]);
+            else
+                return false;
+            return true;
     }
     return false;
 }
 
-bool matchBuiltinType(const Law& law, const std::vector<int>& substrates,
-                      const std::vector<int>& products, BuiltinMatch& match) {
+bool matchBuiltinType(const Law& law, const std::vector<int>& substrates, const std::vector<int>& products,
+                      BuiltinMatch& match) {
     if (exprSize(law.rate) > MAX_NODES) return false;
     Ratio r;
     return toRatio(law, law.rate, r) && matchRatio(r, substrates, products, match);

@@ -16,8 +16,8 @@ struct BuiltinMatch {
 // unit of stoichiometry. Returns true and fills `match` when the rate of
 // `law` is, up to the rounding of its constants, the rate law of a built-in
 // type taking those slots.
-bool matchBuiltinType(const Law& law, const std::vector<int>& substrates,
-                      const std::vector<int>& products, BuiltinMatch& match);
+bool matchBuiltinType(const Law& law, const std::vector<int>& substrates, const std::vector<int>& products,
+                      BuiltinMatch& match);
 
 // Value of a tree that reads no metabolite (its constants by value); false
 // when it reads one.

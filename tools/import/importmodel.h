@@ -9,35 +9,35 @@
 
 // One metabolite (an SBML species).
 struct ImportedMetabolite {
-    std::string id;         // SBML species id
-    std::string name;       // metabolite name: the id cut to 20 characters
-    bool internal = true;   // false for boundary or constant species
-    double conc = 0.0;      // initial concentration (amounts divided by the volume)
+    std::string id;        // SBML species id
+    std::string name;      // metabolite name: the id cut to 20 characters
+    bool internal = true;  // false for boundary or constant species
+    double conc = 0.0;     // initial concentration (amounts divided by the volume)
 };
 
 // One step (an SBML reaction). Metabolite references are indices into
 // ImportedModel::metab.
 struct ImportedStep {
-    std::string id;                    // SBML reaction id
-    std::string name;                  // step name: the id cut to 20 characters
-    std::vector<int> stoich;           // net stoichiometric coefficient per metabolite
-    int type = 0;                      // built-in kinetic type code, or 0 for a user-defined law
-    std::vector<double> constants;     // kinetic constants in the order the type reads them
-    std::vector<int> substrates;       // interaction-loop substrate slots, in slot order
-    std::vector<int> products;         // interaction-loop product slots, in slot order
-    std::vector<int> modifiers;        // modifier table: metabolite of ordinal 1, 2, ...
-    std::string block;                 // definition block of a user-defined law
+    std::string id;                 // SBML reaction id
+    std::string name;               // step name: the id cut to 20 characters
+    std::vector<int> stoich;        // net stoichiometric coefficient per metabolite
+    int type = 0;                   // built-in kinetic type code, or 0 for a user-defined law
+    std::vector<double> constants;  // kinetic constants in the order the type reads them
+    std::vector<int> substrates;    // interaction-loop substrate slots, in slot order
+    std::vector<int> products;      // interaction-loop product slots, in slot order
+    std::vector<int> modifiers;     // modifier table: metabolite of ordinal 1, 2, ...
+    std::string block;              // definition block of a user-defined law
 };
 
 struct ImportedModel {
     std::string title;
-    std::string compartment;           // id of the one compartment
-    double volume = 1.0;               // its constant size
+    std::string compartment;  // id of the one compartment
+    double volume = 1.0;      // its constant size
     std::vector<ImportedMetabolite> metab;
     std::vector<ImportedStep> steps;
-    int nint = 0;                      // internal metabolites (set by analysedOrder)
-    int nsteps = 0;                    // steps that involve an internal metabolite (set by analysedOrder)
-    bool ordered = true;               // false when analysedOrder found no fixed order
+    int nint = 0;         // internal metabolites (set by analysedOrder)
+    int nsteps = 0;       // steps that involve an internal metabolite (set by analysedOrder)
+    bool ordered = true;  // false when analysedOrder found no fixed order
 };
 
 // A refusal or a failure: the element concerned and why.
@@ -49,7 +49,7 @@ struct ImportError {
 // Task options of the written simulation file. Keep the defaults in step with
 // the usage text of enzolt-import and docs/sbml-import.md.
 struct ImportOptions {
-    std::string title;             // empty: the model's name, else its id, else the file name
+    std::string title;  // empty: the model's name, else its id, else the file name
     double endtime = 10.0;
     long npoints = 100;
     double reltol = 1e-6;

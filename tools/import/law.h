@@ -16,8 +16,8 @@ struct LawSymbol {
 };
 
 struct Law {
-    Expr rate;                      // the rate of change of concentration (law / volume)
-    std::vector<LawSymbol> symbols; // every symbol the tree uses, each once
+    Expr rate;                       // the rate of change of concentration (law / volume)
+    std::vector<LawSymbol> symbols;  // every symbol the tree uses, each once
 };
 
 // The symbol of `law` named `key`, or nullptr.

@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr int MAX_DEPTH = 32;         // nesting of function definitions and reaction symbols
-constexpr size_t MAX_NODES = 4096;     // size of a law after expansion (a user function holds 256)
+constexpr int MAX_DEPTH = 32;       // nesting of function definitions and reaction symbols
+constexpr size_t MAX_NODES = 4096;  // size of a law after expansion (a user function holds 256)
 
 Expr number(double v) {
     Expr e;
@@ -42,9 +42,9 @@ Expr call(const std::string& name, Expr a) {
 using Bindings = std::map<std::string, Expr>;
 
 class LawConverter {
-public:
-    LawConverter(const Model& sbml, const SpeciesTable& species, const std::string& compartment,
-                 double volume, Law& law)
+  public:
+    LawConverter(const Model& sbml, const SpeciesTable& species, const std::string& compartment, double volume,
+                 Law& law)
         : sbml_(sbml), species_(species), compartment_(compartment), volume_(volume), law_(law) {}
 
     // The law of `r` in amount per time, in the context of its local parameters.
@@ -63,7 +63,7 @@ public:
 
     Expr volumeSymbol() { return symbol("v:" + compartment_, compartment_, -1, volume_); }
 
-private:
+  private:
     bool fail(const std::string& why) {
         if (error_.empty()) error_ = why;
         return false;
@@ -155,7 +155,8 @@ private:
         const char* nm = n->getName();
         std::string what = nm ? nm : "an operator";
         if (n->getType() == AST_NAME_TIME) return fail("kinetic law uses time, and a rate law cannot depend on time");
-        if (n->getType() == AST_FUNCTION_DELAY) return fail("kinetic law uses delay, and a rate law cannot use past values");
+        if (n->getType() == AST_FUNCTION_DELAY)
+            return fail("kinetic law uses delay, and a rate law cannot use past values");
         return fail("kinetic law uses " + what + ", which a rate law cannot express");
     }
 
@@ -168,92 +169,102 @@ private:
         if (depth > 4 * MAX_DEPTH + 256) return fail("kinetic law nests too deeply");
         if (++nodes_ > MAX_NODES || n->getNumChildren() > MAX_NODES) return tooLarge();
         switch (n->getType()) {
-        case AST_INTEGER:
-        case AST_REAL:
-        case AST_REAL_E:
-        case AST_RATIONAL:
-        case AST_CONSTANT_PI:
-        case AST_CONSTANT_E:
-        case AST_NAME_AVOGADRO: {
-            double v = n->getType() == AST_INTEGER ? static_cast<double>(n->getInteger()) : n->getReal();
-            if (!std::isfinite(v)) return fail("kinetic law holds a number that is not finite");
-            out = number(v);
-            return true;
-        }
-        case AST_NAME:
-            return name(n->getName() ? n->getName() : "", bound, out);
-        case AST_FUNCTION:
-            return function(n, bound, depth, out);
-        default:
-            break;
+            case AST_INTEGER:
+            case AST_REAL:
+            case AST_REAL_E:
+            case AST_RATIONAL:
+            case AST_CONSTANT_PI:
+            case AST_CONSTANT_E:
+            case AST_NAME_AVOGADRO: {
+                double v = n->getType() == AST_INTEGER ? static_cast<double>(n->getInteger()) : n->getReal();
+                if (!std::isfinite(v)) return fail("kinetic law holds a number that is not finite");
+                out = number(v);
+                return true;
+            }
+            case AST_NAME: return name(n->getName() ? n->getName() : "", bound, out);
+            case AST_FUNCTION: return function(n, bound, depth, out);
+            default: break;
         }
         std::vector<Expr> a;
         switch (n->getType()) {
-        case AST_PLUS:
-        case AST_TIMES: {
-            if (!children(n, bound, depth, a)) return false;
-            char op = n->getType() == AST_PLUS ? '+' : '*';
-            if (a.empty()) {
-                out = number(op == '+' ? 0.0 : 1.0);
+            case AST_PLUS:
+            case AST_TIMES: {
+                if (!children(n, bound, depth, a)) return false;
+                char op = n->getType() == AST_PLUS ? '+' : '*';
+                if (a.empty()) {
+                    out = number(op == '+' ? 0.0 : 1.0);
+                    return true;
+                }
+                out = a[0];
+                for (size_t i = 1; i < a.size(); ++i) out = binary(op, out, a[i]);
                 return true;
             }
-            out = a[0];
-            for (size_t i = 1; i < a.size(); ++i) out = binary(op, out, a[i]);
-            return true;
-        }
-        case AST_MINUS:
-            if (!children(n, bound, depth, a)) return false;
-            if (a.size() == 1) out = unary('-', a[0]);
-            else if (a.size() == 2) out = binary('-', a[0], a[1]);
-            else return fail("kinetic law has a minus with " + std::to_string(a.size()) + " operands");
-            return true;
-        case AST_DIVIDE:
-        case AST_POWER:
-        case AST_FUNCTION_POWER:
-            if (!children(n, bound, depth, a)) return false;
-            if (a.size() != 2) return fail("kinetic law has an operator with " + std::to_string(a.size()) + " operands");
-            out = binary(n->getType() == AST_DIVIDE ? '/' : '^', a[0], a[1]);
-            return true;
-        case AST_FUNCTION_EXP:
-        case AST_FUNCTION_LN:
-        case AST_FUNCTION_SIN:
-        case AST_FUNCTION_COS:
-        case AST_FUNCTION_TAN:
-        case AST_FUNCTION_SEC:
-        case AST_FUNCTION_CSC:
-        case AST_FUNCTION_COT: {
-            if (!children(n, bound, depth, a)) return false;
-            if (a.size() != 1) return fail(std::string("kinetic law calls ") + n->getName() + " with " + std::to_string(a.size()) + " arguments");
-            switch (n->getType()) {
-            case AST_FUNCTION_EXP: out = call("exp", a[0]); break;
-            case AST_FUNCTION_LN: out = call("ln", a[0]); break;
-            case AST_FUNCTION_SIN: out = call("sin", a[0]); break;
-            case AST_FUNCTION_COS: out = call("cos", a[0]); break;
-            case AST_FUNCTION_TAN: out = binary('/', call("sin", a[0]), call("cos", a[0])); break;
-            case AST_FUNCTION_SEC: out = binary('/', number(1.0), call("cos", a[0])); break;
-            case AST_FUNCTION_CSC: out = binary('/', number(1.0), call("sin", a[0])); break;
-            default: out = binary('/', call("cos", a[0]), call("sin", a[0])); break;
+            case AST_MINUS:
+                if (!children(n, bound, depth, a)) return false;
+                if (a.size() == 1)
+                    out = unary('-', a[0]);
+                else if (a.size() == 2)
+                    out = binary('-', a[0], a[1]);
+                else
+                    return fail("kinetic law has a minus with " + std::to_string(a.size()) + " operands");
+                return true;
+            case AST_DIVIDE:
+            case AST_POWER:
+            case AST_FUNCTION_POWER:
+                if (!children(n, bound, depth, a)) return false;
+                if (a.size() != 2)
+                    return fail("kinetic law has an operator with " + std::to_string(a.size()) + " operands");
+                out = binary(n->getType() == AST_DIVIDE ? '/' : '^', a[0], a[1]);
+                return true;
+            case AST_FUNCTION_EXP:
+            case AST_FUNCTION_LN:
+            case AST_FUNCTION_SIN:
+            case AST_FUNCTION_COS:
+            case AST_FUNCTION_TAN:
+            case AST_FUNCTION_SEC:
+            case AST_FUNCTION_CSC:
+            case AST_FUNCTION_COT: {
+                if (!children(n, bound, depth, a)) return false;
+                if (a.size() != 1)
+                    return fail(std::string("kinetic law calls ") + n->getName() + " with " + std::to_string(a.size()) +
+                                " arguments");
+                switch (n->getType()) {
+                    case AST_FUNCTION_EXP: out = call("exp", a[0]); break;
+                    case AST_FUNCTION_LN: out = call("ln", a[0]); break;
+                    case AST_FUNCTION_SIN: out = call("sin", a[0]); break;
+                    case AST_FUNCTION_COS: out = call("cos", a[0]); break;
+                    case AST_FUNCTION_TAN: out = binary('/', call("sin", a[0]), call("cos", a[0])); break;
+                    case AST_FUNCTION_SEC: out = binary('/', number(1.0), call("cos", a[0])); break;
+                    case AST_FUNCTION_CSC: out = binary('/', number(1.0), call("sin", a[0])); break;
+                    default: out = binary('/', call("cos", a[0]), call("sin", a[0])); break;
+                }
+                return true;
             }
-            return true;
-        }
-        case AST_FUNCTION_LOG:
-            // log(x) and log(10, x) are base-10 logarithms; log(b, x) = ln x / ln b.
-            if (!children(n, bound, depth, a)) return false;
-            if (a.size() == 1) out = call("log10", a[0]);
-            else if (a.size() == 2 && a[0].kind == Expr::Number && a[0].value == 10.0) out = call("log10", a[1]);
-            else if (a.size() == 2) out = binary('/', call("ln", a[1]), call("ln", a[0]));
-            else return fail("kinetic law calls log with " + std::to_string(a.size()) + " arguments");
-            return true;
-        case AST_FUNCTION_ROOT:
-            // root(x) and root(n, x) = x^(1/n).
-            if (!children(n, bound, depth, a)) return false;
-            if (a.size() == 1) out = binary('^', a[0], number(0.5));
-            else if (a.size() == 2 && a[0].kind == Expr::Number) out = binary('^', a[1], number(1.0 / a[0].value));
-            else if (a.size() == 2) out = binary('^', a[1], binary('/', number(1.0), a[0]));
-            else return fail("kinetic law calls root with " + std::to_string(a.size()) + " arguments");
-            return true;
-        default:
-            return unsupported(n);
+            case AST_FUNCTION_LOG:
+                // log(x) and log(10, x) are base-10 logarithms; log(b, x) = ln x / ln b.
+                if (!children(n, bound, depth, a)) return false;
+                if (a.size() == 1)
+                    out = call("log10", a[0]);
+                else if (a.size() == 2 && a[0].kind == Expr::Number && a[0].value == 10.0)
+                    out = call("log10", a[1]);
+                else if (a.size() == 2)
+                    out = binary('/', call("ln", a[1]), call("ln", a[0]));
+                else
+                    return fail("kinetic law calls log with " + std::to_string(a.size()) + " arguments");
+                return true;
+            case AST_FUNCTION_ROOT:
+                // root(x) and root(n, x) = x^(1/n).
+                if (!children(n, bound, depth, a)) return false;
+                if (a.size() == 1)
+                    out = binary('^', a[0], number(0.5));
+                else if (a.size() == 2 && a[0].kind == Expr::Number)
+                    out = binary('^', a[1], number(1.0 / a[0].value));
+                else if (a.size() == 2)
+                    out = binary('^', a[1], binary('/', number(1.0), a[0]));
+                else
+                    return fail("kinetic law calls root with " + std::to_string(a.size()) + " arguments");
+                return true;
+            default: return unsupported(n);
         }
     }
 

@@ -79,13 +79,20 @@ int parseArguments(int argc, char** argv, Arguments& a, ImportOptions& o) {
         if (arg == "-h" || arg == "--help") {
             std::fputs(USAGE, stdout);
             return -1;
-        } else if (arg == "--no-dyn") o.dyn = false;
-        else if (arg == "--no-ss") o.ss = false;
-        else if (arg == "--no-report") o.report = false;
-        else if (arg == "--trace") o.trace = true;
-        else if (arg == "-o" && needs(1)) a.output = argv[++i];
-        else if (arg == "--title" && needs(1)) { a.title = argv[++i]; a.titleSet = true; }
-        else if (arg == "--data" && needs(1)) {
+        } else if (arg == "--no-dyn")
+            o.dyn = false;
+        else if (arg == "--no-ss")
+            o.ss = false;
+        else if (arg == "--no-report")
+            o.report = false;
+        else if (arg == "--trace")
+            o.trace = true;
+        else if (arg == "-o" && needs(1))
+            a.output = argv[++i];
+        else if (arg == "--title" && needs(1)) {
+            a.title = argv[++i];
+            a.titleSet = true;
+        } else if (arg == "--data" && needs(1)) {
             a.datfile = argv[++i];
             if (!word(a.datfile, 149)) return usageError("--data needs one blank-free word of at most 149 characters");
         } else if (arg == "--units" && needs(2)) {
@@ -102,15 +109,18 @@ int parseArguments(int argc, char** argv, Arguments& a, ImportOptions& o) {
             o.npoints = n;
         } else if ((arg == "--adams" || arg == "--bdf") && needs(1)) {
             if (!readLong(argv[++i], 1, arg == "--adams" ? 12 : 5, n))
-                return usageError(arg + (arg == "--adams" ? " needs an order from 1 to 12" : " needs an order from 1 to 5"));
+                return usageError(arg +
+                                  (arg == "--adams" ? " needs an order from 1 to 12" : " needs an order from 1 to 5"));
             (arg == "--adams" ? o.adams_maxord : o.bdf_maxord) = static_cast<int>(n);
         } else if (arg == "--colwidth" && needs(1)) {
             if (!readLong(argv[++i], 8, 60, n)) return usageError("--colwidth needs a width from 8 to 60");
             o.colwidth = static_cast<int>(n);
         } else if (!arg.empty() && arg[0] == '-') {
             return usageError("unknown option or missing value: " + arg);
-        } else if (a.model.empty()) a.model = arg;
-        else return usageError("more than one model file: " + arg);
+        } else if (a.model.empty())
+            a.model = arg;
+        else
+            return usageError("more than one model file: " + arg);
     }
     if (a.model.empty()) return usageError("no model file given");
     return 0;

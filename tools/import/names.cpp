@@ -2,9 +2,7 @@
 
 #include <set>
 
-std::string cutName(const std::string& id, size_t len) {
-    return id.substr(0, len);
-}
+std::string cutName(const std::string& id, size_t len) { return id.substr(0, len); }
 
 // Steps: keep the ids that fit (first come first kept); then cut the others,
 // numbering a cut name until it is free.

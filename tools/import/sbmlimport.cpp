@@ -24,9 +24,7 @@ constexpr size_t UDF_NAME_LEN = 63;
 constexpr int MAX_BUILTIN_SLOTS = 3;  // substrates or products of a built-in law
 constexpr double MAX_STOICH = 1000.0;
 
-std::string quoted(const std::string& kind, const std::string& id) {
-    return kind + " '" + id + "'";
-}
+std::string quoted(const std::string& kind, const std::string& id) { return kind + " '" + id + "'"; }
 
 // One line of a libSBML message: its last line, which names the elements
 // concerned, unless that is the reference to the rule; then its first line.
@@ -192,8 +190,10 @@ bool readSpecies(const Model& m, ImportedModel& out, SpeciesTable& table, Import
         met.id = s->getId();
         met.name = cutName(met.id, NAME_LEN);
         met.internal = !(s->getBoundaryCondition() || s->getConstant());
-        if (s->isSetInitialConcentration()) met.conc = s->getInitialConcentration();
-        else if (s->isSetInitialAmount()) met.conc = s->getInitialAmount() / out.volume;
+        if (s->isSetInitialConcentration())
+            met.conc = s->getInitialConcentration();
+        else if (s->isSetInitialAmount())
+            met.conc = s->getInitialAmount() / out.volume;
         else {
             err = {what, "has no initial amount or concentration"};
             return false;
@@ -218,8 +218,8 @@ bool readSpecies(const Model& m, ImportedModel& out, SpeciesTable& table, Import
 // Species and their integer stoichiometries, in order of first appearance.
 using Participants = std::vector<std::pair<int, int>>;
 
-bool readReferences(const ListOf& refs, const SpeciesTable& table, const std::string& what,
-                    Participants& out, ImportError& err) {
+bool readReferences(const ListOf& refs, const SpeciesTable& table, const std::string& what, Participants& out,
+                    ImportError& err) {
     for (unsigned i = 0; i < refs.size(); ++i) {
         const SpeciesReference* sr = static_cast<const SpeciesReference*>(refs.get(i));
         const std::string sp = sr->getSpecies();
@@ -246,8 +246,10 @@ bool readReferences(const ListOf& refs, const SpeciesTable& table, const std::st
             return false;
         }
         auto p = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == idx->second; });
-        if (p == out.end()) out.push_back({idx->second, static_cast<int>(st)});
-        else p->second += static_cast<int>(st);
+        if (p == out.end())
+            out.push_back({idx->second, static_cast<int>(st)});
+        else
+            p->second += static_cast<int>(st);
     }
     return true;
 }
@@ -269,9 +271,7 @@ void addOnce(std::vector<int>& list, int m) {
     if (std::find(list.begin(), list.end(), m) == list.end()) list.push_back(m);
 }
 
-bool contains(const std::vector<int>& list, int m) {
-    return std::find(list.begin(), list.end(), m) != list.end();
-}
+bool contains(const std::vector<int>& list, int m) { return std::find(list.begin(), list.end(), m) != list.end(); }
 
 // Steps: participants and stoichiometry; the law; a built-in type when the
 // law is exactly one, else a user-defined function over the distinct
@@ -382,7 +382,9 @@ int importDocument(SBMLDocument& doc, ImportedModel& out, ImportError& err) {
     out.title = m->isSetName() ? m->getName() : m->getId();
     out.ordered = analysedOrder(out);
     if (out.nint == 0) {
-        err = {"model", "no species varies (each is boundary, constant or in no reaction); a simulation file needs at least one internal metabolite that a step changes"};
+        err = {
+            "model",
+            "no species varies (each is boundary, constant or in no reaction); a simulation file needs at least one internal metabolite that a step changes"};
         return IMPORT_REFUSED;
     }
     return IMPORT_OK;

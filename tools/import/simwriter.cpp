@@ -8,9 +8,7 @@ namespace {
 
 constexpr int MAXSLOT = 20;
 
-std::string flag(bool on) {
-    return on ? "1" : "0";
-}
+std::string flag(bool on) { return on ? "1" : "0"; }
 
 std::string joined(const std::vector<std::string>& fields) {
     std::string line;
@@ -73,8 +71,7 @@ std::string writeSimulationFile(const ImportedModel& model, const ImportOptions&
         t += joined(f);
     }
     int code = 35;
-    for (const ImportedStep& s : model.steps)
-        t += std::to_string(s.type ? s.type : code++) + " 0 " + s.name + "\n";
+    for (const ImportedStep& s : model.steps) t += std::to_string(s.type ? s.type : code++) + " 0 " + s.name + "\n";
     for (const ImportedStep& s : model.steps) t += loopRow(s);
     for (const ImportedStep& s : model.steps) t += modifierRow(s, nmetab);
     for (const ImportedMetabolite& m : model.metab) t += flag(m.internal) + " " + m.name + "\n";
@@ -86,9 +83,9 @@ std::string writeSimulationFile(const ImportedModel& model, const ImportOptions&
     }
     for (const ImportedMetabolite& m : model.metab) t += exactNumber(m.conc) + "\n";
     t += o.conc_unit + " " + o.time_unit + "\n";
-    t += joined({flag(o.trace), flag(o.dyn), std::to_string(o.npoints), exactNumber(o.endtime),
-                 exactNumber(o.reltol), exactNumber(o.abstol), exactNumber(o.ssres),
-                 std::to_string(o.adams_maxord), std::to_string(o.bdf_maxord), flag(o.ss)});
+    t += joined({flag(o.trace), flag(o.dyn), std::to_string(o.npoints), exactNumber(o.endtime), exactNumber(o.reltol),
+                 exactNumber(o.abstol), exactNumber(o.ssres), std::to_string(o.adams_maxord),
+                 std::to_string(o.bdf_maxord), flag(o.ss)});
     t += joined({flag(o.report), "0", "0", flag(o.report), "0", flag(o.report), "0"});
     t += joined({"0", "0", std::to_string(o.colwidth), "0", "0", "0", "0", "0", "0"});
     t += o.datfile + "\n";

@@ -9,9 +9,7 @@ namespace {
 
 constexpr size_t SYMBOL_LEN = 8;
 
-bool floatExact(double v) {
-    return static_cast<double>(static_cast<float>(v)) == v;
-}
+bool floatExact(double v) { return static_cast<double>(static_cast<float>(v)) == v; }
 
 // Replaces every literal that single precision would change by a constant
 // symbol of that value.
@@ -114,16 +112,20 @@ bool buildUserLaw(const Law& lawIn, const std::string& name, const std::vector<I
     step.constants.clear();
     for (const auto& [role, symbol] : blockSymbols(block)) {
         auto key = keyOfName.find(symbol);
-        bool known = key != keyOfName.end() &&
-                     (role == 0 ? valueOfKey.count(key->second) : metabOfKey.count(key->second)) > 0;
+        bool known =
+            key != keyOfName.end() && (role == 0 ? valueOfKey.count(key->second) : metabOfKey.count(key->second)) > 0;
         if (!known || role < 0 || role > 3) {
             err = {"reaction '" + step.id + "'", "compiled function has an unexpected symbol '" + symbol + "'"};
             return false;
         }
-        if (role == 0) step.constants.push_back(valueOfKey[key->second]);
-        else if (role == 1) step.substrates.push_back(metabOfKey[key->second]);
-        else if (role == 2) step.products.push_back(metabOfKey[key->second]);
-        else step.modifiers.push_back(metabOfKey[key->second]);
+        if (role == 0)
+            step.constants.push_back(valueOfKey[key->second]);
+        else if (role == 1)
+            step.substrates.push_back(metabOfKey[key->second]);
+        else if (role == 2)
+            step.products.push_back(metabOfKey[key->second]);
+        else
+            step.modifiers.push_back(metabOfKey[key->second]);
     }
     step.block = block;
     step.type = 0;

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int MAX_LABELLED_DECADES = 10;
-constexpr double MARGIN = 0.02;  // share of the range added at each end
+constexpr double MARGIN = 0.02;                     // share of the range added at each end
 constexpr int MIN_DECADE = -307, MAX_DECADE = 308;  // decades of normal doubles
 
 std::string linearLabel(double v, double step, double largest) {

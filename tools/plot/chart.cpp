@@ -19,9 +19,9 @@ constexpr int NCOLOURS = 10;
 const char* const DASHES[] = {"", "8,4", "2,3", "8,3,2,3"};
 constexpr int NDASHES = 4;
 
-constexpr int TOP = 36;          // room for the panel title
-constexpr int BOTTOM = 52;       // tick labels and x-axis label
-constexpr int GAP = 24;          // between panels
+constexpr int TOP = 36;     // room for the panel title
+constexpr int BOTTOM = 52;  // tick labels and x-axis label
+constexpr int GAP = 24;     // between panels
 constexpr int LEGEND_ROW = 18;
 constexpr double CHAR_WIDTH = 7.2;  // of 12-pixel text, for laying out
 
@@ -67,12 +67,18 @@ std::string xmlText(const std::string& s) {
             ++i;
             continue;
         }
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '"') out += "&quot;";
-        else if (c == '\'') out += "&apos;";
-        else out.append(s, i, len);
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '"')
+            out += "&quot;";
+        else if (c == '\'')
+            out += "&apos;";
+        else
+            out.append(s, i, len);
         i += len;
     }
     return out;
@@ -176,10 +182,10 @@ void fillPanels(const ColumnFile& file, const PlotOptions& o, std::vector<Panel>
                 ymax = std::max(ymax, row[s.column]);
             }
             if (left > 0)
-                notes.push_back("block " + std::to_string(s.block + 1) + ", column '" + s.title + "': " +
-                                std::to_string(left) + " of " + std::to_string(block.rows.size()) +
-                                " points left out (" + (o.logx || o.logy ? "not finite or not positive" : "not finite") +
-                                ")");
+                notes.push_back("block " + std::to_string(s.block + 1) + ", column '" + s.title +
+                                "': " + std::to_string(left) + " of " + std::to_string(block.rows.size()) +
+                                " points left out (" +
+                                (o.logx || o.logy ? "not finite or not positive" : "not finite") + ")");
         }
         p.empty = xmin > xmax;
         if (p.empty) xmin = xmax = ymin = ymax = 1.0;
@@ -207,7 +213,7 @@ struct Frame {
 };
 
 class SvgWriter {
-public:
+  public:
     SvgWriter(const ColumnFile& file, const PlotOptions& o, std::string& out) : file_(file), o_(o), out_(out) {}
 
     // One panel at vertical offset top. Steps: title; clip area; grid and
@@ -217,9 +223,11 @@ public:
         const double x0 = f.left, y0 = top + TOP, w = f.width, h = f.height;
         out_ += "<g class=\"panel\" data-panel=\"" + std::to_string(index + 1) + "\">\n";
         std::string heading = title;
-        if (count > 1) heading += " \xe2\x80\x94 block " + std::to_string(p.blocks[0] + 1) + " of " +
-                                  std::to_string(file_.blocks.size());
-        else if (p.blocks.size() > 1) heading += " \xe2\x80\x94 " + std::to_string(p.blocks.size()) + " blocks";
+        if (count > 1)
+            heading +=
+                " \xe2\x80\x94 block " + std::to_string(p.blocks[0] + 1) + " of " + std::to_string(file_.blocks.size());
+        else if (p.blocks.size() > 1)
+            heading += " \xe2\x80\x94 " + std::to_string(p.blocks.size()) + " blocks";
         text(x0 + w / 2, top + 22, "panel-title", "middle", heading, " font-size=\"14\" font-weight=\"bold\"");
         const std::string clip = "plot-area-" + std::to_string(index + 1);
         out_ += "<clipPath id=\"" + clip + "\"><rect x=\"" + number(x0) + "\" y=\"" + number(y0) + "\" width=\"" +
@@ -233,8 +241,7 @@ public:
         out_ += "<text class=\"y-label\" x=\"" + number(lx) + "\" y=\"" + number(ly) +
                 "\" text-anchor=\"middle\" font-size=\"13\" transform=\"rotate(-90 " + number(lx) + " " + number(ly) +
                 ")\">" + xmlText(ylabel) + "</text>\n";
-        if (p.empty)
-            text(x0 + w / 2, y0 + h / 2, "no-data", "middle", "no values to draw", " fill=\"#888\"");
+        if (p.empty) text(x0 + w / 2, y0 + h / 2, "no-data", "middle", "no values to draw", " fill=\"#888\"");
         out_ += "<g clip-path=\"url(#" + clip + ")\">\n";
         for (const Series& s : p.series) path(p, s, x0, y0, w, h);
         out_ += "</g>\n";
@@ -252,7 +259,7 @@ public:
         out_ += "</defs>\n";
     }
 
-private:
+  private:
     const ColumnFile& file_;
     const PlotOptions& o_;
     std::string& out_;
@@ -271,11 +278,15 @@ private:
     // Grid lines, tick marks and tick labels of one axis.
     void ticks(const Axis& a, bool horizontal, double x0, double y0, double w, double h) {
         out_ += std::string("<g class=\"") + (horizontal ? "x-ticks" : "y-ticks") + "\" font-size=\"12\">\n";
-        auto at = [&](double v) { return horizontal ? x0 + axisFraction(a, v) * w : y0 + (1 - axisFraction(a, v)) * h; };
+        auto at = [&](double v) {
+            return horizontal ? x0 + axisFraction(a, v) * w : y0 + (1 - axisFraction(a, v)) * h;
+        };
         for (double v : a.minor) {
             const double p = at(v);
-            if (horizontal) line(p, y0 + h, p, y0 + h + 3, "#000");
-            else line(x0 - 3, p, x0, p, "#000");
+            if (horizontal)
+                line(p, y0 + h, p, y0 + h + 3, "#000");
+            else
+                line(x0 - 3, p, x0, p, "#000");
         }
         for (size_t i = 0; i < a.ticks.size(); ++i) {
             const double p = at(a.ticks[i]);
@@ -312,9 +323,9 @@ private:
                 std::to_string(s.points.size()) + "\" d=\"" + d + "\" fill=\"none\"" +
                 (o_.style == PlotOptions::Points ? std::string(" stroke=\"none\"") : stroke(s.colour)) +
                 " stroke-width=\"1.6\" stroke-linejoin=\"round\"" +
-                (o_.style == PlotOptions::Lines ? std::string()
-                                                : " marker-start=\"" + dot + "\" marker-mid=\"" + dot +
-                                                      "\" marker-end=\"" + dot + "\"") +
+                (o_.style == PlotOptions::Lines
+                     ? std::string()
+                     : " marker-start=\"" + dot + "\" marker-mid=\"" + dot + "\" marker-end=\"" + dot + "\"") +
                 "/>\n";
         if (o_.style != PlotOptions::Lines) return;  // markers show every point
         for (size_t i = 0; i < s.points.size(); ++i) {
@@ -334,8 +345,8 @@ private:
             const double ry = y + 10 + LEGEND_ROW * static_cast<double>(shown.size());
             shown.push_back(s.label);
             if (o_.style != PlotOptions::Points)
-                out_ += "<line x1=\"" + number(x) + "\" y1=\"" + number(ry) + "\" x2=\"" + number(x + 24) +
-                        "\" y2=\"" + number(ry) + "\"" + stroke(s.colour) + " stroke-width=\"2\"/>\n";
+                out_ += "<line x1=\"" + number(x) + "\" y1=\"" + number(ry) + "\" x2=\"" + number(x + 24) + "\" y2=\"" +
+                        number(ry) + "\"" + stroke(s.colour) + " stroke-width=\"2\"/>\n";
             if (o_.style != PlotOptions::Lines)
                 out_ += "<circle cx=\"" + number(x + 12) + "\" cy=\"" + number(ry) + "\" r=\"2.5\" fill=\"" +
                         COLOURS[s.colour % NCOLOURS] + "\"/>\n";
@@ -381,8 +392,7 @@ bool renderChart(const ColumnFile& file, const std::string& name, const PlotOpti
     f.left = 40 + CHAR_WIDTH * static_cast<double>(widestLabel);
     f.legendX = f.left + f.width + 20;
     f.total = f.legendX + 40 + CHAR_WIDTH * static_cast<double>(std::min<size_t>(longestTitle, 60));
-    const double panelHeight =
-        TOP + std::max(f.height, static_cast<double>(rows) * LEGEND_ROW + 10) + BOTTOM;
+    const double panelHeight = TOP + std::max(f.height, static_cast<double>(rows) * LEGEND_ROW + 10) + BOTTOM;
     const double height = static_cast<double>(panels.size()) * (panelHeight + GAP) - GAP;
 
     const std::string title = o.title.empty() ? name : o.title;
@@ -399,7 +409,8 @@ bool renderChart(const ColumnFile& file, const std::string& name, const PlotOpti
     SvgWriter writer(file, o, svg);
     if (o.style != PlotOptions::Lines) writer.markers();
     for (size_t i = 0; i < panels.size(); ++i)
-        writer.panel(panels[i], i, panels.size(), title, xlabel, ylabel, f, static_cast<double>(i) * (panelHeight + GAP));
+        writer.panel(panels[i], i, panels.size(), title, xlabel, ylabel, f,
+                     static_cast<double>(i) * (panelHeight + GAP));
     svg += "</svg>\n";
     return true;
 }

@@ -8,15 +8,15 @@
 #include "tools/plot/columnfile.h"
 
 struct PlotOptions {
-    std::string xcolumn;               // title or number (from 1); empty: the first column
-    std::vector<std::string> ycolumns; // titles or numbers; empty: every "[...]" column, else all but x
+    std::string xcolumn;                // title or number (from 1); empty: the first column
+    std::vector<std::string> ycolumns;  // titles or numbers; empty: every "[...]" column, else all but x
     bool logx = false, logy = false;
-    bool overlay = false;              // all blocks in one panel
+    bool overlay = false;  // all blocks in one panel
     enum Style { Lines, Points, Both };
     Style style = Lines;
-    std::string title;                 // empty: the file name
-    std::string xlabel, ylabel;        // empty: from the titles
-    int width = 640, height = 360;     // plot area of one panel, in pixels
+    std::string title;              // empty: the file name
+    std::string xlabel, ylabel;     // empty: from the titles
+    int width = 640, height = 360;  // plot area of one panel, in pixels
 };
 
 // Writes the chart of file into svg. name is the file's name for the titles.

@@ -18,7 +18,7 @@ namespace {
 struct Line {
     enum Kind { Empty, Data, Titles };
     Kind kind = Empty;
-    int number = 0;              // from 1
+    int number = 0;  // from 1
     std::string text;
     char separator = ' ';        // of a data line
     std::vector<double> values;  // of a data line

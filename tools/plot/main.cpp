@@ -53,8 +53,7 @@ bool readSize(const std::string& s, PlotOptions& o) {
     int w = 0, h = 0;
     char x = 0, extra = 0;
     std::istringstream in(s);
-    if (!(in >> w >> x >> h) || x != 'x' || (in >> extra) || w < 200 || h < 120 || w > 10000 || h > 10000)
-        return false;
+    if (!(in >> w >> x >> h) || x != 'x' || (in >> extra) || w < 200 || h < 120 || w > 10000 || h > 10000) return false;
     o.width = w;
     o.height = h;
     return true;
@@ -94,10 +93,14 @@ int main(int argc, char** argv) {
             if (a == "--ylabel") o.ylabel = v;
             if (a == "--size" && !readSize(v, o)) return usageError("--size takes WIDTHxHEIGHT, e.g. 640x360");
             if (a == "--style") {
-                if (v == "lines") o.style = PlotOptions::Lines;
-                else if (v == "points") o.style = PlotOptions::Points;
-                else if (v == "both") o.style = PlotOptions::Both;
-                else return usageError("--style takes lines, points or both");
+                if (v == "lines")
+                    o.style = PlotOptions::Lines;
+                else if (v == "points")
+                    o.style = PlotOptions::Points;
+                else if (v == "both")
+                    o.style = PlotOptions::Both;
+                else
+                    return usageError("--style takes lines, points or both");
             }
         } else if (a.size() > 1 && a[0] == '-') {
             return usageError("unknown option '" + a + "'");

@@ -28,8 +28,7 @@ constexpr size_t SHOWN = 60;  // characters of a long line shown on each side of
 std::string sourceLine(const std::string& text, int n) {
     std::istringstream in(text);
     std::string line;
-    for (int i = 0; i < n && std::getline(in, line); ++i) {
-    }
+    for (int i = 0; i < n && std::getline(in, line); ++i) {}
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }

@@ -9,11 +9,11 @@
 struct Expr {
     enum Kind { Number, Symbol, Unary, Binary, Call };
     Kind kind = Number;
-    double value = 0.0;          // Number
-    std::string name;            // Symbol: declared name; Call: exp, ln, log10, sin, cos
-    char op = 0;                 // Unary: '+' '-'; Binary: '+' '-' '*' '/' '^'
-    std::vector<Expr> args;      // Unary/Call: 1; Binary: 2
-    int line = 0, column = 0;    // source position, for messages (0 when unknown)
+    double value = 0.0;        // Number
+    std::string name;          // Symbol: declared name; Call: exp, ln, log10, sin, cos
+    char op = 0;               // Unary: '+' '-'; Binary: '+' '-' '*' '/' '^'
+    std::vector<Expr> args;    // Unary/Call: 1; Binary: 2
+    int line = 0, column = 0;  // source position, for messages (0 when unknown)
 };
 
 // A function to compile: its name, its symbols in order by role, its rate.

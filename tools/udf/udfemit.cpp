@@ -9,12 +9,12 @@ namespace {
 
 const char* functionName(uint8_t code) {
     switch (code) {
-    case 'e': return "exp";
-    case 'l': return "ln";
-    case 'L': return "log10";
-    case 'S': return "sin";
-    case 'C': return "cos";
-    default: return "?";
+        case 'e': return "exp";
+        case 'l': return "ln";
+        case 'L': return "log10";
+        case 'S': return "sin";
+        case 'C': return "cos";
+        default: return "?";
     }
 }
 
@@ -32,7 +32,7 @@ int precedence(const ExprNode& n) {
 }
 
 class TreeText {
-public:
+  public:
     explicit TreeText(const UdfLayout& layout) : l_(layout) {}
 
     std::string leaf(const ExprNode& n) const {
@@ -84,7 +84,7 @@ public:
         }
     }
 
-private:
+  private:
     const UdfLayout& l_;
 
     std::string operand(int i, bool parenthesise) const {
@@ -92,9 +92,7 @@ private:
     }
 };
 
-std::string plural(int n, const char* word) {
-    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
-}
+std::string plural(int n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 
 }  // namespace
 
@@ -104,9 +102,14 @@ bool emitUdfBlock(const UdfDefinition& definition, std::string& block, UdfError&
     UdfLayout l;
     if (!layoutUdf(definition, l, err)) return false;
     block = "\f" + l.name + "\n";
-    const int counts[] = {static_cast<int>(l.nodes.size()), static_cast<int>(l.symbols.size()),
-                          static_cast<int>(l.numbers.size()), l.nconstants, l.nsubstrates, l.nproducts,
-                          l.nmodifiers, 0};
+    const int counts[] = {static_cast<int>(l.nodes.size()),
+                          static_cast<int>(l.symbols.size()),
+                          static_cast<int>(l.numbers.size()),
+                          l.nconstants,
+                          l.nsubstrates,
+                          l.nproducts,
+                          l.nmodifiers,
+                          0};
     for (int k = 0; k < 8; ++k) block += std::to_string(counts[k]) + (k == 7 ? "\n" : " ");
     for (const ExprNode& n : l.nodes) block += nodeFields(n) + ",";
     block += "\n";
@@ -146,8 +149,12 @@ std::string describeUdfTree(const UdfDefinition& definition) {
     for (size_t i = 0; i < l.nodes.size(); ++i) {
         std::string fields = nodeFields(l.nodes[i]);
         fields.resize(14, ' ');
-        out += "  " + std::to_string(i) + std::string(i < 10 ? 3 : i < 100 ? 2 : 1, ' ') + fields + text.meaning(i) +
-               "\n";
+        out += "  " + std::to_string(i) +
+               std::string(i < 10    ? 3
+                           : i < 100 ? 2
+                                     : 1,
+                           ' ') +
+               fields + text.meaning(i) + "\n";
     }
     out += "tree:\n";
     text.tree(l.nodes[0].left, "", true, true, out);

@@ -37,7 +37,8 @@ const Expr* skipUnaryPlus(const Expr* e) {
 // Every declared symbol, substrates first, then products, modifiers and constants.
 std::vector<UdfLayoutSymbol> declaredSymbols(const UdfDefinition& definition) {
     std::vector<UdfLayoutSymbol> all;
-    const std::vector<std::string>* lists[] = {&definition.constants, &definition.substrates, &definition.products, &definition.modifiers};
+    const std::vector<std::string>* lists[] = {&definition.constants, &definition.substrates, &definition.products,
+                                               &definition.modifiers};
     for (int role : {1, 2, 3, 0})
         for (size_t i = 0; i < lists[role]->size(); ++i)
             all.push_back(UdfLayoutSymbol{(*lists[role])[i], role, static_cast<int>(i)});
@@ -79,57 +80,58 @@ bool malformed(const Expr& e, UdfError& err, const std::string& what) {
 struct RateSurvey {
     std::vector<int> firstUse;  // per declared symbol; INT_MAX when unused
     std::vector<float> numbers;
-    long nodes = 1;             // node 0
+    long nodes = 1;  // node 0
 };
 
 // Checks one node of the rate and records it in the survey.
-bool surveyNode(const Expr& e, const std::vector<UdfLayoutSymbol>& declared, int order, RateSurvey& s,
-                UdfError& err) {
+bool surveyNode(const Expr& e, const std::vector<UdfLayoutSymbol>& declared, int order, RateSurvey& s, UdfError& err) {
     switch (e.kind) {
-    case Expr::Number: {
-        if (!(std::fabs(e.value) <= FLT_MAX)) {
-            char text[40];
-            std::snprintf(text, sizeof text, "%g", e.value);
-            return udfFail(err, e.line, e.column,
-                           std::string("the number ") + text + " is out of single-precision range");
-        }
-        const float value = static_cast<float>(e.value);
-        if (findNumber(s.numbers, value) < 0) {
-            if (s.numbers.size() == UDF_MAXNUMBERS)
+        case Expr::Number: {
+            if (!(std::fabs(e.value) <= FLT_MAX)) {
+                char text[40];
+                std::snprintf(text, sizeof text, "%g", e.value);
                 return udfFail(err, e.line, e.column,
-                               "the rate holds more than " + std::to_string(UDF_MAXNUMBERS) +
-                                   " different numbers; at most " + std::to_string(UDF_MAXNUMBERS) + " are allowed");
-            s.numbers.push_back(value);
-            ++s.nodes;
+                               std::string("the number ") + text + " is out of single-precision range");
+            }
+            const float value = static_cast<float>(e.value);
+            if (findNumber(s.numbers, value) < 0) {
+                if (s.numbers.size() == UDF_MAXNUMBERS)
+                    return udfFail(err, e.line, e.column,
+                                   "the rate holds more than " + std::to_string(UDF_MAXNUMBERS) +
+                                       " different numbers; at most " + std::to_string(UDF_MAXNUMBERS) +
+                                       " are allowed");
+                s.numbers.push_back(value);
+                ++s.nodes;
+            }
+            return true;
         }
-        return true;
-    }
-    case Expr::Symbol: {
-        const int k = findSymbol(declared, e.name);
-        if (k < 0)
-            return udfFail(err, e.line, e.column,
-                           "symbol '" + e.name +
-                               "' is not declared (declare it on a substrates:, products:, modifiers: or constants: line)");
-        if (s.firstUse[k] == INT_MAX) {
-            s.firstUse[k] = order;
-            ++s.nodes;
+        case Expr::Symbol: {
+            const int k = findSymbol(declared, e.name);
+            if (k < 0)
+                return udfFail(
+                    err, e.line, e.column,
+                    "symbol '" + e.name +
+                        "' is not declared (declare it on a substrates:, products:, modifiers: or constants: line)");
+            if (s.firstUse[k] == INT_MAX) {
+                s.firstUse[k] = order;
+                ++s.nodes;
+            }
+            return true;
         }
-        return true;
-    }
-    case Expr::Unary:
-        if (e.args.size() != 1 || (e.op != '+' && e.op != '-')) return malformed(e, err, "bad sign node");
-        if (e.op == '-') ++s.nodes;
-        return true;
-    case Expr::Binary:
-        if (e.args.size() != 2 || (e.op != '+' && e.op != '-' && e.op != '*' && e.op != '/' && e.op != '^'))
-            return malformed(e, err, "bad operator node");
-        ++s.nodes;
-        return true;
-    case Expr::Call:
-        if (e.args.size() != 1 || functionCode(e.name) == 0)
-            return malformed(e, err, "unknown function '" + e.name + "'");
-        ++s.nodes;
-        return true;
+        case Expr::Unary:
+            if (e.args.size() != 1 || (e.op != '+' && e.op != '-')) return malformed(e, err, "bad sign node");
+            if (e.op == '-') ++s.nodes;
+            return true;
+        case Expr::Binary:
+            if (e.args.size() != 2 || (e.op != '+' && e.op != '-' && e.op != '*' && e.op != '/' && e.op != '^'))
+                return malformed(e, err, "bad operator node");
+            ++s.nodes;
+            return true;
+        case Expr::Call:
+            if (e.args.size() != 1 || functionCode(e.name) == 0)
+                return malformed(e, err, "unknown function '" + e.name + "'");
+            ++s.nodes;
+            return true;
     }
     return malformed(e, err, "unknown node kind");
 }
@@ -173,7 +175,7 @@ std::vector<UdfLayoutSymbol> symbolTable(const std::vector<UdfLayoutSymbol>& dec
 
 // Breadth-first numbering of the nodes below node 0.
 class NodeNumbering {
-public:
+  public:
     explicit NodeNumbering(UdfLayout& layout)
         : layout_(layout), symbolNode_(layout.symbols.size(), -1), numberNode_(layout.numbers.size(), -1) {}
 
@@ -185,29 +187,28 @@ public:
             const Expr* e = queue_[q];
             ExprNode n;
             switch (e->kind) {
-            case Expr::Number:
-                n = ExprNode{'N', static_cast<uint8_t>(findNumber(layout_.numbers, static_cast<float>(e->value))), 0, 0};
-                break;
-            case Expr::Symbol:
-                n = ExprNode{'I', static_cast<uint8_t>(findSymbol(layout_.symbols, e->name)), 0, 0};
-                break;
-            case Expr::Unary:
-                n = ExprNode{'F', '-', node(e->args[0]), 0};
-                break;
-            case Expr::Call:
-                n = ExprNode{'F', static_cast<uint8_t>(functionCode(e->name)), node(e->args[0]), 0};
-                break;
-            case Expr::Binary: {
-                const uint8_t left = node(e->args[0]);
-                n = ExprNode{'O', static_cast<uint8_t>(e->op), left, node(e->args[1])};
-                break;
-            }
+                case Expr::Number:
+                    n = ExprNode{'N', static_cast<uint8_t>(findNumber(layout_.numbers, static_cast<float>(e->value))),
+                                 0, 0};
+                    break;
+                case Expr::Symbol:
+                    n = ExprNode{'I', static_cast<uint8_t>(findSymbol(layout_.symbols, e->name)), 0, 0};
+                    break;
+                case Expr::Unary: n = ExprNode{'F', '-', node(e->args[0]), 0}; break;
+                case Expr::Call:
+                    n = ExprNode{'F', static_cast<uint8_t>(functionCode(e->name)), node(e->args[0]), 0};
+                    break;
+                case Expr::Binary: {
+                    const uint8_t left = node(e->args[0]);
+                    n = ExprNode{'O', static_cast<uint8_t>(e->op), left, node(e->args[1])};
+                    break;
+                }
             }
             layout_.nodes[q + 1] = n;
         }
     }
 
-private:
+  private:
     UdfLayout& layout_;
     std::vector<int> symbolNode_, numberNode_;
     std::vector<const Expr*> queue_;  // queue_[k] becomes node k+1

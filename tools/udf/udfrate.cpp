@@ -29,9 +29,8 @@ bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || 
 bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 class RateParser {
-public:
-    RateParser(const SourceText& text, const SourceChar& end, UdfError& err)
-        : text_(text), end_(end), err_(err) {}
+  public:
+    RateParser(const SourceText& text, const SourceChar& end, UdfError& err) : text_(text), end_(end), err_(err) {}
 
     // Parses the whole text into rate.
     bool parse(Expr& rate) {
@@ -41,7 +40,7 @@ public:
         return true;
     }
 
-private:
+  private:
     const SourceText& text_;
     SourceChar end_;
     UdfError& err_;
@@ -209,35 +208,34 @@ private:
         e = Expr();
         place(e, t);
         switch (t.kind) {
-        case Token::Number:
-            e.kind = Expr::Number;
-            e.value = std::strtod(t.text.c_str(), nullptr);
-            return next();
-        case Token::Open:
-            if (!parenthesised(e, t)) return false;
-            return true;
-        case Token::Name: {
-            if (!next()) return false;
-            if (tok_.kind != Token::Open) {
-                if (isUdfFunctionName(t.text))
-                    return fail("expected '(' after the function name '" + t.text + "', found " + found());
-                e.kind = Expr::Symbol;
+            case Token::Number:
+                e.kind = Expr::Number;
+                e.value = std::strtod(t.text.c_str(), nullptr);
+                return next();
+            case Token::Open:
+                if (!parenthesised(e, t)) return false;
+                return true;
+            case Token::Name: {
+                if (!next()) return false;
+                if (tok_.kind != Token::Open) {
+                    if (isUdfFunctionName(t.text))
+                        return fail("expected '(' after the function name '" + t.text + "', found " + found());
+                    e.kind = Expr::Symbol;
+                    e.name = t.text;
+                    return true;
+                }
+                if (!isUdfFunctionName(t.text))
+                    return udfFail(err_, t.line, t.column,
+                                   "unknown function '" + t.text + "' (the functions are exp, ln, log10, sin and cos)");
+                Expr arg;
+                if (!countNode(t) || !parenthesised(arg, tok_)) return false;
+                e.kind = Expr::Call;
                 e.name = t.text;
+                place(e, t);
+                e.args.push_back(std::move(arg));
                 return true;
             }
-            if (!isUdfFunctionName(t.text))
-                return udfFail(err_, t.line, t.column,
-                               "unknown function '" + t.text + "' (the functions are exp, ln, log10, sin and cos)");
-            Expr arg;
-            if (!countNode(t) || !parenthesised(arg, tok_)) return false;
-            e.kind = Expr::Call;
-            e.name = t.text;
-            place(e, t);
-            e.args.push_back(std::move(arg));
-            return true;
-        }
-        default:
-            return fail("expected a number, a symbol, a function or '(', found " + found());
+            default: return fail("expected a number, a symbol, a function or '(', found " + found());
         }
     }
 };

@@ -23,9 +23,9 @@ const std::array<const char*, NKEYS> KEY_NAMES = {"name", "substrates", "product
 
 struct KeyValue {
     bool given = false;
-    int line = 0;          // line of the key
-    SourceChar after;      // position just after the ':' (for an empty value)
-    SourceText text;       // the value; continuation lines joined by a blank
+    int line = 0;      // line of the key
+    SourceChar after;  // position just after the ':' (for an empty value)
+    SourceText text;   // the value; continuation lines joined by a blank
 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -48,8 +48,7 @@ std::vector<std::string> sourceLines(const std::string& text) {
 }
 
 void append(SourceText& out, const std::string& line, size_t from, int lineno) {
-    for (size_t i = from; i < line.size(); ++i)
-        out.push_back(SourceChar{line[i], lineno, static_cast<int>(i) + 1});
+    for (size_t i = from; i < line.size(); ++i) out.push_back(SourceChar{line[i], lineno, static_cast<int>(i) + 1});
 }
 
 // Reads one key line "<key>: <value>" into values. Steps: the key word,
@@ -62,9 +61,9 @@ bool readKeyLine(const std::string& line, int lineno, std::array<KeyValue, NKEYS
     int key = 0;
     while (key < NKEYS && word != KEY_NAMES[key]) ++key;
     if (key == NKEYS)
-        return udfFail(err, lineno, 1,
-                       "unknown key '" + word +
-                           "' (expected name, substrates, products, modifiers, constants or rate, then ':')");
+        return udfFail(
+            err, lineno, 1,
+            "unknown key '" + word + "' (expected name, substrates, products, modifiers, constants or rate, then ':')");
     while (i < line.size() && isBlank(line[i])) ++i;
     if (i >= line.size() || line[i] != ':')
         return udfFail(err, lineno, static_cast<int>(i) + 1, "expected ':' after '" + word + "'");
@@ -114,9 +113,9 @@ bool readSymbolList(const KeyValue& v, std::vector<std::string>& out, std::vecto
         bool identifier = std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_';
         for (char c : name) identifier = identifier && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
         if (!identifier)
-            return udfFail(err, at.line, at.column,
-                           "expected a symbol name (a letter or '_', then letters, digits or '_'), found '" + name +
-                               "'");
+            return udfFail(
+                err, at.line, at.column,
+                "expected a symbol name (a letter or '_', then letters, digits or '_'), found '" + name + "'");
         if (isUdfFunctionName(name))
             return udfFail(err, at.line, at.column, "'" + name + "' is a function name and cannot name a symbol");
         if (!checkUdfSymbolName(name, at.line, at.column, err)) return false;

@@ -15,24 +15,20 @@
 namespace {
 long allocations = 0;
 
-void* counted(std::size_t size)
-{
+void* counted(std::size_t size) {
     ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
 }  // namespace
 
 void* operator new(std::size_t size) { return counted(size); }
 void* operator new[](std::size_t size) { return counted(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     ++allocations;
     return std::malloc(size == 0 ? 1 : size);
 }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     ++allocations;
     return std::malloc(size == 0 ? 1 : size);
 }
@@ -52,9 +48,8 @@ struct Counts {
 };
 
 // Integrates to npoints output times; the first call starts the problem.
-Counts integrate(ProblemRhs f, int neq, std::vector<double> y, double rtol, double atol,
-              double step, int npoints, int mxstep)
-{
+Counts integrate(ProblemRhs f, int neq, std::vector<double> y, double rtol, double atol, double step, int npoints,
+                 int mxstep) {
     std::vector<double> rt(neq + 1, rtol), at(neq + 1, atol);
     setIntegratorTrace(0);
     Counts r;
@@ -64,19 +59,17 @@ Counts integrate(ProblemRhs f, int neq, std::vector<double> y, double rtol, doub
     for (int k = 1; k <= npoints; ++k) {
         const double tout = step * k;
         const long before = allocations;
-        lsoda(f, neq, y.data(), &t, tout, 1, rt.data(), at.data(), 1, &istate, 1, 2, 0, 0, 0,
-              mxstep, 0, 12, 5, 0.0, 0.0, 0.0, 0.0);
+        lsoda(f, neq, y.data(), &t, tout, 1, rt.data(), at.data(), 1, &istate, 1, 2, 0, 0, 0, mxstep, 0, 12, 5, 0.0,
+              0.0, 0.0, 0.0);
         if (istate == -1) {
             istate = 3;
-            lsoda(f, neq, y.data(), &t, tout, 1, rt.data(), at.data(), 1, &istate, 1, 2, 0, 0,
-                  0, 2 * mxstep, 0, 12, 5, 0.0, 0.0, 0.0, 0.0);
+            lsoda(f, neq, y.data(), &t, tout, 1, rt.data(), at.data(), 1, &istate, 1, 2, 0, 0, 0, 2 * mxstep, 0, 12, 5,
+                  0.0, 0.0, 0.0, 0.0);
         }
         (k == 1 ? r.atStart : r.stepping) += allocations - before;
-        if (firstMethod == 0)
-            firstMethod = integ.mused;
+        if (firstMethod == 0) firstMethod = integ.mused;
         r.switched = r.switched || integ.mused != firstMethod;
-        if (istate != 2)
-            break;
+        if (istate != 2) break;
     }
     r.istate = istate;
     r.nst = integ.nst;
@@ -84,8 +77,7 @@ Counts integrate(ProblemRhs f, int neq, std::vector<double> y, double rtol, doub
     return r;
 }
 
-TEST(LsodaAllocation, OnlyTheFirstCallOfAProblemAllocates)
-{
+TEST(LsodaAllocation, OnlyTheFirstCallOfAProblemAllocates) {
     std::vector<double> y0(MMCHAIN_NEQ + 1, 0.0);
     const Counts chain = integrate(mmChainRhs, MMCHAIN_NEQ, y0, 1e-6, 1e-12, 1.0, 100, 1000);
     EXPECT_EQ(chain.istate, 2);
