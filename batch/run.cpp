@@ -91,7 +91,7 @@ void computeRun(int i, int verbose) {
     for (int m = model.nindep; m < model.nmetab; ++m) model.x[m] = model.x0[m];
     if (model.nlink) applyParameterLinks();
     computeConservedTotals();
-    if (model.opt_report) reportHeader(i);
+    if (model.opt_report) reportHeader(fileList[static_cast<size_t>(i)]);
     if (model.opt_dyn)
         runTimeCourse(verbose);
     else

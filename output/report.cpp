@@ -149,11 +149,11 @@ void writeTimeStamp(std::FILE* f) {
     writeBoxRule(f, w);
 }
 
-// Steps: report name from the simulation file; open (truncate, or append
+// Steps: report name from the simulation file's name; open (truncate, or append
 // after an empty line with opt_append); time stamp, title, structure when
 // asked, conservation relationships, kinetic parameters.
-void reportHeader(int i) {
-    repfile = i >= 0 && i < static_cast<int>(fileList.size()) ? fileList[static_cast<size_t>(i)] : "";
+void reportHeader(const std::string& simfile) {
+    repfile = simfile;
     replaceExtension(repfile, '.', ".txt");
     std::FILE* f = openRunFile(repfile.c_str(), model.opt_append ? "a" : "w");
     if (!f) return;

@@ -3,7 +3,8 @@
 #include <string>
 
 extern std::string repfile;  // report file name
-void reportHeader(int i);
+// Starts the report of the simulation file simfile (NAME.sim gives NAME.txt).
+void reportHeader(const std::string& simfile);
 void reportIntegration();
 void reportSteadyState(int r, int s);
 void reportTechnical();

@@ -41,13 +41,15 @@ class ReportTest : public ::testing::Test {
 
 std::array<double, 4> constants = {0.1, 2.5, 3.0, -4e-5};
 
+std::string simFile;  // the simulation file the report belongs to
+
 double fluxRate(double*, int s) { return model.flux[s]; }
 
 // Positions: 0 Substrate_long (independent), 1 P, 2 Q, 3 R (dependent,
 // conservation coefficients 1 and 1, -0.5 and 2, 2 and -1), 4 X external.
 // Steps: v1 (Michaelis-Menten), "second step" (reversible mass action).
 void handModel() {
-    fileList = {"model.sim"};
+    simFile = "model.sim";
     model.title = "Hand model";
     model.nmetab = 5;
     model.nint = 4;
@@ -251,7 +253,7 @@ const std::string kTechnical =
     "\nlast step size used: 1.23e-02";
 
 TEST_F(ReportTest, EverySectionOfARun) {
-    reportHeader(0);
+    reportHeader(simFile);
     reportIntegration();
     reportSteadyState(0, 0);
     reportTechnical();
@@ -264,22 +266,22 @@ TEST_F(ReportTest, EverySectionOfARun) {
 // Structure off: the conservation relationships stay; none at all has its note.
 TEST_F(ReportTest, HeaderWithoutStructure) {
     model.rep_structure = 0;
-    reportHeader(0);
+    reportHeader(simFile);
     EXPECT_EQ(report(), kBox + "\nHand model\n" + kConservation + kParameters);
     model.ncons = 0;
-    reportHeader(0);
+    reportHeader(simFile);
     EXPECT_EQ(report(), kBox + "\nHand model\n" + "\nNO CONSERVATION RELATIONSHIPS\n" + kParameters);
 }
 
 // The concentration-control matrix was not invertible: no coefficient
 // sections; no options: the solution alone.
 TEST_F(ReportTest, SteadyStateSectionsByOptions) {
-    reportHeader(0);
+    reportHeader(simFile);
     reportSteadyState(0, 1);
     EXPECT_EQ(report(), kBox + "\nHand model\n" + kStructure + kConservation + kParameters + kSolution + kElasticities);
     model.rep_structure = model.rep_abselast = model.rep_logelast = 0;
     model.rep_unscaledcc = model.rep_scaledcc = 0;
-    reportHeader(0);
+    reportHeader(simFile);
     reportSteadyState(0, 0);
     EXPECT_EQ(report(), kBox + "\nHand model\n" + kConservation + kParameters + kSolution);
 }
@@ -288,7 +290,7 @@ TEST_F(ReportTest, SteadyStateSectionsByOptions) {
 TEST_F(ReportTest, EquilibriumTitle) {
     model.rep_abselast = model.rep_logelast = model.rep_unscaledcc = model.rep_scaledcc = 0;
     model.flux = {1e-9, -5.0};
-    reportHeader(0);
+    reportHeader(simFile);
     reportSteadyState(0, 0);
     const std::string text = report();
     EXPECT_NE(text.find("\nEQUILIBRIUM SOLUTION\n[Substrate_long] = "), std::string::npos);
@@ -300,7 +302,7 @@ TEST_F(ReportTest, NoSteadyState) {
     for (int r = 1; r <= 4; ++r) {
         SCOPED_TRACE(r);
         model.opt_append = 0;
-        reportHeader(0);
+        reportHeader(simFile);
         reportSteadyState(r, 0);
         EXPECT_EQ(report(), kBox + "\nHand model\n" + kStructure + kConservation + kParameters +
                                 "\n**** NO STEADY-STATE! ****\n" + reasons[r] + "after 1e+10 s\n" +
@@ -318,9 +320,9 @@ TEST_F(ReportTest, NoSteadyState) {
 // floating-point error section ends an abandoned run.
 TEST_F(ReportTest, AppendedRunsAndFloatingPointError) {
     model.rep_structure = 0;
-    reportHeader(0);
+    reportHeader(simFile);
     model.opt_append = 1;
-    reportHeader(0);
+    reportHeader(simFile);
     fpErrorText = "Floating point divide by zero";
     fpErrorCode = 131;
     reportFpErrorSection();
@@ -331,9 +333,9 @@ TEST_F(ReportTest, AppendedRunsAndFloatingPointError) {
 // The box is as wide as its longest line; the date is the 24-character
 // local date and time of now.
 TEST_F(ReportTest, TimeStampBox) {
-    fileList = {"a-simulation-file-with-a-long-name.sim"};
+    simFile = "a-simulation-file-with-a-long-name.sim";
     const std::time_t before = std::time(nullptr);
-    reportHeader(0);
+    reportHeader(simFile);
     const std::time_t after = std::time(nullptr);
     const std::string text = readFile("a-simulation-file-with-a-long-name.txt");
     const std::string rule(42, '*');
