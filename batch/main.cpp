@@ -6,11 +6,12 @@
 #include <cstring>
 #include <ctime>
 
-#include "batch/console.h"
-#include "batch/errors.h"
+#include "base/console.h"
+#include "base/errors.h"
 #include "batch/filelist.h"
-#include "batch/run.h"
-#include "batch/scan.h"
+#include "batch/fprecovery.h"
+#include "batch/process.h"
+#include "batch/random.h"
 #include "kinetics/registry.h"
 #include "model/model.h"
 

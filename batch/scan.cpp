@@ -4,9 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "batch/random.h"
 #include "batch/run.h"
 #include "model/model.h"
-#include "output/datafile.h"
+#include "columns/datafile.h"
 
 uint32_t scanPointCounter = 0;
 

@@ -9,6 +9,3 @@ void randomSampleScan(int i);
 // Sets every scanned parameter to a value drawn at random within its range,
 // in dimension order (one point of randomSampleScan).
 void drawRandomPoint();
-void randomSeed(uint16_t s);
-unsigned randomNext();   // next 16-bit value of the shift-register generator
-double randomUniform();  // next value / 65536

@@ -13,9 +13,8 @@
 
 #include <vector>
 
-#include "integration/lsoda.h"
-#include "model/model.h"
-#include "tests/integration/lsoda_problems.h"
+#include "lsoda/lsoda.h"
+#include "tests/lsoda/lsoda_problems.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "batch/errors.h"
+#include "base/errors.h"
 
 namespace {
 
