@@ -38,11 +38,11 @@ void processFile(int i) {
     if (model.opt_dat && model.dat_titles == 0) dat_header();
     if (model.scan_mode == 1 && model.nscan > 0) {
         scanPointCounter = 0;
-        nestedScan(model.nscan - 1, i);
+        nestedScan(model.nscan - 1, name);
     } else if (model.scan_mode == 2) {
-        randomSampleScan(i);
+        randomSampleScan(name);
     } else {
-        runSimulation(i, 1);
+        runSimulation(name, 1);
     }
     if (model.dat_titles == 1 && model.opt_dat) dat_header();
 }

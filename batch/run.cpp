@@ -4,7 +4,6 @@
 #include <ctime>
 
 #include "base/console.h"
-#include "batch/filelist.h"
 #include "batch/fprecovery.h"
 #include "base/runstate.h"
 #include "drivers/dynamic.h"
@@ -84,11 +83,11 @@ void runSteadyState(int verbose) {
 }
 
 // Steps 2 to 8 of a run, computed with the traps armed.
-void computeRun(int i, int verbose) {
+void computeRun(const std::string& simfile, int verbose) {
     for (int m = model.nindep; m < model.nmetab; ++m) model.x[m] = model.x0[m];
     if (model.nlink) applyParameterLinks();
     computeConservedTotals();
-    if (model.opt_report) reportHeader(fileList[static_cast<size_t>(i)]);
+    if (model.opt_report) reportHeader(simfile);
     if (model.opt_dyn)
         runTimeCourse(verbose);
     else
@@ -126,7 +125,7 @@ void applyParameterLinks() {
 
 // Steps: recovery point; the run with the traps armed; after a trap the
 // recovery point is reached again with -1 and the run is abandoned.
-int runSimulation(int i, int verbose) {
+int runSimulation(const std::string& simfile, int verbose) {
     if (sigsetjmp(runRecoveryPoint, 1) != 0) {
         runFpErrorFlag = -1;
         abandonRun();
@@ -134,7 +133,7 @@ int runSimulation(int i, int verbose) {
     }
     runFpErrorFlag = 0;
     armFpTraps();
-    computeRun(i, verbose);
+    computeRun(simfile, verbose);
     disarmFpTraps();
     return 0;
 }

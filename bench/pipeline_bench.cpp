@@ -72,7 +72,7 @@ void pipelineScanPoint(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         drawRandomPoint();
-        runSimulation(0, 0);
+        runSimulation(fileList[0], 0);
         const auto end = std::chrono::steady_clock::now();
         seconds.push_back(std::chrono::duration<double>(end - start).count());
     }
