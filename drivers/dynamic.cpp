@@ -131,9 +131,14 @@ int reportIntegratorFailure(const Advance& a, double t) {
 // Returns 0 when the output time was reached.
 int advance(Advance& a, double& t) {
     double* y = vec.y.data();
+    LsodaOptions o;
+    o.rtol = vec.rtol.data();
+    o.atol = vec.atol.data();
+    o.mxordn = model.adams_maxord;
+    o.mxords = model.bdf_maxord;
     for (;;) {
-        lsoda(integratorRhs, model.nint, y, &t, tout, 1, vec.rtol.data(), vec.atol.data(), 1, &a.istate, 1, 2, 0, 0, 0,
-              a.mxstep, 0, model.adams_maxord, model.bdf_maxord, 0.0, 0.0, 0.0, 0.0);
+        o.mxstep = a.mxstep;
+        lsoda(integratorRhs, model.nint, y, &t, tout, &a.istate, o);
         if (a.istate == 1 || a.istate == 2) {
             a.tlast = t;
             if (model.opt_trace) printProgressLine(t);
