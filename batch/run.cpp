@@ -6,6 +6,7 @@
 #include "base/console.h"
 #include "batch/fprecovery.h"
 #include "base/runstate.h"
+#include "base/sink.h"
 #include "drivers/dynamic.h"
 #include "lsoda/lsoda.h"
 #include "rates/rates.h"
@@ -100,7 +101,7 @@ void computeRun(const std::string& simfile, int verbose) {
 // files, the integrator's storage), then the error goes to the console, the
 // report and the data file.
 void abandonRun() {
-    closeRunFiles();
+    enzolt::runSink().abandon();
     releaseIntegratorStorage();
     reportFpError();
     if (model.opt_report) reportFpErrorSection();

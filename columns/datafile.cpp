@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "base/runstate.h"
+#include "base/sink.h"
 #include "model/model.h"
 #include "columns/columns.h"
 
@@ -22,18 +22,20 @@ char dataSeparator() {
 
 // Opens the data file; on failure prints the writer's message under tracing.
 std::FILE* openDataFile(const char* mode, const char* writer) {
-    std::FILE* f = openRunFile(model.datfile.c_str(), mode);
+    std::FILE* f = enzolt::runSink().open(enzolt::OutputFile::data, model.datfile.c_str(), mode);
     if (!f && model.opt_trace)
         std::printf("\n  * %s() - fatal error: couldn't open file %s\n", writer, model.datfile.c_str());
     return f;
 }
+
+void closeDataFile(std::FILE* f) { enzolt::runSink().close(enzolt::OutputFile::data, f); }
 
 // Appends one empty line.
 int appendEmptyLine(const char* writer) {
     std::FILE* f = openDataFile("a", writer);
     if (!f) return -1;
     std::fputc('\n', f);
-    closeRunFile(f);
+    closeDataFile(f);
     return 0;
 }
 
@@ -42,7 +44,7 @@ int appendEmptyLine(const char* writer) {
 int dat_reset() {
     std::FILE* f = openDataFile("w", "dat_out");
     if (!f) return -1;
-    closeRunFile(f);
+    closeDataFile(f);
     return 0;
 }
 
@@ -55,7 +57,7 @@ int dat_header() {
     for (int k = 0; k < n; ++k)
         writeTitleCell(f, sep, k == 0, "", model.datcol_title[static_cast<size_t>(k)], model.dat_colwidth, "");
     std::fputc('\n', f);
-    closeRunFile(f);
+    closeDataFile(f);
     return 0;
 }
 
@@ -69,7 +71,7 @@ int dat_out() {
         writeNumberCell(f, sep, k == 0, q ? *q : 0.0);
     }
     std::fputc('\n', f);
-    closeRunFile(f);
+    closeDataFile(f);
     return 0;
 }
 

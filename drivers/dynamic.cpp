@@ -10,6 +10,7 @@
 
 #include "base/console.h"
 #include "base/runstate.h"
+#include "base/sink.h"
 #include "lsoda/lsoda.h"
 #include "rates/rates.h"
 #include "model/model.h"
@@ -207,7 +208,8 @@ int dynamic() {
     a.texts = &dynamicTexts;
     double t = 0.0;
     tout = 0.0;
-    std::FILE* f = openRunFile(dynfile.c_str(), "a");
+    enzolt::RunSink& sink = enzolt::runSink();
+    std::FILE* f = sink.open(enzolt::OutputFile::timeCourse, dynfile.c_str(), "a");
     if (!f) {
         std::printf("\n  * dynamic() - fatal error: couldn't open file %s\n", dynfile.c_str());
         freeVectors();
@@ -219,21 +221,23 @@ int dynamic() {
     setIntegratorTrace(model.opt_trace);
     while (t <= model.tend) {
         writeDynLine(f, t, model.x.data());
+        sink.timePoint(t, model.x.data(), model.nint);
         if (!model.opt_trace) showTime(t);
         const int r = advance(a, t);
         if (r != 0) {
             freeVectors();
             releaseIntegratorStorage();
-            closeRunFile(f);
+            sink.close(enzolt::OutputFile::timeCourse, f);
             return r;
         }
         takeState();
     }
     releaseIntegratorStorage();
     writeDynLine(f, t, model.x.data());
+    sink.timePoint(t, model.x.data(), model.nint);
     if (model.dat_titles == 1) writeDynTitles(f);
     if (model.scan_mode != 0) std::fputc('\n', f);
-    closeRunFile(f);
+    sink.close(enzolt::OutputFile::timeCourse, f);
     if (!model.opt_trace) clearTime();
     freeVectors();
     keepStatistics();

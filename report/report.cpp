@@ -11,6 +11,7 @@
 #include "base/errors.h"
 #include "base/filename.h"
 #include "base/runstate.h"
+#include "base/sink.h"
 #include "lsoda/lsoda.h"
 #include "model/model.h"
 #include "drivers/methodtext.h"
@@ -100,9 +101,9 @@ void writeKineticParameters(std::FILE* f) {
 
 }  // namespace
 
-std::FILE* openReport() { return openRunFile(repfile.c_str(), "a"); }
+std::FILE* openReport() { return enzolt::runSink().open(enzolt::OutputFile::report, repfile.c_str(), "a"); }
 
-void closeReport(std::FILE* f) { closeRunFile(f); }
+void closeReport(std::FILE* f) { enzolt::runSink().close(enzolt::OutputFile::report, f); }
 
 // The prefix of a term: coefficient 1 "  " (first term) or "+ ", -1 "- ",
 // other positive values " 2.0*" after the sign mark, other negative values
@@ -156,7 +157,7 @@ void writeTimeStamp(std::FILE* f) {
 void reportHeader(const std::string& simfile) {
     repfile = simfile;
     replaceExtension(repfile, '.', ".txt");
-    std::FILE* f = openRunFile(repfile.c_str(), model.opt_append ? "a" : "w");
+    std::FILE* f = enzolt::runSink().open(enzolt::OutputFile::report, repfile.c_str(), model.opt_append ? "a" : "w");
     if (!f) return;
     if (model.opt_append) std::fputc('\n', f);
     writeTimeStamp(f);
