@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "batch/errors.h"
+#include "base/errors.h"
 
 namespace {
 
