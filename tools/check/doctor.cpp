@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "batch/errors.h"
+#include "base/errors.h"
 #include "model/loader.h"
 #include "model/model.h"
 #include "model/order.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/filelist.h"
+#include "base/filename.h"
 #include "kinetics/registry.h"
 #include "model/model.h"
 #include "tools/check/doctor.h"

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "lsoda/lsoda.h"
 #include "model/model.h"
 
 namespace {
