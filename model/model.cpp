@@ -2,8 +2,9 @@
 
 #include <new>
 
+#include "lsoda/lsoda.h"
+
 Model model;
-IntegratorStats integ;
 
 namespace {
 

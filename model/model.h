@@ -138,19 +138,7 @@ struct Model {
     std::vector<std::string> datcol_title;  // column titles, each at most dat_colwidth characters
 };
 
-// Statistics that the integrator exposes after every call.
-struct IntegratorStats {
-    double tcur = 0.0;  // current internal time reached
-    double hu = 0.0;    // last step size used
-    int nst = 0;        // steps taken in the problem
-    int nfe = 0;        // right-hand-side evaluations
-    int nje = 0;        // Jacobian evaluations
-    int mused = 0;      // method last used: 1 Adams, 2 BDF
-    int nqu = 0;        // order last used
-};
-
 extern Model model;
-extern IntegratorStats integ;
 
 // Storage operations (0 on success, -1 when memory runs out).
 int allocateModelStorage();
