@@ -29,6 +29,9 @@ struct LoadRecord {
     std::vector<Span> numbers;  // numbers converted, in the order read; definition blocks left out
     std::vector<Span> blocks;   // definition blocks: from the form feed to where each ends
 
+    int fileSteps = 0;                         // steps the file gives (the analysis may drop some)
+    std::array<int16_t, MAXMET> fileStatus{};  // metabolite status as written, file order
+
     // Line starts, in file order (metabolites and steps as numbered in the file).
     std::array<std::size_t, MAXMET> stoiRow{}, metLine{}, concLine{};
     std::array<std::size_t, MAXSTEP> stepLine{}, loopRow{}, modifRow{};
@@ -40,7 +43,7 @@ struct LoadRecord {
     bool constByLabel = false;                   // lines bound by label (else by analysed position)
     std::vector<Constant> constants;
 
-    std::size_t unitsLine = 0, datfileLine = 0, scanHeaderLine = 0;
+    std::size_t countsLine = 0, unitsLine = 0, datfileLine = 0, scanHeaderLine = 0;
     std::array<std::size_t, 3> optionLine{};  // option lines A, B, C
     std::vector<std::size_t> datcolLine, scanLine, linkLine;
     std::size_t parametersEnd = 0;  // start of the last line of the parameter section

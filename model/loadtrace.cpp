@@ -76,7 +76,7 @@ void traceFinish(int code, LoadDiagnostic& diag) {
         int line = 0, column = 0;
         lineAndColumn(trace.original, trace.overrunAt, line, column);
         const std::string earlier =
-            "earlier, " + trace.overrun + " (line " + std::to_string(line) + ") took values from the next line";
+            "earlier, on line " + std::to_string(line) + ", " + trace.overrun + ": reading went on into the next line";
         diag.hint = diag.hint.empty() ? earlier : diag.hint + "; " + earlier;
     }
 }

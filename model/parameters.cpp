@@ -159,8 +159,8 @@ bool readKineticConstants(const std::string& text, std::size_t& pos) {
             if (!nextField(text, pos)) return fail(text.size(), j, "is missing: the file ends");
             if (pos > end)
                 traceOverrun(line, [&] {
-                    return "the constant line of " + stepWords(s) + ", holding " + num(j) + " of " + num(nc) +
-                           " constants,";
+                    return "the constant line of " + stepWords(s) + " holds " + num(j) + " of " + num(nc) +
+                           " constants";
                 });
             std::size_t r = pos;
             if (!readDouble(text, r, model.kconst[Idx(s)][j])) {

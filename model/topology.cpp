@@ -109,7 +109,7 @@ bool readRow(const std::string& text, std::size_t& pos, int count, Store store, 
             return false;
         }
         if (pos > end)
-            traceOverrun(rowStart, [&] { return what() + ", holding " + num(i) + " of " + num(count) + " values,"; });
+            traceOverrun(rowStart, [&] { return what() + " holds " + num(i) + " of " + num(count) + " values"; });
         std::size_t r = pos;
         int16_t v;
         const bool read = readInt16(text, r, v);
@@ -190,6 +190,7 @@ bool readMetaboliteLine(const std::string& text, std::size_t& pos, int m, std::s
 // metabolite); T8 metabolite lines. The first failing item's code is returned.
 int parseTopology(const std::string& text, std::size_t& pos) {
     int code = readTitle(text, pos);
+    loadTrace().record->countsLine = pos;
     if (code == 0) code = readCounts(text, pos);
     if (code != 0) return code;
     const int nm = model.nmetab, ns = model.nsteps;
@@ -252,7 +253,10 @@ int parseTopology(const std::string& text, std::size_t& pos) {
             return ERR_LOOP;
         }
     }
-    for (int m = 0; m < nm; ++m)
+    for (int m = 0; m < nm; ++m) {
         if (!readMetaboliteLine(text, pos, m, at.metLine[Idx(m)])) return ERR_STATUS;
+        at.fileStatus[Idx(m)] = model.metstatus[Idx(m)];
+    }
+    at.fileSteps = ns;
     return 0;
 }

@@ -122,8 +122,8 @@ TEST_F(LoaderFiles, ShortRowShiftsTheRest) {
     LoadDiagnostic diag;
     ASSERT_EQ(loadSimulationFile(path, &diag), 19);
     EXPECT_NE(
-        diag.hint.find("earlier, the stoichiometry row of metabolite 1, holding 1 of 2 values, (line 4) took values "
-                       "from the next line"),
+        diag.hint.find("earlier, on line 4, the stoichiometry row of metabolite 1 holds 1 of 2 values: reading went "
+                       "on into the next line"),
         std::string::npos)
         << diag.hint;
 }

@@ -129,7 +129,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> notes;
     const size_t slash = name.find_last_of('/');
     const std::string shortName = slash == std::string::npos ? name : name.substr(slash + 1);
-    if (!readColumnFile(text, file, error) || !renderChart(file, shortName, o, svg, error, notes)) {
+    const bool read = readColumnFile(text, file, error);
+    std::string().swap(text);  // only the values are needed from here on
+    if (!read || !renderChart(file, shortName, o, svg, error, notes)) {
         std::cerr << "enzolt-plot: " << name << ": " << error << "\n";
         return 1;
     }
