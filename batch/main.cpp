@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "batch/filelist.h"
 #include "batch/core.h"
+#include "batch/parts.h"
 #include "batch/process.h"
 #include "batch/random.h"
 #include "model/model.h"
@@ -36,18 +37,37 @@ int main(int argc, char** argv) {
     if (!std::getenv("TZ") && setenv("TZ", "GMT0BST", 1) != 0)
         std::printf("\n  * unable to set GMT, using Pacific time zone (PST)\n");
     tzset();
-    randomSeed(static_cast<uint16_t>(static_cast<unsigned long>(std::time(nullptr)) & 0xffffu));
+    enzolt::batchOptions.clockSeed = static_cast<unsigned>(static_cast<unsigned long>(std::time(nullptr)) & 0xffffu);
     deleteListFile = 0;
     if (isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IONBF, 0);
 
-    if (argc > 1) {
-        if (std::strcmp(argv[1], "-h") == 0) {
+    int first = 1;
+    for (; first < argc; ++first) {
+        const int taken = enzolt::takeScanOption(argc, argv, first);
+        if (taken < 0) return 2;
+        if (taken == 0) break;
+    }
+    randomSeed(static_cast<uint16_t>(enzolt::batchOptions.seed >= 0 ? enzolt::batchOptions.seed
+                                                                    : enzolt::batchOptions.clockSeed));
+    if (enzolt::mergeCount > 0) {
+        if (first >= argc) {
+            std::fputs("enzolt: --merge N LIST: the list is missing\n", stderr);
+            return 2;
+        }
+        return enzolt::mergeSlices(enzolt::mergeCount, argv[first]);
+    }
+    if (enzolt::batchOptions.sliceN > 0 && enzolt::batchOptions.jobs > 1) {
+        std::fputs("enzolt: --slice and -j cannot be combined\n", stderr);
+        return 2;
+    }
+    if (first < argc) {
+        if (first == 1 && std::strcmp(argv[1], "-h") == 0) {
             printHelp();
             return 0;
         }
-        listFileName = argv[1];
+        listFileName = argv[first];
         readFileList(listFileName.c_str());
-        if (argc > 2 && std::strcmp(argv[2], "-d") == 0) deleteListFile = 1;
+        if (argc > first + 1 && std::strcmp(argv[first + 1], "-d") == 0) deleteListFile = 1;
     } else {
         readFileList(nullptr);
     }
@@ -68,7 +88,9 @@ int main(int argc, char** argv) {
 
     for (int i = 0; i < simulationCount; ++i) processFile(i);
 
+    const int recordFailed = enzolt::finishSliceRecord();
     releaseResources();
+    if (recordFailed) abortProgram();
     std::printf("\n");
     std::fflush(stdout);
     beep();

@@ -18,6 +18,8 @@
 #include "steadystate/mca.h"
 #include "steadystate/newton.h"
 
+RunOutcome lastRunOutcome;
+
 namespace {
 
 // Start point of the steady-state search when no time course runs: the
@@ -36,6 +38,7 @@ void startWithoutTimeCourse() {
 // the final state, report section, data line when it follows the time course.
 void runTimeCourse(int verbose) {
     const std::time_t start = std::time(nullptr);
+    lastRunOutcome.integrated = true;
     dynamic();
     const std::time_t end = std::time(nullptr);
     if (!model.opt_trace) setCursor(savedCursorColumn, savedCursorRow);
@@ -58,6 +61,7 @@ void runSteadyState(int verbose) {
     int r = newton();
     if (r != 0) {
         model.tend = 1e10;
+        lastRunOutcome.fallback = lastRunOutcome.integrated = true;
         int_to_ss();
         r = newton();
     }
@@ -70,11 +74,13 @@ void runSteadyState(int verbose) {
     else
         std::printf(".");
     int s = 0;
+    lastRunOutcome.newton = r;
     if (r == 0) {
         computeFluxes(model.xss.data());
         computeTransitionTimes();
         computeElasticities();
         s = computeConcentrationControl();
+        lastRunOutcome.control = s;
         if (s != 1) computeFluxControl();
     }
     if (model.opt_report) reportSteadyState(r, s);
@@ -133,6 +139,7 @@ int runSimulation(const std::string& simfile, int verbose) {
         return 0;
     }
     runFpErrorFlag = 0;
+    lastRunOutcome = RunOutcome{};
     armFpTraps();
     computeRun(simfile, verbose);
     disarmFpTraps();
