@@ -205,6 +205,7 @@ void relay(const std::string& name, long& offset, std::FILE* stream) {
     std::FILE* err = std::freopen(w.err.c_str(), "w", stderr);
     if (!out || !err) _exit(3);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
     PieceSink sink(w.suffix, folder);
     sink.setFileIndex(i);
     runTaskPart(simfile, k, n, sink, k == n);
