@@ -5,3 +5,9 @@ void beep();
 void clearScreen();
 void getCursor(int& column, int& row);
 void setCursor(int column, int row);
+
+// Quiet console: while set, beep, clearScreen, getCursor and setCursor do
+// nothing (getCursor gives column and row 0), and the terminal is neither
+// written to nor asked; for programs that embed the engine. Off by default.
+void setConsoleQuiet(bool quiet);
+bool consoleQuiet();

@@ -20,6 +20,9 @@
 
 namespace {
 
+// What the current run has found so far.
+enzolt::RunOutcome outcome;
+
 // Start point of the steady-state search when no time course runs: the
 // independent metabolites at 10 x ssres, the dependent ones from the
 // conserved totals, so that the start lies on the conservation relationships.
@@ -69,6 +72,7 @@ void runSteadyState(int verbose) {
         std::printf("in %ld s", elapsed);
     else
         std::printf(".");
+    outcome.steadyState = r;
     int s = 0;
     if (r == 0) {
         computeFluxes(model.xss.data());
@@ -76,6 +80,7 @@ void runSteadyState(int verbose) {
         computeElasticities();
         s = computeConcentrationControl();
         if (s != 1) computeFluxControl();
+        outcome.control = s;
     }
     if (model.opt_report) reportSteadyState(r, s);
     if (model.opt_dat && model.dat_unscaled == 0) scaleControlAnalysis();
@@ -124,17 +129,23 @@ void applyParameterLinks() {
     }
 }
 
-// Steps: recovery point; the run with the traps armed; after a trap the
-// recovery point is reached again with -1 and the run is abandoned.
+// Steps: the sink told of the start; recovery point; the run with the traps
+// armed; after a trap the recovery point is reached again with -1 and the run
+// is abandoned; the sink told of the end and what the run found.
 int runSimulation(const std::string& simfile, int verbose) {
+    enzolt::runSink().runStart();
+    outcome = enzolt::RunOutcome{};
     if (sigsetjmp(runRecoveryPoint, 1) != 0) {
         runFpErrorFlag = -1;
         abandonRun();
+        outcome.fpError = fpErrorCode;
+        enzolt::runSink().runEnd(outcome);
         return 0;
     }
     runFpErrorFlag = 0;
     armFpTraps();
     computeRun(simfile, verbose);
     disarmFpTraps();
+    enzolt::runSink().runEnd(outcome);
     return 0;
 }
