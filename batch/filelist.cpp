@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "batch/errors.h"
-#include "batch/runstate.h"
+#include "base/errors.h"
+#include "base/filename.h"
+#include "base/runstate.h"
 #include "model/model.h"
 
 std::vector<std::string> fileList;
@@ -43,7 +44,7 @@ void readFileList(const char* name) {
     if (name) {
         in = std::fopen(name, "r");
         if (!in) {
-            std::fputs(errorMessages[6], stdout);
+            std::fputs(errorMessages[ERR_LISTFILE], stdout);
             abortProgram();
         }
     } else {
@@ -59,16 +60,6 @@ void readFileList(const char* name) {
     }
     simulationCount = static_cast<int16_t>(fileList.size());
     if (name) std::fclose(in);
-}
-
-// Only a separator in the last path component (after the last '/') counts,
-// so a dot in a folder name is never taken for the extension.
-void replaceExtension(std::string& name, char separator, const char* ext) {
-    const size_t slash = name.rfind('/');
-    const size_t start = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = name.rfind(separator);
-    if (dot != std::string::npos && dot >= start) name.erase(dot);
-    name += ext;
 }
 
 void releaseResources() {

@@ -11,8 +11,5 @@ extern int16_t deleteListFile;
 
 // Fills fileList from the named file, or from standard input when name is null.
 void readFileList(const char* name);
-// Replaces everything from the last separator of the last path component
-// with ext (which carries its own dot), or appends ext when there is none.
-void replaceExtension(std::string& name, char separator, const char* ext);
 void releaseResources();
 [[noreturn]] void abortProgram();

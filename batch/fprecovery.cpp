@@ -6,8 +6,7 @@
 
 #include <cstdio>
 
-#include "batch/run.h"
-#include "batch/runstate.h"
+#include "base/runstate.h"
 
 sigjmp_buf runRecoveryPoint;
 int16_t runFpErrorFlag = 0;

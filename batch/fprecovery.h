@@ -16,6 +16,11 @@ void armFpTraps();
 void disarmFpTraps();
 // Records the code, beeps and returns to the recovery point with -1.
 [[noreturn]] void fpErrorHandler(int code);
+// Installs the floating-point trap handler for the whole batch; 0, or -1 when
+// it cannot be installed. The traps themselves are armed only while a run computes.
+int installFpErrorHandler();
+// The recorded error's text and code on standard output.
+void reportFpError();
 // Code of the floating-point error table for a trap's si_code.
 int16_t fpErrorCodeFor(int siCode);
 // Text of a code of the floating-point error table.

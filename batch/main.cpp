@@ -6,12 +6,12 @@
 #include <cstring>
 #include <ctime>
 
-#include "batch/console.h"
-#include "batch/errors.h"
+#include "base/console.h"
+#include "base/errors.h"
 #include "batch/filelist.h"
-#include "batch/run.h"
-#include "batch/scan.h"
-#include "kinetics/registry.h"
+#include "batch/core.h"
+#include "batch/process.h"
+#include "batch/random.h"
 #include "model/model.h"
 
 namespace {
@@ -52,12 +52,12 @@ int main(int argc, char** argv) {
         readFileList(nullptr);
     }
 
-    if (allocateModelStorage() == -1) {
+    const int started = enzolt::startEngine();
+    if (started == enzolt::START_NO_MEMORY) {
         std::fputs("\nnot enough memory for ENZOLT!", stderr);
         abortProgram();
     }
-    initKineticTypes();
-    if (installFpErrorHandler() != 0) {
+    if (started == enzolt::START_NO_TRAP_HANDLER) {
         std::printf("  * ERROR - Couldn't set floating point error handler\n");
         abortProgram();
     }

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "batch/scan.h"
+#include "batch/random.h"
 
 namespace {
 

@@ -3,21 +3,18 @@
 #include <cstdio>
 #include <ctime>
 
-#include "batch/console.h"
-#include "batch/errors.h"
-#include "batch/filelist.h"
+#include "base/console.h"
 #include "batch/fprecovery.h"
-#include "batch/runstate.h"
-#include "batch/scan.h"
-#include "integration/dynamic.h"
-#include "integration/lsoda.h"
-#include "integration/rates.h"
+#include "base/runstate.h"
+#include "base/sink.h"
+#include "drivers/dynamic.h"
+#include "lsoda/lsoda.h"
+#include "rates/rates.h"
 #include "kinetics/binding.h"
 #include "model/analysis.h"
-#include "model/loader.h"
 #include "model/model.h"
-#include "output/datafile.h"
-#include "output/report.h"
+#include "columns/datafile.h"
+#include "report/report.h"
 #include "steadystate/mca.h"
 #include "steadystate/newton.h"
 
@@ -87,11 +84,11 @@ void runSteadyState(int verbose) {
 }
 
 // Steps 2 to 8 of a run, computed with the traps armed.
-void computeRun(int i, int verbose) {
+void computeRun(const std::string& simfile, int verbose) {
     for (int m = model.nindep; m < model.nmetab; ++m) model.x[m] = model.x0[m];
     if (model.nlink) applyParameterLinks();
     computeConservedTotals();
-    if (model.opt_report) reportHeader(i);
+    if (model.opt_report) reportHeader(simfile);
     if (model.opt_dyn)
         runTimeCourse(verbose);
     else
@@ -104,7 +101,7 @@ void computeRun(int i, int verbose) {
 // files, the integrator's storage), then the error goes to the console, the
 // report and the data file.
 void abandonRun() {
-    closeRunFiles();
+    enzolt::runSink().abandon();
     releaseIntegratorStorage();
     reportFpError();
     if (model.opt_report) reportFpErrorSection();
@@ -129,7 +126,7 @@ void applyParameterLinks() {
 
 // Steps: recovery point; the run with the traps armed; after a trap the
 // recovery point is reached again with -1 and the run is abandoned.
-int runSimulation(int i, int verbose) {
+int runSimulation(const std::string& simfile, int verbose) {
     if (sigsetjmp(runRecoveryPoint, 1) != 0) {
         runFpErrorFlag = -1;
         abandonRun();
@@ -137,39 +134,7 @@ int runSimulation(int i, int verbose) {
     }
     runFpErrorFlag = 0;
     armFpTraps();
-    computeRun(i, verbose);
+    computeRun(simfile, verbose);
     disarmFpTraps();
     return 0;
-}
-
-// Steps: save the cursor, "processing" line, load (a load error ends the
-// batch), fresh time-course file, bind the kinetics, start the data file,
-// one run or a scan, title line at the end of the data file.
-void processFile(int i) {
-    const std::string& name = fileList[static_cast<size_t>(i)];
-    getCursor(savedCursorColumn, savedCursorRow);
-    std::printf("\n\nprocessing %s: ", name.c_str());
-    const int code = loadSimulationFile(name);
-    if (code != 0) {
-        printErrorMessage(code);
-        abortProgram();
-    }
-    if (model.opt_dyn) {
-        resetState(nullptr);
-        dynfile = name;
-        replaceExtension(dynfile, '.', ".dyn");
-        std::remove(dynfile.c_str());
-    }
-    bindKinetics();
-    if (model.opt_dat && model.opt_append == 0) dat_reset();
-    if (model.opt_dat && model.dat_titles == 0) dat_header();
-    if (model.scan_mode == 1 && model.nscan > 0) {
-        scanPointCounter = 0;
-        nestedScan(model.nscan - 1, i);
-    } else if (model.scan_mode == 2) {
-        randomSampleScan(i);
-    } else {
-        runSimulation(i, 1);
-    }
-    if (model.dat_titles == 1 && model.opt_dat) dat_header();
 }

@@ -1,11 +1,10 @@
 #pragma once
 
-void processFile(int i);
-int runSimulation(int i, int verbose);
+#include <string>
+
+// One run of the simulation file simfile (its report is simfile with ".txt");
+// verbose 1 prints the timing lines of a single run, 0 the dots of a scan point.
+int runSimulation(const std::string& simfile, int verbose);
 // Restores the independent concentrations and, unless p is &model.tend, tend.
 void resetState(double* p);
 void applyParameterLinks();
-// Installs the floating-point trap handler for the whole batch; 0, or -1 when
-// it cannot be installed. The traps themselves are armed only while a run computes.
-int installFpErrorHandler();
-void reportFpError();

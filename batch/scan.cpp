@@ -4,9 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "batch/random.h"
 #include "batch/run.h"
 #include "model/model.h"
-#include "output/datafile.h"
+#include "columns/datafile.h"
 
 uint32_t scanPointCounter = 0;
 
@@ -42,17 +43,17 @@ double gridValue(const ScanParameter& r, int k) {
 // inner dimensions (or, at d = 0, one numbered point); step the parameter on;
 // after each step of the outermost of two or more dimensions, an empty line
 // in the data file. A dimension with 0 intervals runs its minimum once.
-void nestedScan(int d, int i) {
+void nestedScan(int d, const std::string& simfile) {
     const ScanParameter& r = scanned(d);
     const int n = r.intervals > 0 ? r.intervals : 0;
     setScanned(r, r.min);
     for (int k = 0; k <= n; ++k) {
         if (d > 0) {
-            nestedScan(d - 1, i);
+            nestedScan(d - 1, simfile);
         } else {
             ++scanPointCounter;
             std::printf("\n %lu ", static_cast<unsigned long>(scanPointCounter));
-            runSimulation(i, 0);
+            runSimulation(simfile, 0);
         }
         if (n > 0) setScanned(r, gridValue(r, k + 1));
         if (model.nscan >= 2 && d == model.nscan - 1 && model.opt_dat) dat_blank();
@@ -69,10 +70,10 @@ void drawRandomPoint() {
 
 // Steps, per sample p from 0: one uniform draw per parameter in dimension
 // order, the number p, one quiet run.
-void randomSampleScan(int i) {
+void randomSampleScan(const std::string& simfile) {
     for (uint32_t p = 0; static_cast<int32_t>(p) < model.scan_samples; ++p) {
         drawRandomPoint();
         std::printf("\n %lu ", static_cast<unsigned long>(p));
-        runSimulation(i, 0);
+        runSimulation(simfile, 0);
     }
 }

@@ -1,14 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 extern uint32_t scanPointCounter;  // grid points run in the current simulation file
 // Runs the grid over dimensions d, d-1, ..., 0 (outer dimensions held).
-void nestedScan(int d, int i);
+void nestedScan(int d, const std::string& simfile);
 // Runs scan_samples points drawn at random within the ranges.
-void randomSampleScan(int i);
+void randomSampleScan(const std::string& simfile);
 // Sets every scanned parameter to a value drawn at random within its range,
 // in dimension order (one point of randomSampleScan).
 void drawRandomPoint();
-void randomSeed(uint16_t s);
-unsigned randomNext();   // next 16-bit value of the shift-register generator
-double randomUniform();  // next value / 65536

@@ -13,9 +13,8 @@
 
 #include <vector>
 
-#include "integration/lsoda.h"
-#include "model/model.h"
-#include "tests/integration/lsoda_problems.h"
+#include "lsoda/lsoda.h"
+#include "tests/lsoda/lsoda_problems.h"
 
 namespace {
 
@@ -28,9 +27,11 @@ double integrateChain(std::vector<double>& y, const std::vector<double>& rtol, c
     double tout = 0.0;
     const double step = 100.0 / NPOINTS;
     int istate = 1;
+    LsodaOptions options;
+    options.rtol = rtol.data();
+    options.atol = atol.data();
     for (int k = 0; k <= NPOINTS; ++k) {
-        lsoda(mmChainRhs, MMCHAIN_NEQ, y.data(), &t, tout, 1, rtol.data(), atol.data(), 1, &istate, 1, 2, 0, 0, 0, 1000,
-              0, 12, 5, 0.0, 0.0, 0.0, 0.0);
+        lsoda(mmChainRhs, MMCHAIN_NEQ, y.data(), &t, tout, &istate, options);
         tout = tout + step;
     }
     releaseIntegratorStorage();

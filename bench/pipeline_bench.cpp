@@ -16,14 +16,16 @@
 #include <vector>
 
 #include "batch/filelist.h"
+#include "batch/fprecovery.h"
 #include "batch/run.h"
-#include "batch/runstate.h"
+#include "base/runstate.h"
+#include "batch/random.h"
 #include "batch/scan.h"
 #include "kinetics/binding.h"
 #include "kinetics/registry.h"
 #include "model/loader.h"
 #include "model/model.h"
-#include "output/datafile.h"
+#include "columns/datafile.h"
 
 namespace {
 
@@ -70,7 +72,7 @@ void pipelineScanPoint(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         drawRandomPoint();
-        runSimulation(0, 0);
+        runSimulation(fileList[0], 0);
         const auto end = std::chrono::steady_clock::now();
         seconds.push_back(std::chrono::duration<double>(end - start).count());
     }

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "lsoda/lsoda.h"
 #include "model/model.h"
 
 namespace {

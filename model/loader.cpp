@@ -5,8 +5,10 @@
 #include <new>
 #include <string>
 
+#include "base/errorcodes.h"
 #include "model/analysis.h"
 #include "model/loader_parts.h"
+#include "model/loadtrace.h"
 #include "model/model.h"
 #include "model/order.h"
 #include "model/textscan.h"
@@ -15,8 +17,6 @@
 namespace {
 
 using Idx = std::size_t;
-
-constexpr int ERR_MEMORY = 4, ERR_LOAD = 9, ERR_NSTEPS = 11, ERR_NMETAB = 12, ERR_KTYPE = 16, ERR_INCOMPLETE = 24;
 
 // The whole file into text; false when it cannot be opened or read.
 bool readWholeFile(const std::string& path, std::string& text) {
@@ -69,26 +69,65 @@ void countModifiers(int s, int nm, int& marked, int& inRange) {
     }
 }
 
+std::string num(int n) { return std::to_string(n); }
+
+// "step 2 (removal), type 3 (mass action)" for the step of file index s.
+std::string stepTypeWords(int s) {
+    const int t = model.kinetype[Idx(s)];
+    const KineticType& r = model.ktype_table[Idx(t)];
+    return "step " + num(s + 1) + " (" + model.stepname[Idx(s)] + "), type " + num(t < NBUILTIN_TYPES ? t : 35) + " (" +
+           (r.name != nullptr ? r.name : "") + ")";
+}
+
+// A failed check of step s: its code, and the line it concerns.
+void failCheck(int& code, int fail, std::size_t at, std::string what) {
+    code = fail;
+    traceFail(at, [&] { return what; });
+}
+
 // The checks of one step; code is overwritten by every check that fails.
 void checkStep(int s, int& code) {
+    const LoadRecord& at = *loadTrace().record;
     const int t = model.kinetype[Idx(s)];
     if (t < 0 || t == 33 || t >= model.nktypes) {
         code = ERR_KTYPE;
+        traceFail(
+            skipBlanks(*loadTrace().text, at.stepLine[Idx(s)]),
+            [&] { return "step " + num(s + 1) + " (" + model.stepname[Idx(s)] + "): no kinetic type " + num(t); },
+            [] { return std::string("built-in types are 1..32 and 34; 35 and up name a definition block"); });
         return;
     }
     const KineticType& r = model.ktype_table[Idx(t)];
     const bool massAction = r.name != nullptr && std::strcmp(r.name, "mass action") == 0;
     const int ns = countSlots(s, true), np = countSlots(s, false);
-    if (t == 0) code = ERR_INCOMPLETE;
-    if (ns < r.nsubstrates) code = ERR_KTYPE;
-    if (ns > r.nsubstrates && massAction) code = ERR_KTYPE;
-    if (np < r.nproducts) code = ERR_KTYPE;
-    if (np > r.nproducts && massAction) code = ERR_KTYPE;
+    const bool describe = loadTrace().describe;
+    auto slots = [&](int want, int have, const char* what, bool exactly) {
+        return describe ? stepTypeWords(s) + " takes " + (exactly ? "exactly " : "at least ") + num(want) + " " + what +
+                              ", its interaction loop row names " + num(have)
+                        : std::string();
+    };
+    const std::size_t loop = at.loopRow[Idx(s)], modif = at.modifRow[Idx(s)];
+    if (t == 0)
+        failCheck(code, ERR_INCOMPLETE, at.stepLine[Idx(s)],
+                  describe ? stepTypeWords(s) + ": the type is not defined" : "");
+    if (ns < r.nsubstrates) failCheck(code, ERR_KTYPE, loop, slots(r.nsubstrates, ns, "substrate(s)", massAction));
+    if (ns > r.nsubstrates && massAction)
+        failCheck(code, ERR_KTYPE, loop, slots(r.nsubstrates, ns, "substrate(s)", true));
+    if (np < r.nproducts) failCheck(code, ERR_KTYPE, loop, slots(r.nproducts, np, "product(s)", massAction));
+    if (np > r.nproducts && massAction) failCheck(code, ERR_KTYPE, loop, slots(r.nproducts, np, "product(s)", true));
     if (r.nmodifiers != 0) {
         int marked, inRange;
         countModifiers(s, r.nmodifiers, marked, inRange);
-        if (marked != r.nmodifiers) code = ERR_INCOMPLETE;
-        if (inRange < r.nmodifiers) code = ERR_INCOMPLETE;
+        auto mods = [&](const char* how, int have) {
+            return describe ? stepTypeWords(s) + " takes " + num(r.nmodifiers) + " modifier(s) with ordinals 1.." +
+                                  num(r.nmodifiers) + "; its modifier row " + how + " " + num(have)
+                            : std::string();
+        };
+        if (marked != r.nmodifiers) failCheck(code, ERR_INCOMPLETE, modif, mods("marks", marked));
+        if (inRange < r.nmodifiers) {
+            code = ERR_INCOMPLETE;
+            if (marked == r.nmodifiers) failCheck(code, ERR_INCOMPLETE, modif, mods("has in that range", inRange));
+        }
     }
 }
 
@@ -98,11 +137,31 @@ void checkStep(int s, int& code) {
 // the next form feed, the block after it parsed into udf_work, then either
 // the installed function of the same name shared or the new one installed.
 int readDefinitionBlocks(std::string& text, std::size_t& pos) {
+    LoadTrace& trace = loadTrace();
     for (int s = 0; s < model.nsteps; ++s) {
         if (model.kinetype[Idx(s)] < NBUILTIN_TYPES || !model.udf_pending[Idx(s)]) continue;
+        auto step = [s] {
+            return "step " + num(s + 1) + " (" + model.stepname[Idx(s)] + ") of type code " +
+                   num(model.kinetype[Idx(s)]);
+        };
         std::size_t ff;
-        if (!findChar(text, pos, '\f', ff)) return ERR_LOAD;
-        if (parseUserFunction(text, ff + 1, pos) != 0) return ERR_LOAD;
+        if (!findChar(text, pos, '\f', ff)) {
+            traceFail(
+                text.size(), [&] { return "no definition block is left for " + step(); },
+                [] { return std::string("each user type code needs a block after a form feed"); });
+            return ERR_LOAD;
+        }
+        if (parseUserFunction(text, ff + 1, pos) != 0) {
+            traceFail(
+                ff + 1, [&] { return "the definition block for " + step() + " cannot be read"; },
+                [] {
+                    return std::string(
+                        "a block holds the name line, the counts line, the node line, the symbol lines and the number "
+                        "lines; the counts must agree with the symbols' roles");
+                });
+            return ERR_LOAD;
+        }
+        if (trace.recording) trace.record->blocks.push_back({ff, pos});
         const int k = installedFunction(model.udf_work);
         if (k >= 0) {
             shareUserFunction(s, k);
@@ -119,37 +178,68 @@ int readDefinitionBlocks(std::string& text, std::size_t& pos) {
 // the type's number of modifiers marked with ordinals 1..that number.
 int checkTopology() {
     int code = 0;
-    if (model.nsteps < 1 || model.nsteps > MAXSTEP) code = ERR_NSTEPS;
-    if (model.nmetab < 1 || model.nmetab > MAXMET) code = ERR_NMETAB;
+    if (model.nsteps < 1 || model.nsteps > MAXSTEP) code = ERR_NSTEPS_CHECK;
+    if (model.nmetab < 1 || model.nmetab > MAXMET) code = ERR_NMETAB_CHECK;
     if (code != 0) return code;
     for (int s = 0; s < model.nsteps; ++s) checkStep(s, code);
     return code;
 }
 
+namespace {
+
 // Steps: read the file; topology; reset the kinetic state; definition blocks;
 // topology checks; stoichiometric analysis and the analysed order carried to
 // every table; sizing of the per-model blocks; parameter section.
-int loadSimulationFile(const std::string& path) {
+int loadText(const std::string& path, std::string& text) {
+    LoadTrace& trace = loadTrace();
+    if (!readWholeFile(path, text)) {
+        traceFail(std::string::npos, [&] { return "the file " + path + " cannot be opened or read"; });
+        return ERR_LOAD;
+    }
+    traceText(text);
+
+    std::size_t pos = 0;
+    if (trace.recording) setNumberLog(&trace.record->numbers);
+    int code = parseTopology(text, pos);
+    setNumberLog(nullptr);
+    if (code != 0) return code;
+
+    resetKineticState();
+    code = readDefinitionBlocks(text, pos);
+    if (code != 0) return code;
+
+    code = checkTopology();
+    if (code != 0) return code;
+
+    const int filesteps = model.nsteps;
+    analyseStoichiometry();
+    applyAnalysedOrder(filesteps);
+
+    if (sizeKineticConstants() != 0 || sizeStepMetabolites() != 0 || buildQuantityTables() != 0) {
+        traceFail(std::string::npos, [] { return std::string("memory for the model tables ran out"); });
+        return ERR_MEMORY;
+    }
+    if (trace.recording) setNumberLog(&trace.record->numbers);
+    code = parseParameters(text, pos);
+    setNumberLog(nullptr);
+    return code;
+}
+
+}  // namespace
+
+int loadSimulationFile(const std::string& path, LoadDiagnostic* diag, LoadRecord* record) {
+    int code;
+    std::string text;
+    if (record != nullptr) *record = LoadRecord();
+    traceStart(text, diag != nullptr, record);
     try {
-        std::string text;
-        if (!readWholeFile(path, text)) return ERR_LOAD;
-
-        std::size_t pos = 0;
-        int code = parseTopology(text, pos);
-        if (code != 0) return code;
-
-        resetKineticState();
-        code = readDefinitionBlocks(text, pos);
-        if (code != 0) return code;
-
-        code = checkTopology();
-        if (code != 0) return code;
-
-        const int filesteps = model.nsteps;
-        analyseStoichiometry();
-        applyAnalysedOrder(filesteps);
-
-        if (sizeKineticConstants() != 0 || sizeStepMetabolites() != 0 || buildQuantityTables() != 0) return ERR_MEMORY;
-        return parseParameters(text, pos);
-    } catch (const std::bad_alloc&) { return ERR_MEMORY; }
+        code = loadText(path, text);
+    } catch (const std::bad_alloc&) {
+        setNumberLog(nullptr);
+        traceFail(std::string::npos, [] { return std::string("memory ran out"); });
+        code = ERR_MEMORY;
+    }
+    if (diag != nullptr) traceFinish(code, *diag);
+    traceStop();
+    return code;
 }

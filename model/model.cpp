@@ -2,8 +2,11 @@
 
 #include <new>
 
+#include "lsoda/lsoda.h"
+
+namespace enzolt {
 Model model;
-IntegratorStats integ;
+}
 
 namespace {
 

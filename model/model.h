@@ -9,16 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "model/limits.h"
 #include "model/userfunction.h"
 
-constexpr int MAXMET = 45;          // metabolites per model
-constexpr int MAXSTEP = 45;         // reaction steps per model
-constexpr int MAXSLOT = 20;         // substrate/product slots per interaction-loop row
-constexpr int NAME_LEN = 20;        // metabolite and step names
-constexpr int TITLE_LEN = 255;      // model title
-constexpr int UNIT_LEN = 31;        // each unit text
-constexpr int DATFILE_LEN = 149;    // data file name
-constexpr int NBUILTIN_TYPES = 35;  // kinetic type codes 0..34; 35+k is user function k
+// The model types and the model itself are in namespace enzolt, so that the
+// core links beside a library with a global model class of its own; the rest
+// of the core names them unqualified.
+namespace enzolt {
 
 // Registry record of one kinetic type (built-in 0..34, user-defined 35 and up).
 struct KineticType {
@@ -138,19 +135,18 @@ struct Model {
     std::vector<std::string> datcol_title;  // column titles, each at most dat_colwidth characters
 };
 
-// Statistics that the integrator exposes after every call.
-struct IntegratorStats {
-    double tcur = 0.0;  // current internal time reached
-    double hu = 0.0;    // last step size used
-    int nst = 0;        // steps taken in the problem
-    int nfe = 0;        // right-hand-side evaluations
-    int nje = 0;        // Jacobian evaluations
-    int mused = 0;      // method last used: 1 Adams, 2 BDF
-    int nqu = 0;        // order last used
-};
-
 extern Model model;
-extern IntegratorStats integ;
+
+}  // namespace enzolt
+
+using enzolt::KineticType;
+using enzolt::Matrix45d;
+using enzolt::Matrix45f;
+using enzolt::Matrix45s;
+using enzolt::Model;
+using enzolt::model;
+using enzolt::ScanParameter;
+using enzolt::Vector45d;
 
 // Storage operations (0 on success, -1 when memory runs out).
 int allocateModelStorage();

@@ -4,6 +4,15 @@
 
 namespace {
 
+std::vector<TextSpan>* numberLog = nullptr;
+
+void logNumber(std::size_t start, std::size_t end) {
+    if (numberLog == nullptr) return;
+    try {
+        numberLog->push_back({start, end});
+    } catch (...) { numberLog = nullptr; }
+}
+
 bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Optional sign and decimal digits, accumulated modulo 2^32.
@@ -21,11 +30,14 @@ bool readDigits(const std::string& text, std::size_t& r, uint32_t& value) {
         ++p;
     }
     value = negative ? 0u - v : v;
+    logNumber(skipWhite(text, r), p);
     r = p;
     return true;
 }
 
 }  // namespace
+
+void setNumberLog(std::vector<TextSpan>* log) { numberLog = log; }
 
 bool findChar(const std::string& text, std::size_t p, char c, std::size_t& at) {
     for (; p < text.size() && text[p] != '\0'; ++p) {
@@ -89,6 +101,7 @@ bool readReal(const std::string& text, std::size_t& r, T& value, T (*convert)(co
     const T v = convert(start, &end);
     if (end == start) return false;
     value = v;
+    logNumber(skipWhite(text, r), r + static_cast<std::size_t>(end - start));
     r += static_cast<std::size_t>(end - start);
     return true;
 }

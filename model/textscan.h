@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Character at p, or NUL at and beyond the end.
 inline char charAt(const std::string& text, std::size_t p) { return p < text.size() ? text[p] : '\0'; }
@@ -40,3 +41,13 @@ bool readWord(const std::string& text, std::size_t& r, std::size_t maxlen, std::
 
 // The text from p up to the end of its line, without a CR before the LF, cut to maxlen.
 std::string restOfLine(const std::string& text, std::size_t p, std::size_t maxlen);
+
+// A stretch of the text: its first character and the character after it.
+struct TextSpan {
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
+// While a log is set, every number that a conversion reads is appended to it
+// (from its first character after the skipped white space); null stops it.
+void setNumberLog(std::vector<TextSpan>* log);

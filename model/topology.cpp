@@ -1,15 +1,16 @@
 #include <cstring>
 
+#include <string>
+
+#include "base/errorcodes.h"
 #include "model/loader_parts.h"
+#include "model/loadtrace.h"
 #include "model/model.h"
 #include "model/textscan.h"
 
 namespace {
 
 using Idx = std::size_t;
-
-constexpr int ERR_TITLE = 13, ERR_NSTEPS = 15, ERR_KTYPE = 16, ERR_NMETAB = 17, ERR_STOI = 18, ERR_LOOP = 19,
-              ERR_STATUS = 20;
 
 // "version %f" on the first line (without its LF): the number, or 0.
 float scanVersion(const std::string& text, std::size_t lf) {
@@ -22,16 +23,28 @@ float scanVersion(const std::string& text, std::size_t lf) {
     return readFloat(line, r, v) ? v : 0.0f;
 }
 
+std::string num(int n) { return std::to_string(n); }
+
+// "step 2 (removal)" for the step of file index s once its line is read.
+std::string stepWords(int s) { return "step " + num(s + 1) + " (" + model.stepname[Idx(s)] + ")"; }
+
 // [version <real>]
 // <title>
 int readTitle(const std::string& text, std::size_t& pos) {
     std::size_t lf;
-    if (!findChar(text, 0, '\n', lf)) return ERR_TITLE;
+    if (!findChar(text, 0, '\n', lf)) {
+        traceFail(text.size(), [] { return std::string("the first line (version or title) has no line feed"); });
+        return ERR_TITLE;
+    }
     model.version = scanVersion(text, lf);
     std::size_t start = 0;
     if (model.version != 0.0f) {
         start = lf + 1;
-        if (!findChar(text, start, '\n', lf)) return ERR_TITLE;
+        if (!findChar(text, start, '\n', lf)) {
+            traceFail(text.size(),
+                      [] { return std::string("the title line after the version line has no line feed"); });
+            return ERR_TITLE;
+        }
     }
     model.title = restOfLine(text, start, TITLE_LEN);
     pos = lf + 1;
@@ -40,43 +53,105 @@ int readTitle(const std::string& text, std::size_t& pos) {
 
 // <nsteps> <nmetab>        (nsteps first on the line)
 int readCounts(const std::string& text, std::size_t& pos) {
-    std::size_t r = pos;
-    if (!readInt16(text, r, model.nsteps) || model.nsteps < 1 || model.nsteps > MAXSTEP) return ERR_NSTEPS;
-    if (!nextField(text, pos)) return ERR_NMETAB;
-    r = pos;
-    if (!readInt16(text, r, model.nmetab) || model.nmetab < 1 || model.nmetab > MAXMET) return ERR_NMETAB;
-    return 0;
+    auto count = [&text](std::size_t at, int16_t& n, int code, const char* what, int limit) {
+        std::size_t r = at;
+        const bool read = readInt16(text, r, n);
+        if (read && n >= 1 && n <= limit) return 0;
+        traceFail(
+            skipWhite(text, at),
+            [&] {
+                return std::string("the number of ") + what +
+                       (read ? " is " + num(n) + ", outside 1.." + num(limit) : " " + unreadAt(at));
+            },
+            [] { return std::string("the counts line holds the number of steps, then the number of metabolites"); });
+        return code;
+    };
+    const std::size_t line = pos;
+    int code = count(pos, model.nsteps, ERR_NSTEPS, "steps", MAXSTEP);
+    if (code != 0) return code;
+    if (!nextField(text, pos)) {
+        traceFail(
+            lineEnd(text, line), [] { return std::string("the number of metabolites is missing"); },
+            [] { return std::string("the counts line holds the number of steps, then the number of metabolites"); });
+        return ERR_NMETAB;
+    }
+    return count(pos, model.nmetab, ERR_NMETAB, "metabolites", MAXMET);
 }
+
+// Why a row stopped at value i: the text ended, a value is not a number, or
+// (value read) it is out of range.
+struct RowStop {
+    int value = -1;  // index of the failing value, -1 when the row was read
+    std::size_t at = 0;
+    bool outOfRange = false;
+    bool ended = false;  // no next line
+};
 
 // One row of integers: next line, blanks skipped, the first value; each
 // further value after the next field. store(i, value) keeps value i and
-// returns false when it is out of range.
-template <typename Store>
-bool readRow(const std::string& text, std::size_t& pos, int count, Store store) {
-    if (!nextLine(text, pos)) return false;
+// returns false when it is out of range. rowStart gets the row's first
+// character; stop tells where a failing row stopped; what(), the row in
+// words, is asked for when a value came from the next line.
+template <typename Store, typename What>
+bool readRow(const std::string& text, std::size_t& pos, int count, Store store, std::size_t& rowStart, RowStop& stop,
+             What what) {
+    stop = RowStop();
+    if (!nextLine(text, pos)) {
+        stop = {0, text.size(), false, true};
+        return false;
+    }
+    rowStart = pos;
+    const std::size_t end = lineEnd(text, pos);
     pos = skipBlanks(text, pos);
     for (int i = 0; i < count; ++i) {
-        if (i > 0 && !nextField(text, pos)) return false;
+        if (i > 0 && !nextField(text, pos)) {
+            stop = {i, text.size(), false, true};
+            return false;
+        }
+        if (pos > end)
+            traceOverrun(rowStart, [&] { return what() + " holds " + num(i) + " of " + num(count) + " values"; });
         std::size_t r = pos;
         int16_t v;
-        if (!readInt16(text, r, v) || !store(i, v)) return false;
+        const bool read = readInt16(text, r, v);
+        if (!read || !store(i, v)) {
+            stop = {i, skipWhite(text, pos), read, false};
+            return false;
+        }
     }
     return true;
 }
 
+// The failing value of a row in words: "value 2 of 20 is not a number (found "x")".
+std::string stopWords(const std::string& text, const RowStop& stop, const char* value, int count) {
+    std::string w = std::string(value) + " " + num(stop.value + 1) + " of " + num(count);
+    if (stop.ended) return w + " is missing: the file ends";
+    if (stop.outOfRange) return w + " is out of range";
+    (void)text;
+    return w + " " + unreadAt(stop.at);
+}
+
 // <kinetic type> <flag> <step name, may contain blanks>
-bool readStepLine(const std::string& text, std::size_t& pos, int s) {
-    if (!nextLine(text, pos)) return false;
+bool readStepLine(const std::string& text, std::size_t& pos, int s, std::size_t& lineStart) {
+    const int ns = model.nsteps;
+    auto fail = [s, ns](std::size_t at, std::string what) {
+        traceFail(
+            at, [&] { return "step line " + num(s + 1) + " of " + num(ns) + ": " + what; },
+            [] { return std::string("a step line holds the kinetic type code, a flag (0) and the step name"); });
+        return false;
+    };
+    if (!nextLine(text, pos)) return fail(text.size(), "missing: the file ends");
+    lineStart = pos;
     pos = skipBlanks(text, pos);
     std::size_t r = pos;
     int16_t code, flag;
-    if (!readInt16(text, r, code) || code < -1) return false;
-    if (!nextField(text, pos)) return false;
+    if (!readInt16(text, r, code)) return fail(skipWhite(text, pos), "the kinetic type code " + unreadAt(pos));
+    if (code < -1) return fail(skipWhite(text, pos), "the kinetic type code " + num(code) + " is below -1");
+    if (!nextField(text, pos)) return fail(lineEnd(text, pos), "the flag is missing");
     r = pos;
-    if (!readInt16(text, r, flag)) return false;
+    if (!readInt16(text, r, flag)) return fail(skipWhite(text, pos), "the flag " + unreadAt(pos));
     const std::size_t end = lineEnd(text, pos);
     std::size_t blank;
-    if (!findChar(text, pos, ' ', blank) || blank > end) return false;
+    if (!findChar(text, pos, ' ', blank) || blank > end) return fail(end, "the step name is missing after the flag");
     model.kinetype[Idx(s)] = code;
     model.stepflag[Idx(s)] = static_cast<uint8_t>(flag);
     model.stepname[Idx(s)] = restOfLine(text, skipBlanks(text, blank), NAME_LEN);
@@ -85,12 +160,23 @@ bool readStepLine(const std::string& text, std::size_t& pos, int s) {
 }
 
 // <status> <name>          (name one word; 21 characters read, 20 kept)
-bool readMetaboliteLine(const std::string& text, std::size_t& pos, int m) {
-    if (!nextLine(text, pos)) return false;
+bool readMetaboliteLine(const std::string& text, std::size_t& pos, int m, std::size_t& lineStart) {
+    const int nm = model.nmetab;
+    auto fail = [m, nm](std::size_t at, std::string what) {
+        traceFail(
+            at, [&] { return "metabolite line " + num(m + 1) + " of " + num(nm) + ": " + what; },
+            [] {
+                return std::string("a metabolite line holds the status (1 internal, 0 external) and a one-word name");
+            });
+        return false;
+    };
+    if (!nextLine(text, pos)) return fail(text.size(), "missing: the file ends");
+    lineStart = pos;
     std::size_t r = pos;
     int16_t status;
     std::string name;
-    if (!readInt16(text, r, status) || !readWord(text, r, NAME_LEN + 1, name)) return false;
+    if (!readInt16(text, r, status)) return fail(skipWhite(text, pos), "the status " + unreadAt(pos));
+    if (!readWord(text, r, NAME_LEN + 1, name)) return fail(skipWhite(text, r), "the name is missing");
     model.metstatus[Idx(m)] = status;
     model.metname[Idx(m)] = name.substr(0, NAME_LEN);
     return true;
@@ -104,35 +190,73 @@ bool readMetaboliteLine(const std::string& text, std::size_t& pos, int m) {
 // metabolite); T8 metabolite lines. The first failing item's code is returned.
 int parseTopology(const std::string& text, std::size_t& pos) {
     int code = readTitle(text, pos);
+    loadTrace().record->countsLine = pos;
     if (code == 0) code = readCounts(text, pos);
     if (code != 0) return code;
     const int nm = model.nmetab, ns = model.nsteps;
+    LoadRecord& at = *loadTrace().record;
+    RowStop stop;
 
     for (int m = 0; m < nm; ++m) {
         auto store = [m](int s, int16_t v) {
             model.stoi[Idx(m)][Idx(s)] = v;
             return true;
         };
-        if (!readRow(text, pos, ns, store)) return ERR_STOI;
+        auto what = [m] { return "the stoichiometry row of metabolite " + num(m + 1); };
+        if (!readRow(text, pos, ns, store, at.stoiRow[Idx(m)], stop, what)) {
+            traceFail(
+                stop.at, [&] { return what() + " of " + num(nm) + ": " + stopWords(text, stop, "coefficient", ns); },
+                [ns, nm] {
+                    return "the matrix has one row per metabolite (" + num(nm) + ") with one coefficient per step (" +
+                           num(ns) + ")";
+                });
+            return ERR_STOI;
+        }
     }
     for (int s = 0; s < ns; ++s)
-        if (!readStepLine(text, pos, s)) return ERR_KTYPE;
+        if (!readStepLine(text, pos, s, at.stepLine[Idx(s)])) return ERR_KTYPE;
     for (int s = 0; s < ns; ++s) {
         auto store = [s, nm](int slot, int16_t v) {
             const int8_t v8 = static_cast<int8_t>(v);
             model.loopmat[Idx(s)][Idx(slot)] = v8;
             return v8 >= -nm && v8 <= nm;
         };
-        if (!readRow(text, pos, MAXSLOT, store)) return ERR_LOOP;
+        auto what = [s] { return "the interaction loop row of " + stepWords(s); };
+        if (!readRow(text, pos, MAXSLOT, store, at.loopRow[Idx(s)], stop, what)) {
+            traceFail(
+                stop.at,
+                [&] {
+                    std::string w = what() + ": " + stopWords(text, stop, "slot", MAXSLOT);
+                    if (stop.outOfRange) w += ": it names metabolite " + num(model.loopmat[Idx(s)][Idx(stop.value)]);
+                    return w;
+                },
+                [nm] {
+                    return "a slot holds -m for substrate m, +m for product m (m = 1.." + num(nm) +
+                           ") or 0; each row has 20 slots";
+                });
+            return ERR_LOOP;
+        }
     }
     for (int s = 0; s < ns; ++s) {
         auto store = [s](int m, int16_t v) {
             model.modif[Idx(s)][Idx(m)] = static_cast<uint8_t>(v);
             return true;
         };
-        if (!readRow(text, pos, nm, store)) return ERR_LOOP;
+        auto what = [s] { return "the modifier row of " + stepWords(s); };
+        if (!readRow(text, pos, nm, store, at.modifRow[Idx(s)], stop, what)) {
+            traceFail(
+                stop.at, [&] { return what() + ": " + stopWords(text, stop, "entry", nm); },
+                [nm] {
+                    return "a modifier row holds one entry per metabolite (" + num(nm) +
+                           "): 0, or the modifier's ordinal";
+                });
+            return ERR_LOOP;
+        }
     }
-    for (int m = 0; m < nm; ++m)
-        if (!readMetaboliteLine(text, pos, m)) return ERR_STATUS;
+    for (int m = 0; m < nm; ++m) {
+        if (!readMetaboliteLine(text, pos, m, at.metLine[Idx(m)])) return ERR_STATUS;
+        at.fileStatus[Idx(m)] = model.metstatus[Idx(m)];
+    }
+    at.fileSteps = ns;
     return 0;
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "integration/rates.h"
+#include "rates/rates.h"
 #include "model/model.h"
 #include "steadystate/linalg.h"
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "batch/scan.h"
+#include "batch/random.h"
 #include "support/testsupport.h"
 
 namespace {

@@ -2,6 +2,8 @@
 // the quantity and parameter tables, for a small model and at the limits.
 #include "modeltest.h"
 
+#include "lsoda/lsoda.h"
+
 namespace {
 
 using Storage = ModelTest;

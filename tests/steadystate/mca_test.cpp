@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "integration/rates.h"
-#include "steadystate/handmodel.h"
+#include "rates/rates.h"
+#include "support/handmodel.h"
 #include "steadystate/mca.h"
 
 namespace {

@@ -12,12 +12,12 @@
 #include <functional>
 #include <string>
 
-#include "integration/rates.h"
+#include "rates/rates.h"
 #include "kinetics/binding.h"
 #include "kinetics/registry.h"
 #include "model/analysis.h"
 #include "model/loader.h"
-#include "steadystate/handmodel.h"
+#include "support/handmodel.h"
 #include "steadystate/newton.h"
 #include "support/testsupport.h"
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <sstream>
 #include <string>
@@ -136,10 +139,14 @@ TEST(PlotChart, ExampleBatch) {
         for (size_t k = 1; k < b.titles.size(); ++k)
             if (b.titles[k][0] == '[')
                 paths += "  path block 1 column " + std::to_string(k + 1) + " (" + b.titles[k] +
-                         "): " + std::to_string(b.rows.size()) + " points, 1 stretches, says " +
-                         std::to_string(b.rows.size()) + "\n";
+                         "): " + std::to_string(b.rows()) + " points, 1 stretches, says " + std::to_string(b.rows()) +
+                         "\n";
         const std::string summary = svgSummary(dir.file(std::string(name) + ".svg"));
-        EXPECT_NE(summary.find("  x-label: time\n  y-label: concentration\n" + paths), std::string::npos)
+        // the model beside the time course gives the axes their units
+        EXPECT_NE(summary.find("  x-label: time ("), std::string::npos) << name << "\n" << summary;
+        EXPECT_NE(summary.find(")\n  y-label: concentration (" +
+                               std::string(name == std::string("stiff") ? "mol/l" : "mM") + ")\n" + paths),
+                  std::string::npos)
             << name << "\n"
             << summary;
     }
@@ -227,4 +234,146 @@ TEST(PlotChart, RenderedByChromium) {
         long n = 0;
         while (in >> colour >> n) EXPECT_GT(n, 300) << c.name << " " << colour;
     }
+}
+
+// A column title that several columns share names none of them: it is
+// refused with their numbers, and a number chooses one. Titles match without
+// the padding written inside their quotes, and without blanks around the
+// wanted title.
+TEST(PlotChart, SharedTitlesNeedANumber) {
+    TempDir dir;
+    writeFile(dir.file("cut.dyn"),
+              "\"time        \",\"[A]         \",\"J(Reaction1)\",\"J(Reaction1)\"\n"
+              " 0.00000e+00, 1.00000e+00, 2.00000e+00, 3.00000e+00\n"
+              " 1.00000e+00, 2.00000e+00, 3.00000e+00, 5.00000e+00\n");
+    for (const char* wanted : {"J(Reaction1)", "Reaction1"}) {
+        const ProcessResult r = plot({"-y", wanted, "cut.dyn"}, dir.path());
+        EXPECT_EQ(r.err,
+                  "enzolt-plot: cut.dyn: columns 3 and 4 share the title 'J(Reaction1)': choose one by its number\n");
+        EXPECT_EQ(r.status, 1);
+    }
+    EXPECT_EQ(plot({"-x", "J(Reaction1)", "cut.dyn"}, dir.path()).status, 1);
+    ProcessResult r = plot({"-y", "4", "-o", "four.svg", "cut.dyn"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(svgSummary(dir.file("four.svg")).find("  path block 1 column 4 (J(Reaction1)): 2 points"),
+              std::string::npos);
+    r = plot({"-y", " [A] ", "-o", "a.svg", "cut.dyn"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(svgSummary(dir.file("a.svg")).find("  path block 1 column 2 ([A]): 2 points"), std::string::npos);
+}
+
+// More than 50 blocks share one panel, with a note, and the legend names the
+// columns, not the blocks; at most 50 get one panel each.
+TEST(PlotChart, ManyBlocksInOnePanel) {
+    TempDir dir;
+    for (int blocks : {50, 51}) {
+        std::string text;
+        for (int b = 0; b < blocks; ++b)
+            text +=
+                "time         [A]          [B]         \n 0.00000e+00  1.00000e+00  2.00000e+00\n"
+                " 1.00000e+00  " +
+                std::to_string(b) + ".00000e+00  nan\n\n";
+        writeFile(dir.file("scan.dyn"), text);
+        const ProcessResult r = plot({"scan.dyn"}, dir.path());
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string summary = svgSummary(dir.file("scan.svg"));
+        size_t panels = 0, legend = 0;
+        for (size_t at = summary.find("\npanel "); at != std::string::npos; at = summary.find("\npanel ", at + 1))
+            ++panels;
+        for (size_t at = summary.find("legend-entry"); at != std::string::npos;
+             at = summary.find("legend-entry", at + 1))
+            ++legend;
+        if (blocks == 50) {
+            EXPECT_EQ(panels, 50u);
+            EXPECT_EQ(r.err.find("overlaid"), std::string::npos);
+        } else {
+            EXPECT_EQ(panels, 1u);
+            EXPECT_EQ(legend, 2u);
+            EXPECT_NE(summary.find("panel-title: scan.dyn \xe2\x80\x94 51 blocks"), std::string::npos) << summary;
+            EXPECT_EQ(r.err.find("enzolt-plot: scan.dyn: note: 51 blocks are drawn overlaid in one panel (more than 50 "
+                                 "panels)\nenzolt-plot: scan.dyn: note: block 1, column '[B]'"),
+                      0u);
+            // one note per block with a value left out, then one that counts the rest
+            EXPECT_NE(r.err.find("note: 32 more notes like these are left out\n"), std::string::npos) << r.err;
+        }
+    }
+}
+
+// 200,000 blocks (the first 100,000 time courses failed: no titles, no empty
+// line, time going back) read and drawn in linear time and memory: within a
+// few seconds, in at most a few times the file's size.
+TEST(PlotChart, LargeFilesInLinearTime) {
+    TempDir dir;
+    std::string text;
+    const std::string titles = "time         [A]          J(supply)   \n";
+    char line[80];
+    for (int b = 0; b < 200000; ++b) {
+        for (int i = 0; i < 3; ++i) {
+            std::snprintf(line, sizeof line, "% .5e % .5e % .5e\n", 0.5 * i, 1e-3 * b + i, 1.0);
+            text += line;
+        }
+        if (b >= 100000) text += titles + "\n";
+    }
+    writeFile(dir.file("big.dyn"), text);
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessResult r = runProcess("/usr/bin/timeout", {"60", ENZOLT_PLOT_EXE, "big.dyn"}, dir.path());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(r.status, 0) << r.err.substr(0, 2000);
+    EXPECT_EQ(r.err,
+              "enzolt-plot: big.dyn: note: 200000 blocks are drawn overlaid in one panel (more than 50 panels)\n");
+    EXPECT_LT(seconds, 30.0);
+    struct rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LT(static_cast<double>(usage.ru_maxrss) * 1024.0, 8.0 * static_cast<double>(text.size()));
+#endif
+    const std::string svg = readFile(dir.file("big.svg"));
+    size_t paths = 0;
+    for (size_t at = svg.find("<path class=\"series\""); at != std::string::npos;
+         at = svg.find("<path class=\"series\"", at + 1))
+        ++paths;
+    EXPECT_EQ(paths, 200000u);
+}
+
+// The model of a chart: the simulation file beside a time course, or one
+// named with --model, read with the program's loader, gives the title, the
+// units of the axes, and the values of a grid scan's outermost parameter as
+// the names of the data file's blocks.
+TEST(PlotChart, ModelTitleUnitsAndScanValues) {
+    TempDir dir;
+    for (const char* name : {"two-step", "grid-scan", "cofactor-cycle"})
+        writeFile(dir.file(std::string(name) + ".sim"), readFile(sourcePath("examples/" + std::string(name) + ".sim")));
+    writeFile(dir.file("list.txt"), "two-step.sim\ngrid-scan.sim\ncofactor-cycle.sim\n");
+    ASSERT_EQ(runEnzolt({"list.txt"}, dir.path()).status, 0);
+
+    ProcessResult r = plot({"two-step.dyn"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string summary = svgSummary(dir.file("two-step.svg"));
+    EXPECT_NE(summary.find("panel-title: Two-step example\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("  x-label: time (s)\n  y-label: concentration (mM)\n"), std::string::npos) << summary;
+    r = plot({"-y", "J(hexokinas),J(consumpti)", "-o", "rates.svg", "cofactor-cycle.dyn"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(svgSummary(dir.file("rates.svg")).find("  x-label: time (min)\n  y-label: rate (mM/min)\n"),
+              std::string::npos);
+
+    r = plot({"--model", "grid-scan.sim", "-x", "X0", "-y", "J", "--overlay", "grid-scan.csv"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    summary = svgSummary(dir.file("grid-scan.svg"));
+    EXPECT_NE(summary.find("  legend-entry: J \xe2\x80\x94 E1 Vf = 1\n  legend-entry: J \xe2\x80\x94 E1 Vf = 10\n"
+                           "  legend-entry: J \xe2\x80\x94 E1 Vf = 100\n"),
+              std::string::npos)
+        << summary;
+    r = plot({"--model", "grid-scan.sim", "-x", "X0", "-y", "J", "-o", "panels.svg", "grid-scan.csv"}, dir.path());
+    EXPECT_NE(svgSummary(dir.file("panels.svg")).find("\xe2\x80\x94 E1 Vf = 10\n"), std::string::npos);
+    // without the model: the file name and block numbers
+    r = plot({"-x", "X0", "-y", "J", "--overlay", "-o", "plain.svg", "grid-scan.csv"}, dir.path());
+    summary = svgSummary(dir.file("plain.svg"));
+    EXPECT_NE(summary.find("panel-title: grid-scan.csv"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("  legend-entry: J \xe2\x80\x94 block 1\n"), std::string::npos) << summary;
+
+    writeFile(dir.file("broken.sim"), "version 2.05\nbroken\nx\n");
+    r = plot({"--model", "broken.sim", "grid-scan.csv"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.substr(0, 47), "enzolt-plot: cannot load the model broken.sim: ");
+    EXPECT_EQ(r.out, "");
 }

@@ -65,11 +65,11 @@ std::vector<std::string> numberedTitles(size_t n) {
 void expectSameValues(const ColumnFile& a, const ColumnFile& b, double relative, const std::string& what) {
     ASSERT_EQ(a.blocks.size(), b.blocks.size()) << what;
     for (size_t i = 0; i < a.blocks.size(); ++i) {
-        ASSERT_EQ(a.blocks[i].rows.size(), b.blocks[i].rows.size()) << what << " block " << i;
-        for (size_t r = 0; r < a.blocks[i].rows.size(); ++r) {
-            ASSERT_EQ(a.blocks[i].rows[r].size(), b.blocks[i].rows[r].size()) << what;
-            for (size_t c = 0; c < a.blocks[i].rows[r].size(); ++c) {
-                const double x = a.blocks[i].rows[r][c], y = b.blocks[i].rows[r][c];
+        ASSERT_EQ(a.blocks[i].rows(), b.blocks[i].rows()) << what << " block " << i;
+        for (size_t r = 0; r < a.blocks[i].rows(); ++r) {
+            ASSERT_EQ(a.blocks[i].columns, b.blocks[i].columns) << what;
+            for (size_t c = 0; c < a.blocks[i].columns; ++c) {
+                const double x = a.blocks[i].at(r, c), y = b.blocks[i].at(r, c);
                 EXPECT_LE(std::fabs(x - y), relative * std::fabs(x) + 1e-300)
                     << what << " " << i << " " << r << " " << c;
             }
@@ -90,16 +90,16 @@ TEST(PlotParse, EveryLayoutOfTheProgramsFiles) {
     const std::vector<std::string> dynTitles = {"time", "[S1]", "[S2]", "[S3]", "J(E1)", "J(E2)", "J(E3)", "J(E4)"};
     for (const ColumnBlock& b : refDyn.blocks) {
         EXPECT_EQ(b.titles, dynTitles);
-        EXPECT_EQ(b.rows.size(), 6u);
-        EXPECT_EQ(b.rows[0][0], 0.0);
+        EXPECT_EQ(b.rows(), 6u);
+        EXPECT_EQ(b.at(0, 0), 0.0);
     }
     ASSERT_EQ(refDat.blocks.size(), 3u);
     for (const ColumnBlock& b : refDat.blocks) {
         EXPECT_EQ(b.titles, DATA_TITLES);
-        EXPECT_EQ(b.rows.size(), 5u);
+        EXPECT_EQ(b.rows(), 5u);
     }
-    EXPECT_EQ(refDat.blocks[1].rows[2][0], 3.0);  // X0 of the third run of the second block
-    EXPECT_EQ(refDat.blocks[2].rows[0][1], 100.0);
+    EXPECT_EQ(refDat.blocks[1].at(2, 0), 3.0);  // X0 of the third run of the second block
+    EXPECT_EQ(refDat.blocks[2].at(0, 1), 100.0);
 
     struct Layout {
         int sep, width, titles, quote;
@@ -154,10 +154,10 @@ TEST(PlotParse, ExampleBatchOutputs) {
         ASSERT_EQ(f.blocks.size(), 1u) << name;
         const ColumnBlock& b = f.blocks[0];
         EXPECT_EQ(b.titles[0], "time") << name;
-        EXPECT_GE(b.rows.size(), 20u) << name;
+        EXPECT_GE(b.rows(), 20u) << name;
         for (size_t k = 1; k < b.titles.size(); ++k)
             EXPECT_TRUE(b.titles[k][0] == '[' || b.titles[k].compare(0, 2, "J(") == 0) << name << ": " << b.titles[k];
-        for (size_t i = 1; i < b.rows.size(); ++i) EXPECT_GT(b.rows[i][0], b.rows[i - 1][0]) << name;
+        for (size_t i = 1; i < b.rows(); ++i) EXPECT_GT(b.at(i, 0), b.at(i - 1, 0)) << name;
     }
     const ColumnFile two = parse(readFile(dir.file("two-step.dyn")));
     EXPECT_EQ(two.blocks[0].titles, (std::vector<std::string>{"time", "[A]", "J(supply)", "J(removal)"}));
@@ -166,7 +166,7 @@ TEST(PlotParse, ExampleBatchOutputs) {
     EXPECT_EQ(grid.blocks[0].titles, DATA_TITLES);
     const ColumnFile random = parse(readFile(dir.file("random-scan.csv")));
     ASSERT_EQ(random.blocks.size(), 1u);
-    EXPECT_EQ(random.blocks[0].rows.size(), 50u);
+    EXPECT_EQ(random.blocks[0].rows(), 50u);
 }
 
 // Layouts written by hand: what other tools may leave of a file.
@@ -179,13 +179,13 @@ TEST(PlotParse, HandWrittenLayouts) {
     ASSERT_EQ(f.blocks.size(), 2u);
     EXPECT_EQ(f.blocks[0].titles, (std::vector<std::string>{"x", "y z"}));
     EXPECT_EQ(f.blocks[1].titles, (std::vector<std::string>{"x", "y z"}));
-    EXPECT_TRUE(std::isnan(f.blocks[0].rows[1][1]));
+    EXPECT_TRUE(std::isnan(f.blocks[0].at(1, 1)));
     EXPECT_EQ(f.blocks[1].firstLine, 4);
     // a failed time course leaves no closing titles: its lines end where time goes back
     f = parse("0 1\n1 2\n2 3\n0 1\n1 5\ntime [A]\n");
     ASSERT_EQ(f.blocks.size(), 2u);
-    EXPECT_EQ(f.blocks[0].rows.size(), 3u);
-    EXPECT_EQ(f.blocks[1].rows.size(), 2u);
+    EXPECT_EQ(f.blocks[0].rows(), 3u);
+    EXPECT_EQ(f.blocks[1].rows(), 2u);
     EXPECT_EQ(f.blocks[1].firstLine, 4);
     // titles at the start stay with every later block (data file of a grid scan)
     f = parse("a b\n1 2\n\n3 4\n");
@@ -209,11 +209,69 @@ TEST(PlotParse, MalformedInput) {
         {"", "the file is empty"},
         {"\n  \n\t\n", "the file is empty"},
         {"time [A]\n", "no data lines: the file holds only titles"},
-        {std::string("\x89PNG\r\n\x1a\n\0\0", 10), "no data lines: the file holds only titles"},
+        {std::string("\x89PNG\r\n\x1a\n\0\0", 10), "line 2, column 1: '\\x1a' is not a number"},
         {"1 2 3\n4 5\n", "line 2: 2 values, but line 1 has 3"},
         {"a b c\n1 2\n", "line 1: 3 titles, but the data lines from line 2 have 2 values"},
-        {"1 2\nfoo bar\n3 4\n", "line 2: not a line of numbers (titles stand only on the first or the last line)"},
-        {"1,2\n3,x\n5,6\n", "line 2: not a line of numbers (titles stand only on the first or the last line)"},
+        {"1 2\nfoo bar\n3 4\n", "line 2, column 1: 'foo' is not a number"},
+        {"1,2\n3,x\n5,6\n", "line 2, column 2: 'x' is not a number"},
     };
     for (const Case& c : cases) EXPECT_EQ(parseError(c.text), c.message) << c.text;
+}
+
+// A line that is not at the place of the titles must hold a number in every
+// cell: a word or a control byte where a number belongs is refused with its
+// line and column, in every place of the titles, not taken for new titles.
+TEST(PlotParse, EveryOtherLineHoldsNumbers) {
+    struct Case {
+        std::string text, message;
+    };
+    const Case cases[] = {
+        {"time [A] J(R)\n0 1 2\n1 one 3\n2 3 4\n", "line 3, column 2: 'one' is not a number"},
+        {std::string("time [A] J(R)\n0 1 2\n1 \0 3\n2 3 4\n", 29), "line 3, column 2: '\\x00' is not a number"},
+        {std::string("time [A]\n0 1\n1 2\0003\n", 20), "line 3, column 2: '2\\x003' is not a number"},
+        {"time [A]\n0 1\n1 one\n", "line 3, column 2: 'one' is not a number"},
+        {"0 1 2\n1 one 3\n2 3 4\ntime [A] J(R)\n", "line 2, column 2: 'one' is not a number"},
+        {"time [A]\n0 1\n1 2\n\ntime [A]\n0 1\nx 2\n\n", "line 7, column 1: 'x' is not a number"},
+        {"0 1\n1 2\ntime [A]\n\n0 one\n1 2\ntime [A]\n\n", "line 5, column 2: 'one' is not a number"},
+        {"a b\n1 2\n\nx 4\n5 6\n", "line 4, column 1: 'x' is not a number"},
+        {"a,b\n1,2\n3,\n", "line 3, column 2: '' is not a number"},
+        {"a\tb\n1\t2\n3\t\"4\"\n", "line 3, column 2: '\"4\"' is not a number"},
+        {"1 2\n3 " + std::string(60, 'z') + "\n5 6\n",
+         "line 2, column 2: 'zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz...' is not a number"},
+        {"a b\n1 2\nc d e\n3 4\n", "line 3: 3 titles, but the data lines from line 4 have 2 values"},
+        {"a b c\n1 2 3\n4 one\n5 6 7\n", "line 3, column 2: 'one' is not a number"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parseError(c.text), c.message) << c.text;
+}
+
+// Title lines by their place: repeated at every block of a time course,
+// made only of numbers where the place is given, "inf" and "nan" as data.
+TEST(PlotParse, TitlesByTheirPlace) {
+    ColumnFile f;
+    std::string error;
+    ASSERT_TRUE(readColumnFile("1 2\n 1.0e+00  2.0e+00\n\n 3.0e+00  4.0e+00\n", f, error, TitlePlace::First)) << error;
+    ASSERT_EQ(f.blocks.size(), 2u);
+    EXPECT_EQ(f.blocks[1].titles, (std::vector<std::string>{"1", "2"}));
+    ASSERT_TRUE(readColumnFile("1 2\n0 1\n\n1 2\n0 5\n", f, error, TitlePlace::First)) << error;
+    ASSERT_EQ(f.blocks.size(), 2u);
+    EXPECT_EQ(f.blocks[1].at(0, 1), 5.0);
+    ASSERT_TRUE(readColumnFile("0 1\n1 2\n\"3\" \"4\"\n", f, error, TitlePlace::Last)) << error;
+    EXPECT_EQ(f.blocks[0].titles, (std::vector<std::string>{"3", "4"}));
+    ASSERT_TRUE(readColumnFile("1 2\n3 4\n", f, error, TitlePlace::None)) << error;
+    EXPECT_EQ(f.blocks[0].rows(), 2u);
+    // titles of which some look like numbers, with titles first or last
+    f = parse("X0 2 S1\n1 2 3\n\n4 5 6\nX0 2 S1\n");
+    EXPECT_EQ(f.blocks[1].titles, (std::vector<std::string>{"X0", "2", "S1"}));
+    f = parse("1 2 3\n4 5 6\nX0 2 S1\n");
+    EXPECT_EQ(f.blocks[0].titles, (std::vector<std::string>{"X0", "2", "S1"}));
+    // an appended part whose titles hold a number: another count of columns
+    f = parse("a b\n1 2\nc 2 e\n3 4 5\n");
+    ASSERT_EQ(f.blocks.size(), 2u);
+    EXPECT_EQ(f.blocks[1].titles, (std::vector<std::string>{"c", "2", "e"}));
+    // the values the program writes for overflows and invalid results
+    f = parse("time [A] [B] [C]\n 0.0e+00  inf -inf  nan\n 1.0e+00 -nan  1.0e+00  2.0e+00\n");
+    EXPECT_TRUE(std::isinf(f.blocks[0].at(0, 1)));
+    EXPECT_TRUE(std::isinf(f.blocks[0].at(0, 2)));
+    EXPECT_TRUE(std::isnan(f.blocks[0].at(0, 3)));
+    EXPECT_TRUE(std::isnan(f.blocks[0].at(1, 1)));
 }

@@ -163,7 +163,18 @@ TEST(UdfCompile, Refusals) {
         {withRate("sqrt(S)"), "error: 4:7: unknown function 'sqrt' (the functions are exp, ln, log10, sin and cos)"},
         {withRate("exp S"), "error: 4:11: expected '(' after the function name 'exp', found 'S'"},
         {withRate("2e-k"), "error: 4:7: expected digits in the exponent of the number '2e-'"},
-        {withRate("1e39*k"), "error: 4:7: the number 1e+39 is out of single-precision range"},
+        {withRate("1e39*k"), "error: 4:7: the number 1e39 is out of single-precision range"},
+        {withRate("k*3.5e38"), "error: 4:9: the number 3.5e38 is out of single-precision range"},
+        {withRate("1e-50*k"), "error: 4:7: the number 1e-50 is out of single-precision range"},
+        {withRate("k*1e-400"), "error: 4:9: the number 1e-400 is out of single-precision range"},
+        {withRate("k*1e-39"), "error: 4:9: the number 1e-39 is out of single-precision range"},
+        {withRate("k+1.1e-38"), "error: 4:9: the number 1.1e-38 is out of single-precision range"},
+        {withRate("k*" + std::string(60, '9')),
+         "error: 4:9: the number 9999999999999999999999999999999999999... (60 characters) is out of single-precision "
+         "range"},
+        {withRate("k*0." + std::string(50, '0') + "1"),
+         "error: 4:9: the number 0.00000000000000000000000000000000000... (53 characters) is out of "
+         "single-precision range"},
         {withRate(repeated("(", "(", 257) + "S" + repeated(")", ")", 257)),
          "error: 4:263: the rate is nested too deeply (more than 256 levels of parentheses and signs)"},
         {withRate(repeated("S", "+S", 256)),
@@ -192,6 +203,10 @@ TEST(UdfCompile, LimitsAreInclusive) {
     for (int i = 2; i <= 32; ++i) sum += "+" + std::to_string(i) + "+1";  // repeated literals share one entry
     EXPECT_EQ(compile(withRate(sum)).substr(0, 13), "\ft\n95 3 32 2 ");
     EXPECT_EQ(compile(withRate(repeated("(", "(", 256) + "S" + repeated(")", ")", 256))).substr(0, 10), "\ft\n2 3 0 2");
+
+    // the ends of the normal single-precision range, and zero however written
+    for (const char* literal : {"3.4e38", "1.2e-38", "0e-999", "0.000e99", "0", "1.17549436e-38"})
+        EXPECT_EQ(compile(withRate(std::string("k*") + literal)).substr(0, 3), "\ft\n") << literal;
 }
 
 // Trees built by other front ends (the SBML importer) go through the same checks.

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "tools/plot/axis.h"
 #include "tools/plot/columnselect.h"
@@ -24,11 +26,8 @@ constexpr int BOTTOM = 52;  // tick labels and x-axis label
 constexpr int GAP = 24;     // between panels
 constexpr int LEGEND_ROW = 18;
 constexpr double CHAR_WIDTH = 7.2;  // of 12-pixel text, for laying out
-
-struct Point {
-    double x = 0.0, y = 0.0;
-    bool starts = false;  // begins a new stretch of line (after values left out)
-};
+constexpr size_t MAX_PANELS = 50;   // more blocks are drawn overlaid in one panel
+constexpr size_t MAX_NOTES = 20;    // notes printed in full
 
 struct Series {
     std::string title;  // of the column
@@ -37,7 +36,7 @@ struct Series {
     size_t block = 0;
     int xcolumn = 0;  // column of the horizontal axis
     int column = 0;
-    std::vector<Point> points;
+    size_t points = 0;  // rows drawn
 };
 
 struct Panel {
@@ -90,22 +89,46 @@ std::string columnList(const ColumnBlock& block) {
     return list;
 }
 
-// The column that wanted names in at least one block, or the reason why not.
+std::string unitText(const std::string& unit) { return unit.empty() ? "" : " (" + unit + ")"; }
+
+// The name of block b in legends and headings.
+std::string blockName(const PlotOptions& o, size_t b) {
+    if (b < o.blockLabels.size() && !o.blockLabels[b].empty()) return o.blockLabels[b];
+    return "block " + std::to_string(b + 1);
+}
+
+// The column that wanted names in at least one block and names alone in
+// every block, or the reason why not.
 bool checkColumn(const ColumnFile& file, const std::string& wanted, std::string& error) {
-    for (const ColumnBlock& b : file.blocks)
-        if (findColumn(b, wanted) >= 0) return true;
-    error = "no column '" + wanted + "' (the columns are " + columnList(file.blocks[0]) + "; numbers count from 1)";
-    return false;
+    bool found = false;
+    for (size_t b = 0; b < file.blocks.size(); ++b) {
+        const std::vector<int> columns = matchColumns(file.blocks[b], wanted);
+        if (columns.size() > 1) {
+            std::string list;
+            for (size_t k = 0; k < columns.size(); ++k)
+                list += (k == 0 ? "" : k + 1 == columns.size() ? " and " : ", ") + std::to_string(columns[k] + 1);
+            error = "columns " + list + " share the title '" + file.blocks[b].titles[columns[0]] + "'" +
+                    (file.blocks.size() > 1 ? " (block " + std::to_string(b + 1) + ")" : "") +
+                    ": choose one by its number";
+            return false;
+        }
+        found = found || !columns.empty();
+    }
+    if (!found)
+        error = "no column '" + wanted + "' (the columns are " + columnList(file.blocks[0]) + "; numbers count from 1)";
+    return found;
 }
 
 // Steps: check the chosen columns; per block the x column and the drawn
-// columns; colours by title in order of appearance; panels.
+// columns; more than MAX_PANELS blocks overlaid; labels; colours by label in
+// order of appearance.
 bool planPanels(const ColumnFile& file, const PlotOptions& o, std::vector<Panel>& panels, std::string& error,
                 std::vector<std::string>& notes) {
     if (!o.xcolumn.empty() && !checkColumn(file, o.xcolumn, error)) return false;
     for (const std::string& wanted : o.ycolumns)
         if (!checkColumn(file, wanted, error)) return false;
-    std::vector<std::string> colourOf;
+    std::vector<Series> planned;  // the series of every block drawn, block after block
+    size_t drawnBlocks = 0;
     for (size_t b = 0; b < file.blocks.size(); ++b) {
         const ColumnBlock& block = file.blocks[b];
         const std::string where = "block " + std::to_string(b + 1) + " (line " + std::to_string(block.firstLine) + ")";
@@ -124,27 +147,36 @@ bool planPanels(const ColumnFile& file, const PlotOptions& o, std::vector<Panel>
         }
         if (o.ycolumns.empty()) ys = defaultColumns(block, x);
         if (ys.empty()) continue;
-        if (o.overlay ? panels.empty() : true) panels.emplace_back();
-        Panel& p = panels.back();
-        p.blocks.push_back(b);
+        ++drawnBlocks;
         for (int y : ys) {
             Series s;
             s.title = s.label = block.titles[y];
             s.block = b;
             s.xcolumn = x;
             s.column = y;
-            p.series.push_back(s);
+            planned.push_back(std::move(s));
         }
     }
-    // Overlaid blocks of one column each are told apart by block.
-    bool oneEach = o.overlay && !panels.empty() && panels[0].blocks.size() > 1;
+    const bool many = drawnBlocks > MAX_PANELS;
+    if (many && !o.overlay)
+        notes.insert(notes.begin(), std::to_string(drawnBlocks) +
+                                        " blocks are drawn overlaid in one panel (more than " +
+                                        std::to_string(MAX_PANELS) + " panels)");
+    for (Series& s : planned) {
+        if (panels.empty() || (!o.overlay && !many && panels.back().blocks.back() != s.block)) panels.emplace_back();
+        Panel& p = panels.back();
+        if (p.blocks.empty() || p.blocks.back() != s.block) p.blocks.push_back(s.block);
+        p.series.push_back(std::move(s));
+    }
+    // A few overlaid blocks of one column each are told apart by block.
+    bool oneEach = panels.size() == 1 && panels[0].blocks.size() > 1 && panels[0].blocks.size() <= MAX_PANELS;
     if (oneEach) oneEach = panels[0].series.size() == panels[0].blocks.size();
+    std::unordered_map<std::string, int> colourOf;
     for (Panel& p : panels)
         for (Series& s : p.series) {
-            if (oneEach) s.label = s.title + " \xe2\x80\x94 block " + std::to_string(s.block + 1);
-            const auto known = std::find(colourOf.begin(), colourOf.end(), s.label);
-            s.colour = static_cast<int>(known - colourOf.begin());
-            if (known == colourOf.end()) colourOf.push_back(s.label);
+            if (oneEach) s.label = s.title + " \xe2\x80\x94 " + blockName(o, s.block);
+            const auto known = colourOf.emplace(s.label, static_cast<int>(colourOf.size())).first;
+            s.colour = known->second;
         }
     if (panels.empty()) {
         error = file.blocks[0].titles.size() < 2 ? "the file has only one column: nothing to draw against it"
@@ -156,35 +188,28 @@ bool planPanels(const ColumnFile& file, const PlotOptions& o, std::vector<Panel>
 
 bool drawable(double v, bool log) { return std::isfinite(v) && (!log || v > 0.0); }
 
-// Fills each series' points and each panel's axes. Steps: per row keep the
-// points both of whose values can be drawn on the axes; note the rest;
-// range over the kept points; axes.
+// Counts each series' points and fills each panel's axes. Steps: per row
+// count the points both of whose values can be drawn on the axes; note the
+// rest; range over the counted points; axes.
 void fillPanels(const ColumnFile& file, const PlotOptions& o, std::vector<Panel>& panels,
                 std::vector<std::string>& notes) {
     for (Panel& p : panels) {
         double xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL;
         for (Series& s : p.series) {
             const ColumnBlock& block = file.blocks[s.block];
-            const int x = s.xcolumn;
-            size_t left = 0;
-            bool gap = true;
-            for (const std::vector<double>& row : block.rows) {
-                if (!drawable(row[x], o.logx) || !drawable(row[s.column], o.logy)) {
-                    ++left;
-                    gap = true;
-                    continue;
-                }
-                s.points.push_back(Point{row[x], row[s.column], gap});
-                gap = false;
-                xmin = std::min(xmin, row[x]);
-                xmax = std::max(xmax, row[x]);
-                ymin = std::min(ymin, row[s.column]);
-                ymax = std::max(ymax, row[s.column]);
+            const size_t x = static_cast<size_t>(s.xcolumn), y = static_cast<size_t>(s.column), rows = block.rows();
+            for (size_t r = 0; r < rows; ++r) {
+                const double vx = block.at(r, x), vy = block.at(r, y);
+                if (!drawable(vx, o.logx) || !drawable(vy, o.logy)) continue;
+                ++s.points;
+                xmin = std::min(xmin, vx);
+                xmax = std::max(xmax, vx);
+                ymin = std::min(ymin, vy);
+                ymax = std::max(ymax, vy);
             }
-            if (left > 0)
-                notes.push_back("block " + std::to_string(s.block + 1) + ", column '" + s.title +
-                                "': " + std::to_string(left) + " of " + std::to_string(block.rows.size()) +
-                                " points left out (" +
+            if (s.points < rows)
+                notes.push_back("block " + std::to_string(s.block + 1) + ", column '" + s.title + "': " +
+                                std::to_string(rows - s.points) + " of " + std::to_string(rows) + " points left out (" +
                                 (o.logx || o.logy ? "not finite or not positive" : "not finite") + ")");
         }
         p.empty = xmin > xmax;
@@ -204,7 +229,9 @@ std::string axisLabelY(const std::vector<Panel>& panels, const PlotOptions& o) {
             rate = rate && s.title.size() >= 3 && s.title.compare(0, 2, "J(") == 0 && s.title.back() == ')';
             same = same && s.title == first;
         }
-    return conc ? "concentration" : rate ? "rate" : same ? first : "value";
+    if (conc) return "concentration" + unitText(o.concUnit);
+    if (rate) return "rate" + unitText(o.concUnit.empty() || o.timeUnit.empty() ? "" : o.concUnit + "/" + o.timeUnit);
+    return same ? first : "value";
 }
 
 // Geometry shared by all panels.
@@ -224,8 +251,10 @@ class SvgWriter {
         out_ += "<g class=\"panel\" data-panel=\"" + std::to_string(index + 1) + "\">\n";
         std::string heading = title;
         if (count > 1)
-            heading +=
-                " \xe2\x80\x94 block " + std::to_string(p.blocks[0] + 1) + " of " + std::to_string(file_.blocks.size());
+            heading += " \xe2\x80\x94 " + (p.blocks[0] < o_.blockLabels.size() && !o_.blockLabels[p.blocks[0]].empty()
+                                               ? o_.blockLabels[p.blocks[0]]
+                                               : "block " + std::to_string(p.blocks[0] + 1) + " of " +
+                                                     std::to_string(file_.blocks.size()));
         else if (p.blocks.size() > 1)
             heading += " \xe2\x80\x94 " + std::to_string(p.blocks.size()) + " blocks";
         text(x0 + w / 2, top + 22, "panel-title", "middle", heading, " font-size=\"14\" font-weight=\"bold\"");
@@ -310,17 +339,34 @@ class SvgWriter {
         return s;
     }
 
+    // The path of a series, written from the block's values: a stretch of
+    // line per run of drawable rows; a lone point of a stretch gets a dot.
     void path(const Panel& p, const Series& s, double x0, double y0, double w, double h) {
-        std::string d;
-        for (const Point& pt : s.points) {
-            if (!d.empty()) d += ' ';
-            d += (pt.starts ? "M" : "L") + number(x0 + axisFraction(p.xaxis, pt.x) * w) + "," +
-                 number(y0 + (1 - axisFraction(p.yaxis, pt.y)) * h);
-        }
+        const ColumnBlock& block = file_.blocks[s.block];
+        const size_t x = static_cast<size_t>(s.xcolumn), y = static_cast<size_t>(s.column), rows = block.rows();
+        auto drawn = [&](size_t r) {
+            return r < rows && drawable(block.at(r, x), o_.logx) && drawable(block.at(r, y), o_.logy);
+        };
+        auto px = [&](size_t r) { return number(x0 + axisFraction(p.xaxis, block.at(r, x)) * w); };
+        auto py = [&](size_t r) { return number(y0 + (1 - axisFraction(p.yaxis, block.at(r, y))) * h); };
         const std::string dot = "url(#dot-" + std::to_string(s.colour % NCOLOURS) + ")";
         out_ += "<path class=\"series\" data-block=\"" + std::to_string(s.block + 1) + "\" data-column=\"" +
                 std::to_string(s.column + 1) + "\" data-title=\"" + xmlText(s.title) + "\" data-points=\"" +
-                std::to_string(s.points.size()) + "\" d=\"" + d + "\" fill=\"none\"" +
+                std::to_string(s.points) + "\" d=\"";
+        bool first = true, gap = true;
+        for (size_t r = 0; r < rows; ++r) {
+            if (!drawn(r)) {
+                gap = true;
+                continue;
+            }
+            if (!first) out_ += ' ';
+            out_ += gap ? 'M' : 'L';
+            out_ += px(r);
+            out_ += ',';
+            out_ += py(r);
+            first = gap = false;
+        }
+        out_ += "\" fill=\"none\"" +
                 (o_.style == PlotOptions::Points ? std::string(" stroke=\"none\"") : stroke(s.colour)) +
                 " stroke-width=\"1.6\" stroke-linejoin=\"round\"" +
                 (o_.style == PlotOptions::Lines
@@ -328,10 +374,9 @@ class SvgWriter {
                      : " marker-start=\"" + dot + "\" marker-mid=\"" + dot + "\" marker-end=\"" + dot + "\"") +
                 "/>\n";
         if (o_.style != PlotOptions::Lines) return;  // markers show every point
-        for (size_t i = 0; i < s.points.size(); ++i) {
-            if (!s.points[i].starts || (i + 1 < s.points.size() && !s.points[i + 1].starts)) continue;
-            out_ += "<circle class=\"lone-point\" cx=\"" + number(x0 + axisFraction(p.xaxis, s.points[i].x) * w) +
-                    "\" cy=\"" + number(y0 + (1 - axisFraction(p.yaxis, s.points[i].y)) * h) + "\" r=\"2\" fill=\"" +
+        for (size_t r = 0; r < rows; ++r) {
+            if (!drawn(r) || (r > 0 && drawn(r - 1)) || drawn(r + 1)) continue;
+            out_ += "<circle class=\"lone-point\" cx=\"" + px(r) + "\" cy=\"" + py(r) + "\" r=\"2\" fill=\"" +
                     COLOURS[s.colour % NCOLOURS] + "\"/>\n";
         }
     }
@@ -339,11 +384,10 @@ class SvgWriter {
     // One row per distinct label: a short line in its style and the label.
     void legend(const Panel& p, double x, double y) {
         out_ += "<g class=\"legend\" font-size=\"12\">\n";
-        std::vector<std::string> shown;
+        std::unordered_set<std::string> shown;
         for (const Series& s : p.series) {
-            if (std::find(shown.begin(), shown.end(), s.label) != shown.end()) continue;
             const double ry = y + 10 + LEGEND_ROW * static_cast<double>(shown.size());
-            shown.push_back(s.label);
+            if (!shown.insert(s.label).second) continue;
             if (o_.style != PlotOptions::Points)
                 out_ += "<line x1=\"" + number(x) + "\" y1=\"" + number(ry) + "\" x2=\"" + number(x + 24) + "\" y2=\"" +
                         number(ry) + "\"" + stroke(s.colour) + " stroke-width=\"2\"/>\n";
@@ -357,10 +401,17 @@ class SvgWriter {
 };
 
 size_t legendRows(const Panel& p) {
-    std::vector<std::string> shown;
-    for (const Series& s : p.series)
-        if (std::find(shown.begin(), shown.end(), s.label) == shown.end()) shown.push_back(s.label);
+    std::unordered_set<std::string> shown;
+    for (const Series& s : p.series) shown.insert(s.label);
     return shown.size();
+}
+
+// Notes beyond the first MAX_NOTES are counted in one last note.
+void capNotes(std::vector<std::string>& notes) {
+    if (notes.size() <= MAX_NOTES) return;
+    const size_t more = notes.size() - MAX_NOTES;
+    notes.resize(MAX_NOTES);
+    notes.push_back(std::to_string(more) + " more notes like these are left out");
 }
 
 }  // namespace
@@ -373,6 +424,7 @@ bool renderChart(const ColumnFile& file, const std::string& name, const PlotOpti
     std::vector<Panel> panels;
     if (!planPanels(file, o, panels, error, notes)) return false;
     fillPanels(file, o, panels, notes);
+    capNotes(notes);
     bool any = false;
     for (const Panel& p : panels) any = any || !p.empty;
     if (!any) {
@@ -395,12 +447,20 @@ bool renderChart(const ColumnFile& file, const std::string& name, const PlotOpti
     const double panelHeight = TOP + std::max(f.height, static_cast<double>(rows) * LEGEND_ROW + 10) + BOTTOM;
     const double height = static_cast<double>(panels.size()) * (panelHeight + GAP) - GAP;
 
-    const std::string title = o.title.empty() ? name : o.title;
+    const std::string title = !o.title.empty() ? o.title : !o.modelTitle.empty() ? o.modelTitle : name;
     const Series& first = panels[0].series[0];
-    const std::string xlabel = !o.xlabel.empty() ? o.xlabel : file.blocks[first.block].titles[first.xcolumn];
+    const std::string& xtitle = file.blocks[first.block].titles[first.xcolumn];
+    const std::string xlabel = !o.xlabel.empty() ? o.xlabel : xtitle == "time" ? "time" + unitText(o.timeUnit) : xtitle;
     const std::string ylabel = axisLabelY(panels, o);
 
-    svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    // Room for the whole document at once: about 16 characters per point and
+    // 300 per series, plus the frames.
+    size_t room = 4096 * panels.size();
+    for (const Panel& p : panels)
+        for (const Series& s : p.series) room += 300 + 16 * s.points;
+    svg.clear();
+    svg.reserve(room);
+    svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(f.total) + "\" height=\"" + number(height) +
            "\" viewBox=\"0 0 " + number(f.total) + " " + number(height) +
            "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n";

@@ -2,17 +2,30 @@
 
 #include <cctype>
 
-int findColumn(const ColumnBlock& block, const std::string& wanted) {
+std::vector<int> matchColumns(const ColumnBlock& block, const std::string& raw) {
+    size_t b = 0, e = raw.size();
+    while (b < e && (raw[b] == ' ' || raw[b] == '\t')) ++b;
+    while (e > b && (raw[e - 1] == ' ' || raw[e - 1] == '\t')) --e;
+    const std::string wanted = raw.substr(b, e - b);
     bool number = !wanted.empty() && wanted.size() < 9;
     for (char c : wanted) number = number && std::isdigit(static_cast<unsigned char>(c));
+    std::vector<int> found;
     if (number) {
         const int k = std::stoi(wanted);
-        return k >= 1 && k <= static_cast<int>(block.titles.size()) ? k - 1 : -1;
+        if (k >= 1 && k <= static_cast<int>(block.titles.size())) found.push_back(k - 1);
+        return found;
     }
-    for (const std::string& candidate : {wanted, "[" + wanted + "]", "J(" + wanted + ")"})
+    for (const std::string& candidate : {wanted, "[" + wanted + "]", "J(" + wanted + ")"}) {
         for (size_t k = 0; k < block.titles.size(); ++k)
-            if (block.titles[k] == candidate) return static_cast<int>(k);
-    return -1;
+            if (block.titles[k] == candidate) found.push_back(static_cast<int>(k));
+        if (!found.empty()) break;
+    }
+    return found;
+}
+
+int findColumn(const ColumnBlock& block, const std::string& wanted) {
+    const std::vector<int> found = matchColumns(block, wanted);
+    return found.size() == 1 ? found[0] : -1;
 }
 
 std::vector<int> defaultColumns(const ColumnBlock& block, int x) {

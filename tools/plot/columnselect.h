@@ -6,8 +6,14 @@
 
 #include "tools/plot/columnfile.h"
 
-// Index of the column named by wanted in block: a number from 1, or a title
-// ("A" also finds "[A]" and "J(A)"). -1 when there is none.
+// The columns of block that wanted names: a number from 1 (one column, or
+// none when out of range), or a title ("A" also finds "[A]" and "J(A)", in
+// this order of preference; blanks around wanted do not count). Several when
+// several columns share the title.
+std::vector<int> matchColumns(const ColumnBlock& block, const std::string& wanted);
+
+// Index of the one column named by wanted in block; -1 when there is none
+// or when several share the title.
 int findColumn(const ColumnBlock& block, const std::string& wanted);
 
 // The columns drawn by default: every concentration "[...]", else every

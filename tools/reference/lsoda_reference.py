@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Reference runs of the integrator test problems with scipy's LSODA.
 
-Writes one fixture per problem into tests/integration/data/ (or the folder
+Writes one fixture per problem into tests/lsoda/data/ (or the folder
 given as the first argument). scipy's odeint and ode wrap the Fortran LSODA
 and are used as black boxes: scalar rtol/atol (itol 1), the internal full
 finite-difference Jacobian (jt 2), itask 1, h0 = hmax = hmin = 0, mxhnil 0
@@ -9,7 +9,7 @@ and the step and order limits of each problem, as the program's integration
 driver sets them.
 
 Each right-hand side below performs the same floating-point operations in
-the same order as its twin in tests/integration/lsoda_problems.h, so that
+the same order as its twin in tests/lsoda/lsoda_problems.h, so that
 both integrators see identical derivatives.
 
 Fixture layout (whitespace separated, '#' starts a comment line):

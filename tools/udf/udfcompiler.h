@@ -10,6 +10,7 @@ struct Expr {
     enum Kind { Number, Symbol, Unary, Binary, Call };
     Kind kind = Number;
     double value = 0.0;        // Number
+    std::string text;          // Number: the literal as written (empty when built, not read)
     std::string name;          // Symbol: declared name; Call: exp, ln, log10, sin, cos
     char op = 0;               // Unary: '+' '-'; Binary: '+' '-' '*' '/' '^'
     std::vector<Expr> args;    // Unary/Call: 1; Binary: 2

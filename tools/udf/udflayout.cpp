@@ -75,6 +75,38 @@ bool malformed(const Expr& e, UdfError& err, const std::string& what) {
     return udfFail(err, e.line, e.column, "malformed expression: " + what);
 }
 
+// True when the literal's digits before its exponent are all zero: it means
+// zero however small or large its exponent (and strtod's result for it).
+bool writtenAsZero(const Expr& e) {
+    if (e.text.empty()) return e.value == 0.0;
+    for (char c : e.text) {
+        if (c == 'e' || c == 'E') break;
+        if (c >= '1' && c <= '9') return false;
+    }
+    return true;
+}
+
+// True when the literal is zero or a normal single-precision number: one
+// that overflows, or that is not zero but rounds to zero or to a subnormal
+// (which loses digits), does not fit.
+bool fitsSingle(const Expr& e) {
+    if (writtenAsZero(e)) return true;
+    if (!(std::fabs(e.value) <= FLT_MAX)) return false;
+    return std::fabs(static_cast<float>(e.value)) >= FLT_MIN;
+}
+
+// The literal as written, for messages; a very long one is cut.
+std::string quoted(const Expr& e) {
+    constexpr size_t MAX_SHOWN = 40;
+    if (e.text.empty()) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%g", e.value);
+        return text;
+    }
+    if (e.text.size() <= MAX_SHOWN) return e.text;
+    return e.text.substr(0, MAX_SHOWN - 3) + "... (" + std::to_string(e.text.size()) + " characters)";
+}
+
 // What the walk over the rate finds: first use of each declared symbol (in
 // reading order), the literals, and the number of nodes needed.
 struct RateSurvey {
@@ -87,12 +119,8 @@ struct RateSurvey {
 bool surveyNode(const Expr& e, const std::vector<UdfLayoutSymbol>& declared, int order, RateSurvey& s, UdfError& err) {
     switch (e.kind) {
         case Expr::Number: {
-            if (!(std::fabs(e.value) <= FLT_MAX)) {
-                char text[40];
-                std::snprintf(text, sizeof text, "%g", e.value);
-                return udfFail(err, e.line, e.column,
-                               std::string("the number ") + text + " is out of single-precision range");
-            }
+            if (!fitsSingle(e))
+                return udfFail(err, e.line, e.column, "the number " + quoted(e) + " is out of single-precision range");
             const float value = static_cast<float>(e.value);
             if (findNumber(s.numbers, value) < 0) {
                 if (s.numbers.size() == UDF_MAXNUMBERS)

@@ -211,6 +211,7 @@ class RateParser {
             case Token::Number:
                 e.kind = Expr::Number;
                 e.value = std::strtod(t.text.c_str(), nullptr);
+                e.text = t.text;
                 return next();
             case Token::Open:
                 if (!parenthesised(e, t)) return false;

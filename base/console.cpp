@@ -1,0 +1,93 @@
+#include "base/console.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+// The stream that carries terminal control sequences: standard output when it
+// is a terminal, else standard error when that is one, else none at all.
+std::FILE* controlStream() {
+    static const int chosen = isatty(STDOUT_FILENO) ? 1 : isatty(STDERR_FILENO) ? 2 : 0;
+    return chosen == 1 ? stdout : chosen == 2 ? stderr : nullptr;
+}
+
+// Set once the terminal has answered a cursor position report; until then
+// setCursor has no position it could trust and does nothing.
+bool cursorKnown = false;
+// Cleared when the terminal leaves a query unanswered: it is not asked again,
+// so a terminal without position reports costs one wait, not one per run.
+bool terminalAnswers = true;
+
+// Asks the controlling terminal for the cursor position ("ESC [ 6 n") and
+// parses its answer "ESC [ row ; column R" (1-based).
+//   1. open the terminal, switch off line editing and echo;
+//   2. send the query, collect the answer up to 'R' (at most 200 ms);
+//   3. restore the terminal settings and parse.
+bool queryCursor(int& column, int& row) {
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY);
+    if (fd < 0) return false;
+    termios saved{};
+    if (tcgetattr(fd, &saved) != 0) {
+        close(fd);
+        return false;
+    }
+    termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &raw);
+    char answer[32] = {};
+    size_t len = 0;
+    if (write(fd, "\033[6n", 4) == 4) {
+        pollfd p{fd, POLLIN, 0};
+        while (len + 1 < sizeof answer && poll(&p, 1, 200) > 0) {
+            char c;
+            if (read(fd, &c, 1) != 1) break;
+            answer[len++] = c;
+            if (c == 'R') break;
+        }
+    }
+    tcsetattr(fd, TCSANOW, &saved);
+    close(fd);
+    int r = 0, c = 0;
+    if (len == 0 || answer[len - 1] != 'R' || std::sscanf(answer, "\033[%d;%dR", &r, &c) != 2) return false;
+    row = r - 1;
+    column = c - 1;
+    return true;
+}
+
+}  // namespace
+
+void beep() { std::fputc('\a', stderr); }
+
+// Default colours, clear the whole screen, cursor to row 0, column 0.
+void clearScreen() {
+    std::FILE* f = controlStream();
+    if (!f) return;
+    std::fflush(stdout);
+    std::fputs("\033[0m\033[2J\033[H", f);
+    std::fflush(f);
+}
+
+void getCursor(int& column, int& row) {
+    column = 0;
+    row = 0;
+    if (!controlStream() || !terminalAnswers) return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    cursorKnown = queryCursor(column, row);
+    terminalAnswers = cursorKnown;
+}
+
+void setCursor(int column, int row) {
+    std::FILE* f = controlStream();
+    if (!f || !cursorKnown) return;
+    std::fflush(stdout);
+    std::fprintf(f, "\033[%d;%dH", row + 1, column + 1);
+    std::fflush(f);
+}

@@ -1,0 +1,30 @@
+#include "base/sink.h"
+
+#include <cstdio>
+
+#include "base/runstate.h"
+
+namespace enzolt {
+
+namespace {
+
+RunSink defaultSink;
+RunSink* current = &defaultSink;
+
+}  // namespace
+
+std::FILE* RunSink::open(OutputFile, const char* name, const char* mode) { return openRunFile(name, mode); }
+
+void RunSink::close(OutputFile, std::FILE* f) { closeRunFile(f); }
+
+void RunSink::discard(OutputFile, const char* name) { std::remove(name); }
+
+void RunSink::abandon() { closeRunFiles(); }
+
+void RunSink::timePoint(double, const double*, int) {}
+
+RunSink& runSink() { return *current; }
+
+void setRunSink(RunSink* sink) { current = sink ? sink : &defaultSink; }
+
+}  // namespace enzolt

@@ -1,0 +1,40 @@
+#pragma once
+// Where a run's output files go. The writers of the report, the time-course
+// file and the data file open every stream through the current sink and give
+// it back there; the default sink writes the files themselves through the
+// run-file registry (base/runstate.h), exactly as the program always has,
+// partial lines after a floating-point trap included.
+#include <cstdio>
+
+namespace enzolt {
+
+enum class OutputFile { report, timeCourse, data };
+
+class RunSink {
+  public:
+    virtual ~RunSink() = default;
+    // A stream for output file `file` named `name`, opened with `mode` ("w"
+    // truncates, "a" appends); null when it cannot be opened, as with fopen.
+    // Default: openRunFile.
+    virtual std::FILE* open(OutputFile file, const char* name, const char* mode);
+    // Gives back a stream that open returned. Default: closeRunFile.
+    virtual void close(OutputFile file, std::FILE* f);
+    // Removes the earlier output file `name` before a task writes it afresh.
+    // Default: std::remove.
+    virtual void discard(OutputFile file, const char* name);
+    // A floating-point trap abandoned the run: streams that were not given
+    // back are given back now. Default: closeRunFiles (which drops the
+    // unfinished line each of them ends with).
+    virtual void abandon();
+    // One output time of the time course, just after its line was written:
+    // the time and the internal concentrations x[0..n-1]. Default: nothing.
+    virtual void timePoint(double t, const double* x, int n);
+};
+
+// The current sink.
+RunSink& runSink();
+// Makes sink the current sink; null restores the default. The caller keeps
+// the sink alive while it is current.
+void setRunSink(RunSink* sink);
+
+}  // namespace enzolt

@@ -1,0 +1,25 @@
+// The processing of one simulation file: load, outputs started, one run or a scan.
+#include "batch/process.h"
+
+#include <cstdio>
+
+#include "base/console.h"
+#include "base/errors.h"
+#include "base/runstate.h"
+#include "batch/core.h"
+#include "batch/filelist.h"
+
+// Steps: save the cursor, "processing" line, load (a load error ends the
+// batch), the file's task.
+void processFile(int i) {
+    const std::string& name = fileList[static_cast<size_t>(i)];
+    getCursor(savedCursorColumn, savedCursorRow);
+    std::printf("\n\nprocessing %s: ", name.c_str());
+    LoadDiagnostic diag;
+    const int code = enzolt::loadModelFile(name, diag);
+    if (code != 0) {
+        printErrorMessage(code);
+        abortProgram();
+    }
+    enzolt::runTask(name);
+}

@@ -1,0 +1,285 @@
+// The two integration drivers: the time course (dynamic) and the integration
+// towards a steady state (int_to_ss). Both run the integrator the same way.
+#include "drivers/dynamic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "base/console.h"
+#include "base/runstate.h"
+#include "base/sink.h"
+#include "lsoda/lsoda.h"
+#include "rates/rates.h"
+#include "model/model.h"
+#include "columns/datafile.h"
+#include "drivers/methodtext.h"
+
+double tout = 0.0;
+
+namespace {
+
+constexpr int NVEC = MAXMET + 1;  // 1-based vectors of the integrator
+
+// The driver's state vector and tolerances (1-based). They live at file
+// scope so that a run abandoned by a floating-point trap leaves nothing
+// unreachable; the next driver call takes them over.
+struct DriverVectors {
+    std::vector<double> y, rtol, atol;
+};
+DriverVectors vec;
+
+// Frees the vectors.
+void freeVectors() { vec = DriverVectors{}; }
+
+// Creates the vectors and sets the tolerances of positions 1..nint.
+// false when memory runs out.
+bool allocateVectors() {
+    try {
+        vec.y.assign(NVEC, 0.0);
+        vec.rtol.assign(NVEC, 0.0);
+        vec.atol.assign(NVEC, 0.0);
+    } catch (const std::bad_alloc&) {
+        freeVectors();
+        return false;
+    }
+    for (int k = 1; k <= model.nint; ++k) {
+        vec.rtol[static_cast<size_t>(k)] = model.reltol;
+        vec.atol[static_cast<size_t>(k)] = model.abstol;
+    }
+    return true;
+}
+
+// Fixed texts of one driver's failure messages.
+struct DriverTexts {
+    const char* accuracy;       // "too much accuracy" first line
+    const char* precision;      // and its second line
+    const char* illegal;        // integrator result -3
+    const char* istate;         // any other negative result
+    const char* concentration;  // one concentration after "illegal data" under tracing
+    bool named;                 // the concentration line carries the metabolite name
+};
+
+const DriverTexts dynamicTexts = {
+    "\n  * dynamic() - fatal error: too much accuracy requested for",
+    "\n                             this computer's precision\n",
+    "\n  * dynamic() - fatal error: illegal data\n",
+    "\n  * dynamic() - fatal error: istate = %d\n",
+    "\n%-.8le",
+    false,
+};
+
+const DriverTexts intToSsTexts = {
+    "\n  * int_to_ss() - fatal error: too much accuracy requested for",
+    "\n                               this computer's precision\n",
+    "\n  * int_to_ss() - fatal error: illegal data\n",
+    "\n  * int_to_ss() - fatal error: istate = %d\n",
+    "\nx[%s] = %-.8le",
+    true,
+};
+
+// The integrator's progress after a call that reached its output time.
+void printProgressLine(double t) {
+    std::printf("\n%1d%s %s, hu=%.2le, t=%.2le, tcur=%.2le, s %-4d, f %-4d, j %-4d", integ.nqu, orderSuffix(integ.nqu),
+                methodName(integ.mused), integ.hu, t, integ.tcur, integ.nst, integ.nfe, integ.nje);
+}
+
+// Integrator loop state of one driver call.
+struct Advance {
+    int istate = 1;          // 1 until a call returns 2; 3 after a -1 result
+    int mxstep = 1000;       // 2000 once a call has run out of steps
+    double tlast = 0.0;      // time of the last successful return
+    double step = 0.0;       // dynamic: output interval added to tout
+    bool geometric = false;  // int_to_ss: tout is multiplied by 10
+    const DriverTexts* texts = nullptr;
+};
+
+// Prints the messages of a failed integrator call; returns the driver result.
+int reportIntegratorFailure(const Advance& a, double t) {
+    const DriverTexts& m = *a.texts;
+    switch (a.istate) {
+        case -2:
+            std::printf("%s", m.accuracy);
+            std::printf("%s", m.precision);
+            return 3;
+        case -3:
+            std::printf("%s", m.illegal);
+            if (model.opt_trace) {
+                printProgressLine(t);
+                for (int k = 0; k < model.nint; ++k) {
+                    if (m.named)
+                        std::printf(m.concentration, model.metname[k].c_str(), model.x[k]);
+                    else
+                        std::printf(m.concentration, model.x[k]);
+                }
+            }
+            return 4;
+        default: std::printf(m.istate, a.istate); return 5;
+    }
+}
+
+// Runs the integrator until it returns 2 (the output time reached).
+//   1. call with istate 1 (first call, or while calls return 1), 3 after a
+//      -1 result, else 2;
+//   2. on 1 or 2: remember t, progress line under tracing, move tout on
+//      (end on 2);
+//   3. on -1: go back to the point reached (tout = tcur), continue with
+//      istate 3 and 2000 steps; when the point reached is less than a
+//      millionth of the way to tout, fail as on any other result;
+//   4. on any other result: print the failure; return 3, 4 or 5.
+// Returns 0 when the output time was reached.
+int advance(Advance& a, double& t) {
+    double* y = vec.y.data();
+    LsodaOptions o;
+    o.rtol = vec.rtol.data();
+    o.atol = vec.atol.data();
+    o.mxordn = model.adams_maxord;
+    o.mxords = model.bdf_maxord;
+    for (;;) {
+        o.mxstep = a.mxstep;
+        lsoda(integratorRhs, model.nint, y, &t, tout, &a.istate, o);
+        if (a.istate == 1 || a.istate == 2) {
+            a.tlast = t;
+            if (model.opt_trace) printProgressLine(t);
+            tout = a.geometric ? 10.0 * tout : tout + a.step;
+            if (a.istate == 2) return 0;
+        } else if (a.istate == -1) {
+            // A call that spent all its steps on less than a millionth of the
+            // way to its output time is creeping towards a singularity: the
+            // recovery would go on without end, so the integration fails.
+            if (!(integ.tcur - a.tlast > 1e-6 * std::fabs(tout - a.tlast))) return reportIntegratorFailure(a, t);
+            tout = integ.tcur;
+            t = a.tlast;
+            a.istate = 3;
+            a.mxstep = 2000;
+        } else {
+            return reportIntegratorFailure(a, t);
+        }
+    }
+}
+
+// Loads y[1..nmetab] from the concentrations c[0..nmetab-1].
+void loadState(const Vector45d& c) {
+    for (int k = 0; k < model.nmetab; ++k) vec.y[static_cast<size_t>(k) + 1] = c[k];
+}
+
+// Copies the integrated internal concentrations back into x.
+void takeState() {
+    for (int k = 0; k < model.nint; ++k) model.x[k] = vec.y[static_cast<size_t>(k) + 1];
+}
+
+// Statistics of the finished integration.
+void keepStatistics() {
+    model.stat_nst = integ.nst;
+    model.stat_nfe = integ.nfe;
+    model.stat_nje = integ.nje;
+}
+
+// The output time on the screen, redrawn at the saved position.
+void showTime(double t) {
+    setCursor(savedCursorColumn, savedCursorRow);
+    std::fprintf(stderr, "%-.2le s", t);
+}
+
+// Blanks over the last output time, cursor back at the saved position.
+void clearTime() {
+    setCursor(savedCursorColumn, savedCursorRow);
+    std::fprintf(stderr, "%13s", "");
+    setCursor(savedCursorColumn, savedCursorRow);
+}
+
+}  // namespace
+
+// Steps: vectors; tolerances, t = tout = 0, output interval tend/npoints;
+// open the time-course file for appending; leading titles; load y from x,
+// save the cursor; per output time while t <= tend: data line, time on the
+// screen, advance, state back into x; then the final data line one interval
+// past tend, trailing titles, the empty line of scans, close; clear the
+// screen time; statistics.
+int dynamic() {
+    if (!allocateVectors()) {
+        std::printf("\n  * dynamic - fatal error: out of memory\n");
+        return 1;
+    }
+    Advance a;
+    a.step = model.tend / model.npoints;
+    a.texts = &dynamicTexts;
+    double t = 0.0;
+    tout = 0.0;
+    enzolt::RunSink& sink = enzolt::runSink();
+    std::FILE* f = sink.open(enzolt::OutputFile::timeCourse, dynfile.c_str(), "a");
+    if (!f) {
+        std::printf("\n  * dynamic() - fatal error: couldn't open file %s\n", dynfile.c_str());
+        freeVectors();
+        return 2;
+    }
+    if (model.dat_titles == 0) writeDynTitles(f);
+    loadState(model.x);
+    getCursor(savedCursorColumn, savedCursorRow);
+    setIntegratorTrace(model.opt_trace);
+    while (t <= model.tend) {
+        writeDynLine(f, t, model.x.data());
+        sink.timePoint(t, model.x.data(), model.nint);
+        if (!model.opt_trace) showTime(t);
+        const int r = advance(a, t);
+        if (r != 0) {
+            freeVectors();
+            releaseIntegratorStorage();
+            sink.close(enzolt::OutputFile::timeCourse, f);
+            return r;
+        }
+        takeState();
+    }
+    releaseIntegratorStorage();
+    writeDynLine(f, t, model.x.data());
+    sink.timePoint(t, model.x.data(), model.nint);
+    if (model.dat_titles == 1) writeDynTitles(f);
+    if (model.scan_mode != 0) std::fputc('\n', f);
+    sink.close(enzolt::OutputFile::timeCourse, f);
+    if (!model.opt_trace) clearTime();
+    freeVectors();
+    keepStatistics();
+    return 0;
+}
+
+// Steps: vectors; tolerances, t = 0; start from x0 at tout = 1e-4 when no
+// time course ran, else from x with the tout the time course left; while the
+// largest internal derivative is above ssres and t <= tend: advance
+// (tout x 10), state back into x, mass balances, their maximum norm; then
+// release the integrator, statistics.
+int int_to_ss() {
+    if (!allocateVectors()) {
+        std::printf("\n  * int_to_ss() - fatal error: out of memory\n");
+        return 1;
+    }
+    Advance a;
+    a.geometric = true;
+    a.texts = &intToSsTexts;
+    double t = 0.0;
+    if (model.opt_dyn == 0) {
+        tout = 1e-4;
+        loadState(model.x0);
+    } else {
+        loadState(model.x);
+    }
+    setIntegratorTrace(model.opt_trace);
+    double err = 1e308;
+    while (err > model.ssres && t <= model.tend) {
+        const int r = advance(a, t);
+        if (r != 0) {
+            freeVectors();
+            releaseIntegratorStorage();
+            return r;
+        }
+        takeState();
+        computeMassBalances(model.x.data());
+        err = 0.0;
+        for (int i = 0; i < model.nint; ++i) err = std::max(err, std::fabs(model.dxdt[i]));
+    }
+    releaseIntegratorStorage();
+    freeVectors();
+    keepStatistics();
+    return 0;
+}

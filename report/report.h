@@ -1,0 +1,12 @@
+#pragma once
+#include <cstdio>
+#include <string>
+
+extern std::string repfile;  // report file name
+// Starts the report of the simulation file simfile (NAME.sim gives NAME.txt).
+void reportHeader(const std::string& simfile);
+void reportIntegration();
+void reportSteadyState(int r, int s);
+void reportTechnical();
+void reportFpErrorSection();
+void writeTimeStamp(std::FILE* f);

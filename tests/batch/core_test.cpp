@@ -1,0 +1,123 @@
+// The engine's interface: quiet loading with the loader's diagnostic, a run's
+// files through a sink, and the code of a trap from one point.
+#include "batch/core.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "simfixture.h"
+#include "support/testsupport.h"
+
+namespace {
+
+// Keeps every file in memory, by name, and counts the time-course points.
+class MemorySink : public enzolt::RunSink {
+  public:
+    std::map<std::string, std::string> files;
+    int points = 0;
+
+    std::FILE* open(enzolt::OutputFile, const char* name, const char* mode) override {
+        Stream& s = streams[name];
+        if (mode[0] == 'w') files[name].clear();
+        s.f = open_memstream(&s.buf, &s.size);
+        s.name = name;
+        return s.f;
+    }
+    void close(enzolt::OutputFile, std::FILE* f) override {
+        for (auto& [name, s] : streams) {
+            if (s.f != f) continue;
+            std::fclose(f);
+            files[name].append(s.buf, s.size);
+            std::free(s.buf);
+            s = Stream{};
+        }
+    }
+    void discard(enzolt::OutputFile, const char* name) override { files.erase(name); }
+    void timePoint(double, const double*, int) override { ++points; }
+
+  private:
+    struct Stream {
+        std::FILE* f = nullptr;
+        char* buf = nullptr;
+        std::size_t size = 0;
+        std::string name;
+    };
+    std::map<std::string, Stream> streams;
+};
+
+// A time course of 10 intervals with its report sections and data lines.
+SimFixture timeCourse(const std::string& datfile) {
+    SimFixture f;
+    f.optionsB = "1 0 0 0 0 0 0";
+    f.datfile = datfile;
+    return f;
+}
+
+class Core : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_EQ(enzolt::startEngine(), 0); }
+    TempDir dir;
+};
+
+TEST_F(Core, TextLoadsLikeItsFileWithTheSameDiagnostic) {
+    const std::string bad = "version 2.05\ntitle\n0 2\n";
+    writeFile(dir.file("bad.sim"), bad);
+    LoadDiagnostic fromFile, fromText;
+    const int code = enzolt::loadModelFile(dir.file("bad.sim"), fromFile);
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(enzolt::loadModelText(bad, fromText), code);
+    EXPECT_EQ(fromText.code, code);
+    EXPECT_EQ(fromText.line, 3);
+    EXPECT_EQ(fromText.line, fromFile.line);
+    EXPECT_EQ(fromText.column, fromFile.column);
+    LoadDiagnostic good;
+    EXPECT_EQ(enzolt::loadModelText(timeCourse("out.dat").text(), good), 0);
+    EXPECT_EQ(good.code, 0);
+}
+
+// The default sink writes the files; a sink of its own gets the same bytes
+// (time stamps aside) and every output time, and nothing reaches the disk.
+TEST_F(Core, SinkGetsTheFilesTheDefaultWrites) {
+    LoadDiagnostic diag;
+    ASSERT_EQ(enzolt::loadModelText(timeCourse(dir.file("disk.dat")).text(), diag), 0);
+    enzolt::runTask(dir.file("disk.sim"));
+    ASSERT_EQ(enzolt::loadModelText(timeCourse(dir.file("memory.dat")).text(), diag), 0);
+    MemorySink sink;
+    enzolt::setRunSink(&sink);
+    enzolt::runTask(dir.file("memory.sim"));
+    enzolt::setRunSink(nullptr);
+
+    EXPECT_EQ(sink.points, 12);  // t = 0, 1, ..., 10 and one interval past the end
+    EXPECT_EQ(sink.files[dir.file("memory.dyn")], readFile(dir.file("disk.dyn")));
+    EXPECT_EQ(sink.files[dir.file("memory.dat")], readFile(dir.file("disk.dat")));
+    const std::string report = sink.files[dir.file("memory.txt")];
+    const std::string onDisk = readFile(dir.file("disk.txt"));
+    EXPECT_EQ(report.substr(report.find("batch fixture")), onDisk.substr(onDisk.find("batch fixture")));
+    for (const char* name : {"memory.dyn", "memory.dat", "memory.txt"})
+        EXPECT_NE(access(dir.file(name).c_str(), F_OK), 0) << name;
+}
+
+TEST_F(Core, RunPointGivesTheTrapsCodeAndTheNextPointRuns) {
+    SimFixture f = timeCourse(dir.file("trap.dat"));
+    f.removalType = 22;  // Kms = 0 with A = 1: division by zero
+    f.removalConstants = "0.0 1.0 1.0 0.0";
+    f.a0 = "1.0";
+    LoadDiagnostic diag;
+    ASSERT_EQ(enzolt::loadModelText(f.text(), diag), 0);
+    enzolt::startFileOutputs(dir.file("trap.sim"));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(enzolt::runPoint(dir.file("trap.sim"), 0), 131);
+    EXPECT_EQ(enzolt::runPoint(dir.file("trap.sim"), 0), 131);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(enzolt::loadModelText(timeCourse(dir.file("fine.dat")).text(), diag), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(enzolt::runPoint(dir.file("fine.sim"), 0), 0);
+    testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
