@@ -44,7 +44,7 @@ void readFileList(const char* name) {
     if (name) {
         in = std::fopen(name, "r");
         if (!in) {
-            std::fputs(errorMessages[6], stdout);
+            std::fputs(errorMessages[ERR_LISTFILE], stdout);
             abortProgram();
         }
     } else {

@@ -9,16 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "model/limits.h"
 #include "model/userfunction.h"
 
-constexpr int MAXMET = 45;          // metabolites per model
-constexpr int MAXSTEP = 45;         // reaction steps per model
-constexpr int MAXSLOT = 20;         // substrate/product slots per interaction-loop row
-constexpr int NAME_LEN = 20;        // metabolite and step names
-constexpr int TITLE_LEN = 255;      // model title
-constexpr int UNIT_LEN = 31;        // each unit text
-constexpr int DATFILE_LEN = 149;    // data file name
-constexpr int NBUILTIN_TYPES = 35;  // kinetic type codes 0..34; 35+k is user function k
+// The model types and the model itself are in namespace enzolt, so that the
+// core links beside a library with a global model class of its own; the rest
+// of the core names them unqualified.
+namespace enzolt {
 
 // Registry record of one kinetic type (built-in 0..34, user-defined 35 and up).
 struct KineticType {
@@ -139,6 +136,17 @@ struct Model {
 };
 
 extern Model model;
+
+}  // namespace enzolt
+
+using enzolt::KineticType;
+using enzolt::Matrix45d;
+using enzolt::Matrix45f;
+using enzolt::Matrix45s;
+using enzolt::Model;
+using enzolt::model;
+using enzolt::ScanParameter;
+using enzolt::Vector45d;
 
 // Storage operations (0 on success, -1 when memory runs out).
 int allocateModelStorage();
