@@ -62,6 +62,11 @@ void readFileList(const char* name) {
     if (name) std::fclose(in);
 }
 
+void useSingleFile(const std::string& name) {
+    fileList.assign(1, name);
+    simulationCount = 1;
+}
+
 void releaseResources() {
     if (deleteListFile == 1) std::remove(listFileName.c_str());
     freeModelStorage();

@@ -12,5 +12,7 @@ extern int16_t deleteListFile;
 
 // Fills fileList from the named file, or from standard input when name is null.
 void readFileList(const char* name);
+// The batch of one simulation file, named on the command line.
+void useSingleFile(const std::string& name);
 void releaseResources();
 [[noreturn]] void abortProgram();

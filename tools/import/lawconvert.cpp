@@ -197,10 +197,14 @@ class LawConverter {
         return convert(fd->getBody(), args, depth + 1, out);
     }
 
+    // A sum in a sum or a product in a product (how libSBML holds an n-ary
+    // one) stays at its parent's depth.
     bool children(const ASTNode* n, const Bindings& bound, int depth, std::vector<Expr>& out) {
         for (unsigned i = 0; i < n->getNumChildren(); ++i) {
             Expr a;
-            if (!convert(n->getChild(i), bound, depth + 1, a)) return false;
+            const ASTNode* c = n->getChild(i);
+            const bool chain = (n->getType() == AST_PLUS || n->getType() == AST_TIMES) && c->getType() == n->getType();
+            if (!convert(c, bound, chain ? depth : depth + 1, a)) return false;
             out.push_back(a);
         }
         return true;

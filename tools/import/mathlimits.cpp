@@ -7,6 +7,12 @@ namespace {
 
 std::string quoted(const std::string& kind, const std::string& id) { return kind + " '" + id + "'"; }
 
+// A sum inside a sum, or a product inside a product: libSBML reads an n-ary
+// sum as a chain of binary ones, which counts as one level.
+bool sameChain(const ASTNode* parent, const ASTNode* child) {
+    return (parent->getType() == AST_PLUS || parent->getType() == AST_TIMES) && child->getType() == parent->getType();
+}
+
 // Steps: walk the tree with an explicit stack (no recursion, whatever the
 // depth), stopping as soon as a bound is passed.
 const char* beyondLimits(const ASTNode* root) {
@@ -19,7 +25,10 @@ const char* beyondLimits(const ASTNode* root) {
         if (++nodes > MAX_MATH_NODES || n->getNumChildren() > MAX_MATH_NODES)
             return "its math has more than 4096 operations; a law holds at most 4096 (a user-defined function 256)";
         if (depth > MAX_MATH_DEPTH) return "its math nests more than 256 levels deep";
-        for (unsigned i = 0; i < n->getNumChildren(); ++i) open.push_back({n->getChild(i), depth + 1});
+        for (unsigned i = 0; i < n->getNumChildren(); ++i) {
+            const ASTNode* child = n->getChild(i);
+            open.push_back({child, depth + (sameChain(n, child) ? 0 : 1)});
+        }
     }
     return nullptr;
 }

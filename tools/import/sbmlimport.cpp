@@ -9,6 +9,7 @@
 #include <sbml/SBMLTypes.h>
 #include <sbml/extension/SBasePlugin.h>
 
+#include "model/limits.h"
 #include "tools/import/analysedorder.h"
 #include "tools/import/builtinmatch.h"
 #include "tools/import/lawconvert.h"
@@ -20,10 +21,6 @@
 
 namespace {
 
-constexpr int MAXMET = 45;
-constexpr int MAXSTEP = 45;
-constexpr int MAXSLOT = 20;
-constexpr size_t NAME_LEN = 20;
 constexpr size_t UDF_NAME_LEN = 63;
 constexpr int MAX_BUILTIN_SLOTS = 3;  // substrates or products of a built-in law
 constexpr double MAX_STOICH = 1000.0;
