@@ -63,6 +63,8 @@ bool queryCursor(int& column, int& row) {
 
 }  // namespace
 
+bool errorIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+
 void beep() { std::fputc('\a', stderr); }
 
 // Default colours, clear the whole screen, cursor to row 0, column 0.

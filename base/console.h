@@ -5,3 +5,5 @@ void beep();
 void clearScreen();
 void getCursor(int& column, int& row);
 void setCursor(int column, int row);
+// Whether standard error is a terminal now.
+bool errorIsTerminal();

@@ -1,4 +1,5 @@
 #pragma once
+// The batch's list of simulation files, and the end of the program.
 #include <cstdint>
 #include <string>
 #include <vector>
