@@ -74,6 +74,8 @@ void beep() {
     if (!quietConsole) std::fputc('\a', stderr);
 }
 
+bool errorIsTerminal() { return !quietConsole && isatty(STDERR_FILENO) != 0; }
+
 // Default colours, clear the whole screen, cursor to row 0, column 0.
 void clearScreen() {
     std::FILE* f = controlStream();

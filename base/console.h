@@ -5,6 +5,8 @@ void beep();
 void clearScreen();
 void getCursor(int& column, int& row);
 void setCursor(int column, int row);
+// Whether standard error is a terminal now (never while the console is quiet).
+bool errorIsTerminal();
 
 // Quiet console: while set, beep, clearScreen, getCursor and setCursor do
 // nothing (getCursor gives column and row 0), and the terminal is neither

@@ -44,6 +44,6 @@ const std::array<const char*, NERRORS> errorMessages = {
 // Only loader codes 0..33 come here; anything else would be a fault of the
 // program and is shown as the undefined error rather than read past the table.
 void printErrorMessage(int code) {
-    if (code < 0 || code >= NERRORS) code = 6;
+    if (code < 0 || code >= NERRORS) code = ERR_LISTFILE;
     std::printf("\n%s\n", errorMessages[static_cast<size_t>(code)]);
 }

@@ -1,9 +1,10 @@
 #pragma once
+// The error-message table and its console output.
 #include <array>
 
-constexpr int NERRORS = 34;
+#include "base/errorcodes.h"
+
 extern const std::array<const char*, NERRORS> errorMessages;
-constexpr int ERR_ABORT = 2, ERR_BANNER = 32, ERR_RELEASE = 33;
 
 // Prints "\n%s\n" with the code's text on standard output.
 void printErrorMessage(int code);

@@ -1,9 +1,10 @@
 #pragma once
+// State of the current simulation file and run, and the streams a run holds open.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-// State of the current simulation file and run, shared with the drivers and writers.
+// Shared with the drivers and writers:
 extern std::string dynfile;  // time-course file of the current simulation file
 extern int savedCursorColumn, savedCursorRow;
 extern int16_t fpErrorCode;      // code of the last floating-point error

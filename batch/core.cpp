@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/errorcodes.h"
 #include "base/filename.h"
 #include "base/runstate.h"
 #include "batch/fprecovery.h"
@@ -19,8 +20,6 @@
 namespace enzolt {
 
 namespace {
-
-constexpr int ERR_LOAD = 9;
 
 // Writes text to a new temporary file; its name, or "" when it cannot be written.
 std::string writeTemporary(const std::string& text) {

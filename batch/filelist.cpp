@@ -44,7 +44,7 @@ void readFileList(const char* name) {
     if (name) {
         in = std::fopen(name, "r");
         if (!in) {
-            std::fputs(errorMessages[6], stdout);
+            std::fputs(errorMessages[ERR_LISTFILE], stdout);
             abortProgram();
         }
     } else {
@@ -60,6 +60,11 @@ void readFileList(const char* name) {
     }
     simulationCount = static_cast<int16_t>(fileList.size());
     if (name) std::fclose(in);
+}
+
+void useSingleFile(const std::string& name) {
+    fileList.assign(1, name);
+    simulationCount = 1;
 }
 
 void releaseResources() {

@@ -3,11 +3,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 #include <ctime>
 
 #include "base/console.h"
 #include "base/errors.h"
+#include "batch/cmdline.h"
 #include "batch/filelist.h"
 #include "batch/core.h"
 #include "batch/process.h"
@@ -40,14 +41,26 @@ int main(int argc, char** argv) {
     deleteListFile = 0;
     if (isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IONBF, 0);
 
-    if (argc > 1) {
-        if (std::strcmp(argv[1], "-h") == 0) {
-            printHelp();
-            return 0;
-        }
-        listFileName = argv[1];
+    enzolt::CommandLine cl;
+    std::string complaint;
+    if (enzolt::parseCommandLine(argc, argv, cl, complaint) != enzolt::CMDLINE_OK) {
+        std::fprintf(stderr, "enzolt: %s\n%s", complaint.c_str(), enzolt::usageText().c_str());
+        return 2;
+    }
+    if (cl.licence) {
+        printHelp();
+        return 0;
+    }
+    if (cl.usage) {
+        std::fputs(enzolt::usageText().c_str(), stdout);
+        return 0;
+    }
+    if (cl.singleFile) {
+        useSingleFile(cl.listName);
+    } else if (!cl.listName.empty()) {
+        listFileName = cl.listName;
         readFileList(listFileName.c_str());
-        if (argc > 2 && std::strcmp(argv[2], "-d") == 0) deleteListFile = 1;
+        if (cl.deleteList) deleteListFile = 1;
     } else {
         readFileList(nullptr);
     }

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "base/errorcodes.h"
 #include "model/analysis.h"
 #include "model/loader_parts.h"
 #include "model/loadtrace.h"
@@ -16,8 +17,6 @@
 namespace {
 
 using Idx = std::size_t;
-
-constexpr int ERR_MEMORY = 4, ERR_LOAD = 9, ERR_NSTEPS = 11, ERR_NMETAB = 12, ERR_KTYPE = 16, ERR_INCOMPLETE = 24;
 
 // The whole file into text; false when it cannot be opened or read.
 bool readWholeFile(const std::string& path, std::string& text) {
@@ -179,8 +178,8 @@ int readDefinitionBlocks(std::string& text, std::size_t& pos) {
 // the type's number of modifiers marked with ordinals 1..that number.
 int checkTopology() {
     int code = 0;
-    if (model.nsteps < 1 || model.nsteps > MAXSTEP) code = ERR_NSTEPS;
-    if (model.nmetab < 1 || model.nmetab > MAXMET) code = ERR_NMETAB;
+    if (model.nsteps < 1 || model.nsteps > MAXSTEP) code = ERR_NSTEPS_CHECK;
+    if (model.nmetab < 1 || model.nmetab > MAXMET) code = ERR_NMETAB_CHECK;
     if (code != 0) return code;
     for (int s = 0; s < model.nsteps; ++s) checkStep(s, code);
     return code;

@@ -4,7 +4,9 @@
 
 #include "lsoda/lsoda.h"
 
+namespace enzolt {
 Model model;
+}
 
 namespace {
 

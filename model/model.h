@@ -9,16 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "model/limits.h"
 #include "model/userfunction.h"
 
-constexpr int MAXMET = 45;          // metabolites per model
-constexpr int MAXSTEP = 45;         // reaction steps per model
-constexpr int MAXSLOT = 20;         // substrate/product slots per interaction-loop row
-constexpr int NAME_LEN = 20;        // metabolite and step names
-constexpr int TITLE_LEN = 255;      // model title
-constexpr int UNIT_LEN = 31;        // each unit text
-constexpr int DATFILE_LEN = 149;    // data file name
-constexpr int NBUILTIN_TYPES = 35;  // kinetic type codes 0..34; 35+k is user function k
+// The model types and the model itself are in namespace enzolt, so that the
+// core links beside a library with a global model class of its own; the rest
+// of the core names them unqualified.
+namespace enzolt {
 
 // Registry record of one kinetic type (built-in 0..34, user-defined 35 and up).
 struct KineticType {
@@ -47,6 +44,10 @@ using Matrix45d = std::array<std::array<double, MAXMET>, MAXMET>;
 using Matrix45f = std::array<std::array<float, MAXMET>, MAXMET>;
 using Matrix45s = std::array<std::array<int16_t, MAXMET>, MAXMET>;
 using Vector45d = std::array<double, MAXMET>;
+
+// Files with a version number below this one number the quantities of their
+// data-column, scan and link lines from x rather than from x0.
+constexpr float VERSION_NUMBERED_FROM_ZERO = 2.05f;
 
 struct Model {
     // ---- model header
@@ -139,6 +140,18 @@ struct Model {
 };
 
 extern Model model;
+
+}  // namespace enzolt
+
+using enzolt::KineticType;
+using enzolt::Matrix45d;
+using enzolt::Matrix45f;
+using enzolt::Matrix45s;
+using enzolt::Model;
+using enzolt::model;
+using enzolt::ScanParameter;
+using enzolt::Vector45d;
+using enzolt::VERSION_NUMBERED_FROM_ZERO;
 
 // Storage operations (0 on success, -1 when memory runs out).
 int allocateModelStorage();

@@ -2,6 +2,7 @@
 #include <new>
 #include <string>
 
+#include "base/errorcodes.h"
 #include "model/loader_parts.h"
 #include "model/loadtrace.h"
 #include "model/model.h"
@@ -11,9 +12,6 @@
 namespace {
 
 using Idx = std::size_t;
-
-constexpr int ERR_MEMORY = 4, ERR_CONC = 21, ERR_CONST = 22, ERR_UNITS = 25, ERR_OPTION = 26;
-constexpr float VERSION_NUMBERED_FROM_ZERO = 2.05f;  // files below it number quantities from x
 
 std::string num(int n) { return std::to_string(n); }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/errorcodes.h"
 #include "model/loader_parts.h"
 #include "model/loadtrace.h"
 #include "model/model.h"
@@ -10,9 +11,6 @@
 namespace {
 
 using Idx = std::size_t;
-
-constexpr int ERR_TITLE = 13, ERR_NSTEPS = 15, ERR_KTYPE = 16, ERR_NMETAB = 17, ERR_STOI = 18, ERR_LOOP = 19,
-              ERR_STATUS = 20;
 
 // "version %f" on the first line (without its LF): the number, or 0.
 float scanVersion(const std::string& text, std::size_t lf) {

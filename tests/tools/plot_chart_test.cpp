@@ -142,7 +142,11 @@ TEST(PlotChart, ExampleBatch) {
                          "): " + std::to_string(b.rows()) + " points, 1 stretches, says " + std::to_string(b.rows()) +
                          "\n";
         const std::string summary = svgSummary(dir.file(std::string(name) + ".svg"));
-        EXPECT_NE(summary.find("  x-label: time\n  y-label: concentration\n" + paths), std::string::npos)
+        // the model beside the time course gives the axes their units
+        EXPECT_NE(summary.find("  x-label: time ("), std::string::npos) << name << "\n" << summary;
+        EXPECT_NE(summary.find(")\n  y-label: concentration (" +
+                               std::string(name == std::string("stiff") ? "mol/l" : "mM") + ")\n" + paths),
+                  std::string::npos)
             << name << "\n"
             << summary;
     }
@@ -329,4 +333,47 @@ TEST(PlotChart, LargeFilesInLinearTime) {
          at = svg.find("<path class=\"series\"", at + 1))
         ++paths;
     EXPECT_EQ(paths, 200000u);
+}
+
+// The model of a chart: the simulation file beside a time course, or one
+// named with --model, read with the program's loader, gives the title, the
+// units of the axes, and the values of a grid scan's outermost parameter as
+// the names of the data file's blocks.
+TEST(PlotChart, ModelTitleUnitsAndScanValues) {
+    TempDir dir;
+    for (const char* name : {"two-step", "grid-scan", "cofactor-cycle"})
+        writeFile(dir.file(std::string(name) + ".sim"), readFile(sourcePath("examples/" + std::string(name) + ".sim")));
+    writeFile(dir.file("list.txt"), "two-step.sim\ngrid-scan.sim\ncofactor-cycle.sim\n");
+    ASSERT_EQ(runEnzolt({"list.txt"}, dir.path()).status, 0);
+
+    ProcessResult r = plot({"two-step.dyn"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string summary = svgSummary(dir.file("two-step.svg"));
+    EXPECT_NE(summary.find("panel-title: Two-step example\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("  x-label: time (s)\n  y-label: concentration (mM)\n"), std::string::npos) << summary;
+    r = plot({"-y", "J(hexokinas),J(consumpti)", "-o", "rates.svg", "cofactor-cycle.dyn"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(svgSummary(dir.file("rates.svg")).find("  x-label: time (min)\n  y-label: rate (mM/min)\n"),
+              std::string::npos);
+
+    r = plot({"--model", "grid-scan.sim", "-x", "X0", "-y", "J", "--overlay", "grid-scan.csv"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    summary = svgSummary(dir.file("grid-scan.svg"));
+    EXPECT_NE(summary.find("  legend-entry: J \xe2\x80\x94 E1 Vf = 1\n  legend-entry: J \xe2\x80\x94 E1 Vf = 10\n"
+                           "  legend-entry: J \xe2\x80\x94 E1 Vf = 100\n"),
+              std::string::npos)
+        << summary;
+    r = plot({"--model", "grid-scan.sim", "-x", "X0", "-y", "J", "-o", "panels.svg", "grid-scan.csv"}, dir.path());
+    EXPECT_NE(svgSummary(dir.file("panels.svg")).find("\xe2\x80\x94 E1 Vf = 10\n"), std::string::npos);
+    // without the model: the file name and block numbers
+    r = plot({"-x", "X0", "-y", "J", "--overlay", "-o", "plain.svg", "grid-scan.csv"}, dir.path());
+    summary = svgSummary(dir.file("plain.svg"));
+    EXPECT_NE(summary.find("panel-title: grid-scan.csv"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("  legend-entry: J \xe2\x80\x94 block 1\n"), std::string::npos) << summary;
+
+    writeFile(dir.file("broken.sim"), "version 2.05\nbroken\nx\n");
+    r = plot({"--model", "broken.sim", "grid-scan.csv"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.substr(0, 47), "enzolt-plot: cannot load the model broken.sim: ");
+    EXPECT_EQ(r.out, "");
 }

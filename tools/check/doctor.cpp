@@ -413,7 +413,8 @@ class Doctor {
             const KineticType& k = model.ktype_table[Idx(model.ktype[Idx(s)])];
             for (int c = 0; c < k.nconstants; ++c) names += std::string(" ") + constantName(k, c);
             out_ << "  line " << pad(num(line), 4, true) << "  " << pad(quoted(labelOf(i)), 22, true) << "  "
-                 << stepWords(s) << ":" << names << "\n";
+                 << "-> " << model.stepname[Idx(s)] << " (analysed " << s + 1 << ", file "
+                 << model.steporder[Idx(s)] + 1 << "):" << names << "\n";
         }
     }
 

@@ -89,6 +89,14 @@ std::string columnList(const ColumnBlock& block) {
     return list;
 }
 
+std::string unitText(const std::string& unit) { return unit.empty() ? "" : " (" + unit + ")"; }
+
+// The name of block b in legends and headings.
+std::string blockName(const PlotOptions& o, size_t b) {
+    if (b < o.blockLabels.size() && !o.blockLabels[b].empty()) return o.blockLabels[b];
+    return "block " + std::to_string(b + 1);
+}
+
 // The column that wanted names in at least one block and names alone in
 // every block, or the reason why not.
 bool checkColumn(const ColumnFile& file, const std::string& wanted, std::string& error) {
@@ -166,7 +174,7 @@ bool planPanels(const ColumnFile& file, const PlotOptions& o, std::vector<Panel>
     std::unordered_map<std::string, int> colourOf;
     for (Panel& p : panels)
         for (Series& s : p.series) {
-            if (oneEach) s.label = s.title + " \xe2\x80\x94 block " + std::to_string(s.block + 1);
+            if (oneEach) s.label = s.title + " \xe2\x80\x94 " + blockName(o, s.block);
             const auto known = colourOf.emplace(s.label, static_cast<int>(colourOf.size())).first;
             s.colour = known->second;
         }
@@ -221,7 +229,9 @@ std::string axisLabelY(const std::vector<Panel>& panels, const PlotOptions& o) {
             rate = rate && s.title.size() >= 3 && s.title.compare(0, 2, "J(") == 0 && s.title.back() == ')';
             same = same && s.title == first;
         }
-    return conc ? "concentration" : rate ? "rate" : same ? first : "value";
+    if (conc) return "concentration" + unitText(o.concUnit);
+    if (rate) return "rate" + unitText(o.concUnit.empty() || o.timeUnit.empty() ? "" : o.concUnit + "/" + o.timeUnit);
+    return same ? first : "value";
 }
 
 // Geometry shared by all panels.
@@ -241,8 +251,10 @@ class SvgWriter {
         out_ += "<g class=\"panel\" data-panel=\"" + std::to_string(index + 1) + "\">\n";
         std::string heading = title;
         if (count > 1)
-            heading +=
-                " \xe2\x80\x94 block " + std::to_string(p.blocks[0] + 1) + " of " + std::to_string(file_.blocks.size());
+            heading += " \xe2\x80\x94 " + (p.blocks[0] < o_.blockLabels.size() && !o_.blockLabels[p.blocks[0]].empty()
+                                               ? o_.blockLabels[p.blocks[0]]
+                                               : "block " + std::to_string(p.blocks[0] + 1) + " of " +
+                                                     std::to_string(file_.blocks.size()));
         else if (p.blocks.size() > 1)
             heading += " \xe2\x80\x94 " + std::to_string(p.blocks.size()) + " blocks";
         text(x0 + w / 2, top + 22, "panel-title", "middle", heading, " font-size=\"14\" font-weight=\"bold\"");
@@ -435,9 +447,10 @@ bool renderChart(const ColumnFile& file, const std::string& name, const PlotOpti
     const double panelHeight = TOP + std::max(f.height, static_cast<double>(rows) * LEGEND_ROW + 10) + BOTTOM;
     const double height = static_cast<double>(panels.size()) * (panelHeight + GAP) - GAP;
 
-    const std::string title = o.title.empty() ? name : o.title;
+    const std::string title = !o.title.empty() ? o.title : !o.modelTitle.empty() ? o.modelTitle : name;
     const Series& first = panels[0].series[0];
-    const std::string xlabel = !o.xlabel.empty() ? o.xlabel : file.blocks[first.block].titles[first.xcolumn];
+    const std::string& xtitle = file.blocks[first.block].titles[first.xcolumn];
+    const std::string xlabel = !o.xlabel.empty() ? o.xlabel : xtitle == "time" ? "time" + unitText(o.timeUnit) : xtitle;
     const std::string ylabel = axisLabelY(panels, o);
 
     // Room for the whole document at once: about 16 characters per point and

@@ -17,6 +17,10 @@ struct PlotOptions {
     std::string title;              // empty: the file name
     std::string xlabel, ylabel;     // empty: from the titles
     int width = 640, height = 360;  // plot area of one panel, in pixels
+    // From the model the file belongs to, when it is known:
+    std::string modelTitle;                // default title (else the file name)
+    std::string timeUnit, concUnit;        // units of the axis labels ("s", "mM")
+    std::vector<std::string> blockLabels;  // per block, in place of "block N" (empty: that)
 };
 
 // Writes the chart of file into svg. name is the file's name for the titles.

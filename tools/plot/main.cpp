@@ -8,6 +8,7 @@
 #include "tools/common/readinput.h"
 #include "tools/plot/chart.h"
 #include "tools/plot/columnfile.h"
+#include "tools/plot/modelinfo.h"
 
 namespace {
 
@@ -25,7 +26,10 @@ const char* const USAGE =
     "  --logx, --logy  logarithmic axes\n"
     "  --overlay       all blocks in one panel (default: one panel per block)\n"
     "  --style STYLE   lines, points or both (default: lines)\n"
-    "  --title TEXT    chart title (default: the file name)\n"
+    "  --model FILE    the simulation file the columns came from (default: for\n"
+    "                  NAME.dyn, NAME.sim beside it when there is one): its title,\n"
+    "                  units, title lines and grid-scan values label the chart\n"
+    "  --title TEXT    chart title (default: the model's title, else the file name)\n"
     "  --xlabel TEXT, --ylabel TEXT   axis labels (default: from the titles)\n"
     "  --size WxH      plot area of each panel in pixels (default: 640x360)\n"
     "  -h, --help      print this text\n";
@@ -59,12 +63,30 @@ bool readSize(const std::string& s, PlotOptions& o) {
     return true;
 }
 
+bool endsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// The model named by --model, else NAME.sim beside NAME.dyn when it exists
+// and loads; info stays empty without one. False only when the named model
+// cannot be loaded.
+bool loadModel(const std::string& input, const std::string& named, ModelInfo& info, std::string& error) {
+    if (!named.empty()) return readModelInfo(named, info, error);
+    if (!endsWith(input, ".dyn")) return true;
+    const std::string beside = input.substr(0, input.size() - 4) + ".sim";
+    std::ifstream probe(beside);
+    if (!probe) return true;
+    std::string ignored;
+    if (!readModelInfo(beside, info, ignored)) info = ModelInfo();
+    return true;
+}
+
 }  // namespace
 
 // Steps: options; read the file; parse it; draw; write the chart; notes.
 int main(int argc, char** argv) {
     PlotOptions o;
-    std::string input, output;
+    std::string input, output, modelPath;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](std::string& to) {
@@ -83,9 +105,10 @@ int main(int argc, char** argv) {
         } else if (a == "--overlay") {
             o.overlay = true;
         } else if (a == "-o" || a == "-x" || a == "-y" || a == "--style" || a == "--title" || a == "--xlabel" ||
-                   a == "--ylabel" || a == "--size") {
+                   a == "--ylabel" || a == "--size" || a == "--model") {
             if (!value(v)) return usageError("option " + a + " needs a value");
             if (a == "-o") output = v;
+            if (a == "--model") modelPath = v;
             if (a == "-x") o.xcolumn = v;
             if (a == "-y") splitList(v, o.ycolumns);
             if (a == "--title") o.title = v;
@@ -129,7 +152,16 @@ int main(int argc, char** argv) {
     std::vector<std::string> notes;
     const size_t slash = name.find_last_of('/');
     const std::string shortName = slash == std::string::npos ? name : name.substr(slash + 1);
-    const bool read = readColumnFile(text, file, error);
+    ModelInfo info;
+    if (!loadModel(input, modelPath, info, error)) {
+        std::cerr << "enzolt-plot: " << error << "\n";
+        return 1;
+    }
+    o.modelTitle = info.title;
+    o.timeUnit = info.timeUnit;
+    o.concUnit = info.concUnit;
+    const bool read = readColumnFile(text, file, error, info.titles);
+    if (read && !endsWith(input, ".dyn")) o.blockLabels = scanLabels(info, file);
     std::string().swap(text);  // only the values are needed from here on
     if (!read || !renderChart(file, shortName, o, svg, error, notes)) {
         std::cerr << "enzolt-plot: " << name << ": " << error << "\n";
