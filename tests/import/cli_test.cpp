@@ -160,3 +160,31 @@ TEST(ImportCommand, ALawBeyondTheSizeLimitIsRefusedEarly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Entity declarations (an entity bomb among them) are refused before
+// libSBML parses the file: it cannot expand them, and its parser left the
+// document type's memory behind (the sanitizer build's leak check fails on
+// that, and on any leak of the importer's own).
+TEST(ImportCommand, EntityDeclarationsAreRefusedBeforeParsing) {
+    std::string entities = "<!ENTITY e0 \"lol\">\n";
+    for (int i = 1; i < 10; ++i) {
+        entities += "<!ENTITY e" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) entities += "&e" + std::to_string(i - 1) + ";";
+        entities += "\">\n";
+    }
+    TempDir tmp;
+    writeFile(tmp.file("bomb.xml"),
+              "<?xml version=\"1.0\"?>\n<!DOCTYPE sbml [\n" + entities +
+                  "]>\n<sbml xmlns=\"http://www.sbml.org/sbml/level3/version2/core\" level=\"3\" version=\"2\">"
+                  "<model id=\"m\" name=\"&e9;\"/></sbml>\n");
+    ProcessResult r = runImporter({"bomb.xml"}, tmp.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "enzolt-import: cannot read bomb.xml: line 3: declares an XML entity, which an SBML document "
+              "cannot use\n");
+    EXPECT_EQ(r.out, "");
+}
+
+}  // namespace

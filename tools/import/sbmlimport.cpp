@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -684,14 +686,34 @@ int importDocument(SBMLDocument& doc, ImportedModel& out, Problems& problems, co
     return IMPORT_OK;
 }
 
+// A document type with entity declarations before the root element: SBML
+// has no use for them and libSBML cannot expand them (its parser leaves the
+// document type's memory behind when it gives up), so such a file is
+// refused before it is parsed, whatever the entities expand to.
+bool declaresEntities(const std::string& text, Problems& problems) {
+    const size_t root = text.find("<sbml");
+    const size_t decl = text.find("<!ENTITY");
+    if (decl == std::string::npos || decl > root) return false;
+    const long line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(decl), '\n');
+    problems.push_back({"line " + std::to_string(line), "declares an XML entity, which an SBML document cannot use"});
+    return true;
+}
+
 }  // namespace
 
 int importSbmlFile(const std::string& path, ImportedModel& model, Problems& problems, const ImportChoices& choices) {
+    model = ImportedModel{};
+    problems.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (in && declaresEntities(std::string(std::istreambuf_iterator<char>(in), {}), problems)) return IMPORT_UNREADABLE;
     std::unique_ptr<SBMLDocument> doc(readSBMLFromFile(path.c_str()));
     return importDocument(*doc, model, problems, choices);
 }
 
 int importSbmlString(const std::string& text, ImportedModel& model, Problems& problems, const ImportChoices& choices) {
+    model = ImportedModel{};
+    problems.clear();
+    if (declaresEntities(text, problems)) return IMPORT_UNREADABLE;
     std::unique_ptr<SBMLDocument> doc(readSBMLFromString(text.c_str()));
     return importDocument(*doc, model, problems, choices);
 }
