@@ -31,7 +31,7 @@ class RunSink {
     // Gives back a stream that open returned. Default: closeRunFile.
     virtual void close(OutputFile file, std::FILE* f);
     // Removes the earlier output file `name` before a task writes it afresh.
-    // Default: std::remove.
+    // Default: unlinks the file; a folder of that name stays.
     virtual void discard(OutputFile file, const char* name);
     // A floating-point trap abandoned the run: streams that were not given
     // back are given back now. Default: closeRunFiles (which drops the

@@ -88,12 +88,20 @@ void runSteadyState(int verbose) {
     if (model.opt_dat && model.dat_when != 0 && r == 0) dat_out();
 }
 
+// Set once the run has started its report; a trap before that point finds
+// the report name of an earlier run (or none) in repfile.
+bool reportStarted = false;
+
 // Steps 2 to 8 of a run, computed with the traps armed.
 void computeRun(const std::string& simfile, int verbose) {
+    reportStarted = false;
     for (int m = model.nindep; m < model.nmetab; ++m) model.x[m] = model.x0[m];
     if (model.nlink) applyParameterLinks();
     computeConservedTotals();
-    if (model.opt_report) reportHeader(simfile);
+    if (model.opt_report) {
+        reportStarted = true;
+        reportHeader(simfile);
+    }
     if (model.opt_dyn)
         runTimeCourse(verbose);
     else
@@ -104,11 +112,14 @@ void computeRun(const std::string& simfile, int verbose) {
 
 // After a trap: what the interrupted code held is given back (its open
 // files, the integrator's storage), then the error goes to the console, the
-// report and the data file.
-void abandonRun() {
+// report and the data file. A trap that came before the report was started
+// starts it first, as the run would have, so that the section goes to this
+// run's own report.
+void abandonRun(const std::string& simfile) {
     enzolt::runSink().abandon();
     releaseIntegratorStorage();
     reportFpError();
+    if (model.opt_report && !reportStarted) reportHeader(simfile);
     if (model.opt_report) reportFpErrorSection();
     if (model.opt_dat) dat_error();
 }
@@ -137,7 +148,7 @@ int runSimulation(const std::string& simfile, int verbose) {
     outcome = enzolt::RunOutcome{};
     if (sigsetjmp(runRecoveryPoint, 1) != 0) {
         runFpErrorFlag = -1;
-        abandonRun();
+        abandonRun(simfile);
         outcome.fpError = fpErrorCode;
         enzolt::runSink().runEnd(outcome);
         return 0;
