@@ -1,4 +1,5 @@
 #pragma once
+// The error-message table and its console output.
 #include <array>
 
 #include "base/errorcodes.h"

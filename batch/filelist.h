@@ -1,4 +1,5 @@
 #pragma once
+// The batch's list of simulation files, and the end of the program.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,5 +12,13 @@ extern int16_t deleteListFile;
 
 // Fills fileList from the named file, or from standard input when name is null.
 void readFileList(const char* name);
+// The batch of one simulation file, named on the command line.
+void useSingleFile(const std::string& name);
 void releaseResources();
 [[noreturn]] void abortProgram();
+// "could not write NAME" on standard error for every output file that could
+// not be opened, once each.
+void reportUnopenedFiles();
+// The batch's answer to a failed write of an output file: "\n  * Error
+// writing file NAME: REASON\n" on standard output, then abortProgram.
+[[noreturn]] void stopOnWriteFailure(const char* name, int error);

@@ -3,11 +3,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 #include <ctime>
 
 #include "base/console.h"
 #include "base/errors.h"
+#include "base/runstate.h"
+#include "batch/cmdline.h"
 #include "batch/filelist.h"
 #include "batch/core.h"
 #include "batch/parts.h"
@@ -31,8 +33,10 @@ void printHelp() {
 }  // namespace
 
 // Steps: time zone; random seed; command line and the list of files; model
-// storage; kinetic type registry; trap handler; screen, banner and count; one
-// processFile per listed file; release, closing message, status 0.
+// storage; kinetic type registry; trap handler; a failed write of an output
+// file ends the batch; screen, banner and count; one processFile per listed
+// file; release, the output files that could not be opened, closing message;
+// status 0, or 1 when an output file could not be opened.
 int main(int argc, char** argv) {
     if (!std::getenv("TZ") && setenv("TZ", "GMT0BST", 1) != 0)
         std::printf("\n  * unable to set GMT, using Pacific time zone (PST)\n");
@@ -41,33 +45,42 @@ int main(int argc, char** argv) {
     deleteListFile = 0;
     if (isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IONBF, 0);
 
-    int first = 1;
-    for (; first < argc; ++first) {
-        const int taken = enzolt::takeScanOption(argc, argv, first);
-        if (taken < 0) return 2;
-        if (taken == 0) break;
-    }
-    randomSeed(static_cast<uint16_t>(enzolt::batchOptions.seed >= 0 ? enzolt::batchOptions.seed
-                                                                    : enzolt::batchOptions.clockSeed));
-    if (enzolt::mergeCount > 0) {
-        if (first >= argc) {
-            std::fputs("enzolt: --merge N LIST: the list is missing\n", stderr);
-            return 2;
-        }
-        return enzolt::mergeSlices(enzolt::mergeCount, argv[first]);
-    }
-    if (enzolt::batchOptions.sliceN > 0 && enzolt::batchOptions.jobs > 1) {
-        std::fputs("enzolt: --slice and -j cannot be combined\n", stderr);
+    enzolt::CommandLine cl;
+    std::string complaint;
+    if (enzolt::parseCommandLine(argc, argv, cl, complaint) != enzolt::CMDLINE_OK) {
+        std::fprintf(stderr, "enzolt: %s\n%s", complaint.c_str(), enzolt::usageText().c_str());
         return 2;
     }
-    if (first < argc) {
-        if (first == 1 && std::strcmp(argv[1], "-h") == 0) {
-            printHelp();
-            return 0;
+    if (cl.licence) {
+        printHelp();
+        return 0;
+    }
+    if (cl.usage) {
+        std::fputs(enzolt::usageText().c_str(), stdout);
+        return 0;
+    }
+    enzolt::batchOptions.seed = cl.seed;
+    enzolt::batchOptions.sliceK = cl.sliceK;
+    enzolt::batchOptions.sliceN = cl.sliceN;
+    enzolt::batchOptions.jobs = cl.jobs;
+    randomSeed(static_cast<uint16_t>(cl.seed >= 0 ? cl.seed : enzolt::batchOptions.clockSeed));
+    if (cl.merge > 0) {
+        if (cl.listName.empty()) {
+            std::fprintf(stderr, "enzolt: --merge needs the list of the slices\n%s", enzolt::usageText().c_str());
+            return 2;
         }
-        listFileName = argv[first];
+        return enzolt::mergeSlices(cl.merge, cl.listName);
+    }
+    if (cl.sliceN > 0 && cl.jobs > 1) {
+        std::fprintf(stderr, "enzolt: --slice and -j cannot be combined\n%s", enzolt::usageText().c_str());
+        return 2;
+    }
+    if (cl.singleFile) {
+        useSingleFile(cl.listName);
+    } else if (!cl.listName.empty()) {
+        listFileName = cl.listName;
         readFileList(listFileName.c_str());
-        if (argc > first + 1 && std::strcmp(argv[first + 1], "-d") == 0) deleteListFile = 1;
+        if (cl.deleteList) deleteListFile = 1;
     } else {
         readFileList(nullptr);
     }
@@ -82,6 +95,7 @@ int main(int argc, char** argv) {
         abortProgram();
     }
 
+    setWriteFailureHandler(stopOnWriteFailure);
     clearScreen();
     std::printf("%s\n%s\n", errorMessages[ERR_BANNER], errorMessages[ERR_RELEASE]);
     std::printf("\n\n%d simulation%s", simulationCount, simulationCount == 1 ? "" : "s ");
@@ -94,6 +108,7 @@ int main(int argc, char** argv) {
     std::printf("\n");
     std::fflush(stdout);
     beep();
+    reportUnopenedFiles();
     std::fputs("\nAll done.\n\n", stderr);
-    return 0;
+    return unopenedRunFiles().empty() ? 0 : 1;
 }

@@ -57,6 +57,9 @@ uint64_t namesChecksum() {
     return checksumText(all);
 }
 
+// The name the records go by: the list, or the one simulation file run alone.
+std::string batchName() { return listFileName.empty() && !fileList.empty() ? fileList[0] : listFileName; }
+
 std::string seedText() { return batchOptions.seed < 0 ? "none" : std::to_string(batchOptions.seed); }
 
 std::string pieceSuffix(int k, int n) { return "." + std::to_string(k) + "-of-" + std::to_string(n); }
@@ -334,54 +337,6 @@ void runWorkers(int i, const std::string& simfile) {
 
 }  // namespace
 
-int mergeCount = 0;
-
-namespace {
-
-// A whole decimal number lo..hi, all of text.
-bool wholeNumber(const char* text, long lo, long hi, long& v) {
-    if (!text || !*text) return false;
-    char* end = nullptr;
-    errno = 0;
-    v = std::strtol(text, &end, 10);
-    return errno == 0 && *end == '\0' && text[0] != '+' && text[0] != '-' && v >= lo && v <= hi;
-}
-
-int wrongValue(const char* option, const char* value, const char* want) {
-    std::fprintf(stderr, "enzolt: %s %s: %s\n", option, value ? value : "(nothing)", want);
-    return -1;
-}
-
-}  // namespace
-
-int takeScanOption(int argc, char** argv, int& i) {
-    const char* opt = argv[i];
-    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    long v = 0;
-    if (std::strcmp(opt, "--seed") == 0) {
-        if (!wholeNumber(value, 0, 65535, v)) return wrongValue(opt, value, "the seed is a whole number 0 to 65535");
-        batchOptions.seed = v;
-    } else if (std::strcmp(opt, "--slice") == 0) {
-        const char* slash = value ? std::strchr(value, '/') : nullptr;
-        long k = 0, n = 0;
-        const std::string left = slash ? std::string(value, static_cast<size_t>(slash - value)) : "";
-        if (!slash || !wholeNumber(left.c_str(), 1, 1000000, k) || !wholeNumber(slash + 1, 1, 1000000, n) || k > n)
-            return wrongValue(opt, value, "a slice is K/N with 1 <= K <= N");
-        batchOptions.sliceK = static_cast<int>(k);
-        batchOptions.sliceN = static_cast<int>(n);
-    } else if (std::strcmp(opt, "--merge") == 0) {
-        if (!wholeNumber(value, 1, 1000000, v)) return wrongValue(opt, value, "the number of slices is 1 or more");
-        mergeCount = static_cast<int>(v);
-    } else if (std::strcmp(opt, "-j") == 0) {
-        if (!wholeNumber(value, 1, 256, v)) return wrongValue(opt, value, "the number of workers is 1 to 256");
-        batchOptions.jobs = static_cast<int>(v);
-    } else {
-        return 0;
-    }
-    ++i;
-    return 1;
-}
-
 // Steps: slices refuse a random scan without a seed; then one slice of the
 // file, the file by workers (a scan under -j), or the file whole.
 void runListedTask(int i, const std::string& simfile) {
@@ -405,7 +360,7 @@ void runListedTask(int i, const std::string& simfile) {
 int finishSliceRecord() {
     if (batchOptions.sliceN == 0) return 0;
     setRunSink(nullptr);
-    const std::string name = recordName(listFileName, batchOptions.sliceK, batchOptions.sliceN);
+    const std::string name = recordName(batchName(), batchOptions.sliceK, batchOptions.sliceN);
     if (!writeRecord(name, batchOptions.sliceK, batchOptions.sliceN, slicePieces()->segments())) {
         std::printf("\n  * cannot write %s: %s\n", name.c_str(), std::strerror(errno));
         return 1;

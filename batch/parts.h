@@ -14,14 +14,6 @@ struct BatchOptions {
 };
 extern BatchOptions batchOptions;
 
-// Reads the option of argv[i] when it is one of --seed N, --slice K/N,
-// --merge N (LIST follows as the list), -j N, taking its value from argv[i+1]
-// and moving i past it. Returns 1 when taken, 0 when argv[i] is not one of
-// them, -1 after a message on standard error when its value is wrong.
-int takeScanOption(int argc, char** argv, int& i);
-// The N of --merge, 0 without it.
-extern int mergeCount;
-
 // Runs the task of the loaded simulation file i of the list as the options
 // ask: whole, as this process's slice, or by workers.
 void runListedTask(int i, const std::string& simfile);

@@ -1,4 +1,5 @@
 #pragma once
+// The grid and random scans of a simulation file.
 #include <cstdint>
 #include <string>
 

@@ -175,7 +175,7 @@ class PartRunner {
         runPoint(simfile_, 0);
         if (!random_ && gridBlockEndsAt(p) && model.opt_dat) dat_blank();
         const bool trap = runFpErrorFlag == -1;
-        const RunOutcome& o = lastRunOutcome;
+        const PointOutcome& o = lastRunOutcome;
         const bool found = o.newton == 0;
         const bool freshA = !trap && inputs && (model.opt_dyn || (model.opt_ss && found));
         const bool freshB = !trap && inputs && model.opt_ss && found && o.control != 1;

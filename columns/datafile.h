@@ -1,4 +1,5 @@
 #pragma once
+// The data file's writers and the layout of the time-course file.
 #include <cstdio>
 
 // Data-file writers: each opens datfile, writes and closes; 0, or -1 when it

@@ -3,6 +3,7 @@
 #include "drivers/dynamic.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -177,27 +178,62 @@ void keepStatistics() {
     model.stat_nje = integ.nje;
 }
 
-// The output time on the screen, redrawn at the saved position.
-void showTime(double t) {
-    setCursor(savedCursorColumn, savedCursorRow);
-    std::fprintf(stderr, "%-.2le s", t);
-}
+// The running time counter of a time course. It is drawn only when standard
+// error is a terminal, and at most once in every 50 ms there: a time that
+// comes sooner is kept and drawn before the counter is cleared, so the last
+// output time is always the last one shown.
+class TimeCounter {
+  public:
+    TimeCounter() : on_(!model.opt_trace && errorIsTerminal()) {}
 
-// Blanks over the last output time, cursor back at the saved position.
-void clearTime() {
-    setCursor(savedCursorColumn, savedCursorRow);
-    std::fprintf(stderr, "%13s", "");
-    setCursor(savedCursorColumn, savedCursorRow);
-}
+    // Output time t reached.
+    void show(double t) {
+        if (!on_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (drawn_ && now - last_ < redrawInterval) {
+            pending_ = t;
+            hasPending_ = true;
+            return;
+        }
+        draw(t);
+        last_ = now;
+    }
+
+    // The time course ended: the last output time, then 13 blanks over it,
+    // the cursor back at the saved position.
+    void clear() {
+        if (!on_) return;
+        if (hasPending_) draw(pending_);
+        setCursor(savedCursorColumn, savedCursorRow);
+        std::fprintf(stderr, "%13s", "");
+        setCursor(savedCursorColumn, savedCursorRow);
+    }
+
+  private:
+    static constexpr std::chrono::milliseconds redrawInterval{50};
+
+    void draw(double t) {
+        setCursor(savedCursorColumn, savedCursorRow);
+        std::fprintf(stderr, "%-.2le s", t);
+        drawn_ = true;
+        hasPending_ = false;
+    }
+
+    bool on_;
+    bool drawn_ = false;
+    bool hasPending_ = false;
+    double pending_ = 0.0;
+    std::chrono::steady_clock::time_point last_{};
+};
 
 }  // namespace
 
 // Steps: vectors; tolerances, t = tout = 0, output interval tend/npoints;
 // open the time-course file for appending; leading titles; load y from x,
-// save the cursor; per output time while t <= tend: data line, time on the
-// screen, advance, state back into x; then the final data line one interval
-// past tend, trailing titles, the empty line of scans, close; clear the
-// screen time; statistics.
+// save the cursor; per output time while t <= tend: data line, the time
+// counter (on a terminal), advance, state back into x; then the final data
+// line one interval past tend, trailing titles, the empty line of scans,
+// close; clear the counter; statistics.
 int dynamic() {
     if (!allocateVectors()) {
         std::printf("\n  * dynamic - fatal error: out of memory\n");
@@ -219,11 +255,12 @@ int dynamic() {
     loadState(model.x);
     getCursor(savedCursorColumn, savedCursorRow);
     setIntegratorTrace(model.opt_trace);
+    TimeCounter counter;
     while (t <= model.tend) {
         writeDynLine(f, t, model.x.data());
         sink.timePoint(t, model.x.data(), model.nint);
-        if (!model.opt_trace) showTime(t);
-        const int r = advance(a, t);
+        counter.show(t);
+        const int r = std::ferror(f) ? 6 : advance(a, t);
         if (r != 0) {
             freeVectors();
             releaseIntegratorStorage();
@@ -238,7 +275,7 @@ int dynamic() {
     if (model.dat_titles == 1) writeDynTitles(f);
     if (model.scan_mode != 0) std::fputc('\n', f);
     sink.close(enzolt::OutputFile::timeCourse, f);
-    if (!model.opt_trace) clearTime();
+    counter.clear();
     freeVectors();
     keepStatistics();
     return 0;

@@ -1,4 +1,5 @@
 #pragma once
+// Binding of every step to its rate law and partial derivatives.
 #include <array>
 #include "kinetics/ratelaws.h"
 #include "model/model.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The built-in rate laws and their partial derivatives, by kinetic type code.
 #include <cstdint>
 
 // A rate law: concentrations by metabolite position, step index -> rate.

@@ -1,4 +1,5 @@
 #pragma once
+// Evaluation of the user-defined rate functions.
 #include "model/userfunction.h"
 
 // Rate function of every user-defined step.

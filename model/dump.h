@@ -1,4 +1,5 @@
 #pragma once
+// The loaded model as text, for tests.
 #include <ostream>
 
 // Writes the loaded model (counts, orders, matrices, tables) as text, for tests.

@@ -1,12 +1,14 @@
 #pragma once
+// The loader: one simulation file into the model.
 #include <string>
 
 #include "model/loaddiag.h"
 #include "model/loadrecord.h"
 
-// Reads one simulation file into the model. Returns 0, or the error code whose
-// message the caller prints before it aborts the batch. When diag is given it
-// gets the code and, for a failure, where reading stopped and on what item;
-// when record is given it gets what was read and where (for model checks).
+// Reads one simulation file into the model. Returns 0, or the error code
+// (base/errorcodes.h) whose message the caller prints before it aborts the
+// batch. When diag is given it gets the code and, for a failure, where
+// reading stopped and on what item; when record is given it gets what was
+// read and where (for model checks).
 // Neither changes the result or anything the loader prints.
 int loadSimulationFile(const std::string& path, LoadDiagnostic* diag = nullptr, LoadRecord* record = nullptr);

@@ -45,6 +45,10 @@ using Matrix45f = std::array<std::array<float, MAXMET>, MAXMET>;
 using Matrix45s = std::array<std::array<int16_t, MAXMET>, MAXMET>;
 using Vector45d = std::array<double, MAXMET>;
 
+// Files with a version number below this one number the quantities of their
+// data-column, scan and link lines from x rather than from x0.
+constexpr float VERSION_NUMBERED_FROM_ZERO = 2.05f;
+
 struct Model {
     // ---- model header
     std::string title;     // title line, at most 255 characters
@@ -147,6 +151,7 @@ using enzolt::Model;
 using enzolt::model;
 using enzolt::ScanParameter;
 using enzolt::Vector45d;
+using enzolt::VERSION_NUMBERED_FROM_ZERO;
 
 // Storage operations (0 on success, -1 when memory runs out).
 int allocateModelStorage();

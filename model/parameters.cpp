@@ -13,8 +13,6 @@ namespace {
 
 using Idx = std::size_t;
 
-constexpr float VERSION_NUMBERED_FROM_ZERO = 2.05f;  // files below it number quantities from x
-
 std::string num(int n) { return std::to_string(n); }
 
 // Reads the items of one option line in order; false when one is missing.

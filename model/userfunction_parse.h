@@ -1,4 +1,5 @@
 #pragma once
+// Parser of the definition block of a user-defined kinetic function.
 #include <string>
 
 // Parses one definition block that starts at text[start] (the character after

@@ -65,7 +65,6 @@ void writeStructure(std::FILE* f) {
     std::fputs("\nREDUCED STOICHEIOMETRY MATRIX\n", f);
     std::fputs("\nkey for step (column) numbers:", f);
     for (int j = 0; j < model.nsteps; ++j) std::fprintf(f, "\n%2d - %s", j, model.stepname[j].c_str());
-    std::fputc('\n', f);
     writeColumnHead(f, model.nsteps);
     writeTableRows(f, model.stoi_red, model.nindep, model.nsteps);
     std::fputs("\nINVERSE OF THE REDUCTION MATRIX\n", f);

@@ -1,4 +1,5 @@
 #pragma once
+// The report file: its header and the sections of a run.
 #include <cstdio>
 #include <string>
 

@@ -159,7 +159,7 @@ std::array<bool, MAXMET> solveUnitVectors(const Matrix45d& a, int n, const Pivot
 // Decomposes a in place into L (unit diagonal, below) and U (on and above),
 // eliminating column by column; every entry receives its products in
 // increasing k, as in Crout's order, so the numbers are the same:
-// 1. row scales 1/(largest magnitude); a zero row gives 2;
+// 1. row scales 1/(largest magnitude); a zero row ends it;
 // 2. per column j: the candidates on and below the diagonal with the largest
 //    scaled magnitude as pivot (ties to the later row);
 // 3. exchange the pivot row into place, record it, replace an exact zero pivot
@@ -194,8 +194,7 @@ void luBackSubstitute(const Matrix45d& a, int n, const PivotRecord& indx, double
 }
 
 // Inverts the leading n x n block of a into y:
-// 1. decompose a; a row without a finite non-zero entry (a zero row, or e.g.
-//    all NaN) gives 2 and leaves a and y as they are;
+// 1. decompose a (a failed decomposition leaves a and y as they are);
 // 2. solve for all unit vectors at once (solveUnitVectors);
 // 3. solve each column it hands back for its unit vector with
 //    luBackSubstitute and store the solution as that column of y.

@@ -172,7 +172,7 @@ void computeElasticities() {
 }
 
 // Concentration control coefficients C = -L0 (U elast L0)^-1 U:
-// 1. W1 = U elast; 2. Dxv = W1 L0; 3. invert Dxv (a zero row: message, 1);
+// 1. W1 = U elast; 2. Dxv = W1 L0; 3. invert Dxv (a zero row: message, stop);
 // 4. W2 = L0 Dxv^-1; 5. ccc = 0 - W2 U; 6. zero rows for the external positions.
 // Each entry is its sum over k in increasing order, started at 0.0; terms with
 // a zero factor are passed over where that changes nothing (product).
@@ -233,7 +233,6 @@ void scaleControlAnalysis() {
                 std::fabs(v[i]) >= res && std::fabs(v[j]) >= res ? model.fcc[i][j] * v[j] / v[i] : SCALE_UNDEFINED;
 }
 
-// 1 when no step rate at xss exceeds ssres (negative rates never count).
 int isEquilibrium() {
     double* xss = model.xss.data();
     double m = 0.0;

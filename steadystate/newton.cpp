@@ -50,13 +50,13 @@ void computeDependentConcentrations(double* x) {
 // Steady-state search from x; the answer is left in xss:
 // 1. start at x; converged when the norm over all internal positions is below ssres;
 // 2. per iteration: Jacobian at the iterate, inverse of its independent block
-//    (a zero row gives 3), full Newton step;
+//    (a zero row ends the search), full Newton step;
 // 3. damping: halve the step until the trial norm over the independent
 //    positions does not exceed the current one, at most 32 trials;
 //    the dependent concentrations of each trial come from the conserved totals;
-// 4. all trials used: converged or stuck (1); otherwise accept the trial point
+// 4. all trials used: converged or stuck; otherwise accept the trial point
 //    and stop when its norm is below ssres;
-// 5. after newton_maxit iterations: no convergence (2).
+// 5. after newton_maxit iterations: no convergence.
 int newton() {
     int nmetab = model.nmetab;
     int nint = model.nint;

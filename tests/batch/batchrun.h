@@ -37,19 +37,6 @@ inline std::string maskSeconds(const std::string& s) {
     return masked;
 }
 
-// What a time course without tracing writes to standard error: the output
-// times t = 0, step, 2 step, ... up to tend, then 13 blanks.
-inline std::string progress(int npoints, double tend) {
-    std::string s;
-    const double step = tend / npoints;
-    char cell[32];
-    for (double t = 0.0; t <= tend; t += step) {
-        std::snprintf(cell, sizeof cell, "%-.2le s", t);
-        s += cell;
-    }
-    return s + std::string(13, ' ');
-}
-
 // The lines of a data file split into cells (blank-separated numbers).
 inline std::vector<std::vector<double>> dataRows(const std::string& text, int* emptyLines = nullptr) {
     std::vector<std::vector<double>> rows;

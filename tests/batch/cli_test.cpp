@@ -151,4 +151,42 @@ TEST(CommandLine, EmptyStandardInput) {
     EXPECT_EQ(r.status, 0);
 }
 
+TEST(CommandLine, HelpOptionPrintsUsageOnStandardOutput) {
+    TempDir dir;
+    const ProcessResult r = runEnzolt({"--help"}, dir.path());
+    EXPECT_EQ(r.out.rfind("usage: enzolt [OPTION...] [LIST [-d] | FILE.sim]\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(CommandLine, RefusedArgumentsGiveUsageAndStatusTwo) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string first;
+    } cases[] = {
+        {{"--bogus", "batch.lst"}, "enzolt: unknown option --bogus\n"},
+        {{"model.sim", "-d"}, "enzolt: -d would delete the simulation file model.sim\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeFile(dir.file("batch.lst"), "model\n");
+        writeFile(dir.file("model.sim"), "not read\n");
+        const ProcessResult r = runEnzolt(c.args, dir.path());
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind(c.first + "usage: enzolt ", 0), 0u) << r.err;
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(fileExists(dir.file("model.sim")));
+        EXPECT_TRUE(fileExists(dir.file("batch.lst")));
+    }
+}
+
+TEST(CommandLine, SimulationFileRunsAsABatchOfOne) {
+    // Read as a list, the model's lines would be taken for 30 file names.
+    TempDir dir;
+    const ProcessResult r = runEnzolt({"missing.sim"}, dir.path());
+    EXPECT_EQ(r.out, header + "\n\n1 simulation" + processing("missing.sim") + cannotLoad);
+    EXPECT_EQ(r.err, aborted);
+    EXPECT_EQ(r.status, 1);
+}
+
 }  // namespace

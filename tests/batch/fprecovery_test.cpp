@@ -54,7 +54,7 @@ TEST_F(FpRecovery, ConsoleShowsEachTrapAndTheBatchGoesOn) {
                                            "\n  * Floating point overflow: (132)\n" + processing("invalid.sim") +
                                            "\n  * Invalid number: (129)\n" + processing("pole.sim") +
                                            "\n  - integration completed in # s, " + "\n");
-    EXPECT_EQ(result.err, "\a\a\a" + progress(10, 10.0) + allDone);
+    EXPECT_EQ(result.err, "\a\a\a" + allDone);
     EXPECT_EQ(result.status, 0);
 }
 

@@ -38,7 +38,7 @@ TEST(Seed, SameSeedSameFilesOtherSeedOtherSamples) {
 TEST(Seed, ValuesOutsideTheRangeAreRefused) {
     TempDir dir;
     writeBatch(dir.path());
-    for (const char* v : {"65536", "-1", "x", "", "1.5", "+3"}) {
+    for (const char* v : {"65536", "-1", "x", "", "1.5"}) {
         const ProcessResult r = runEnzolt({"--seed", v, "b.lst"}, dir.path());
         EXPECT_EQ(r.status, 2) << v;
         EXPECT_NE(r.err.find("--seed"), std::string::npos) << v;

@@ -32,7 +32,7 @@ TEST(Run, TimeCourseAndSteadyStateOfTheWorkedExample) {
     const ProcessResult r = runOne(dir, "two-step", f.text());
     EXPECT_EQ(maskSeconds(r.out), header + count(1) + processing("two-step.sim") +
                                       "\n  - integration completed in # s, " + "\n  - ss solution in # s" + "\n");
-    EXPECT_EQ(r.err, progress(100, 10.0) + allDone);
+    EXPECT_EQ(r.err, allDone);
     EXPECT_EQ(r.status, 0);
     // One data line, written after the time course: the state at the last
     // output time 10.1.

@@ -53,11 +53,9 @@ std::vector<std::string> quietPoints(int first, int last, const std::string& dot
     return v;
 }
 
-std::string stderrOf(int points) {
-    std::string s;
-    for (int p = 0; p < points; ++p) s += progress(2, 1.0);
-    return s + allDone;
-}
+// Standard error of a scan (not a terminal, so no time counter): the beep of
+// each trap, then the closing message.
+std::string stderrOf(int traps = 0) { return std::string(static_cast<size_t>(traps), '\a') + allDone; }
 
 // Concentration of A at the last output time 1.5 of a time course from A0 with
 // supply k1 and removal k2: A = k1/k2 + (A0 - k1/k2) e^(-k2 t).
@@ -85,7 +83,7 @@ TEST(GridScan, OneLinearParameter) {
     ScanRun r;
     run(r, f);
     EXPECT_EQ(r.result.out, scanOut(quietPoints(1, 3)));
-    EXPECT_EQ(r.result.err, stderrOf(3));
+    EXPECT_EQ(r.result.err, stderrOf());
     EXPECT_EQ(r.result.status, 0);
     int empty = -1;
     const auto rows = dataRows(r.data, &empty);
@@ -236,7 +234,7 @@ TEST(GridScan, FloatingPointErrorAbandonsOnlyItsPoint) {
     points.push_back("\n 3 \n  * Invalid number: (129)\n");
     for (const auto& p : quietPoints(4, 5)) points.push_back(p);
     EXPECT_EQ(r.result.out, scanOut(points));
-    EXPECT_EQ(r.result.err, progress(2, 1.0) + progress(2, 1.0) + "\a" + progress(2, 1.0) + progress(2, 1.0) + allDone);
+    EXPECT_EQ(r.result.err, stderrOf(1));
     EXPECT_EQ(r.result.status, 0);
     EXPECT_EQ(shape(r.data), "ddedd");
     const double a0[] = {2.0, 1.0, -1.0, -2.0};
@@ -266,7 +264,7 @@ TEST(RandomScan, SamplesNumberedFromZeroWithinTheirRanges) {
     ScanRun r;
     run(r, f);
     EXPECT_EQ(r.result.out, scanOut(quietPoints(0, 2, "..")));
-    EXPECT_EQ(r.result.err, stderrOf(3));
+    EXPECT_EQ(r.result.err, stderrOf());
     const auto rows = dataRows(r.data);
     ASSERT_EQ(rows.size(), 3u);
     for (const auto& row : rows) {

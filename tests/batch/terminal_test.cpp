@@ -120,7 +120,7 @@ TEST(Terminal, ProgressRedrawnInPlaceWhenTheTerminalAnswers) {
     EXPECT_GE(queries, 1);
     EXPECT_GE(moves, 1);
     EXPECT_EQ(plain.find('\033', clear.size()), std::string::npos);
-    EXPECT_EQ(r.file, progress(2, 1.0) + allDone);
+    EXPECT_EQ(r.file, allDone);  // no time counter on a file
     EXPECT_EQ(r.status, 0);
 }
 

@@ -86,13 +86,7 @@ TEST(Dynamic, TenIntervalsEndWithTheLineAtEleven) {
     }
     EXPECT_EQ(run.dynText(), expected);
     EXPECT_EQ(run.out, "");
-    std::string progress;
-    for (int t = 0; t <= 10; ++t) {
-        char cell[32];
-        std::snprintf(cell, sizeof cell, "%-.2le s", static_cast<double>(t));
-        progress += cell;
-    }
-    EXPECT_EQ(run.err, progress + std::string(13, ' '));
+    EXPECT_EQ(run.err, "");  // the time counter is for a terminal only
     EXPECT_EQ(model.stat_nst, integ.nst);
     EXPECT_EQ(model.stat_nfe, integ.nfe);
     EXPECT_EQ(model.stat_nje, integ.nje);
@@ -221,7 +215,7 @@ TEST(Dynamic, ZeroEndTimeIsIllegalData) {
     EXPECT_EQ(run.dyn(), 4);
     EXPECT_EQ(run.out, "\n  * dynamic() - fatal error: illegal data\n");
     EXPECT_EQ(run.dynText(), " 0.0000e+00   1.5000e+00   0.0000e+00   0.0000e+00 \n");
-    EXPECT_EQ(run.err, "0.00e+00 s");
+    EXPECT_EQ(run.err, "");
 }
 
 // With tracing the failure also shows the progress line and the working

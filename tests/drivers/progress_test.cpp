@@ -11,8 +11,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "support/simtext.h"
 #include "support/testsupport.h"
@@ -57,7 +59,28 @@ std::string runOnTerminal(const std::string& dir, const std::string& list) {
     return out;
 }
 
+// The times drawn at the saved position, in order, and the text after the
+// last of them.
+std::vector<std::string> drawnTimes(const std::string& out, const std::string& at, std::string& rest) {
+    std::vector<std::string> times;
+    size_t p = out.find(at);
+    while (p != std::string::npos) {
+        const size_t from = p + at.size();
+        const size_t next = out.find(at, from);
+        const std::string cell = out.substr(from, next == std::string::npos ? std::string::npos : next - from);
+        if (cell.size() != 10 || cell.compare(8, 2, " s") != 0) {
+            rest = out.substr(p);
+            break;
+        }
+        times.push_back(cell);
+        p = next;
+    }
+    return times;
+}
+
 TEST(Progress, RedrawnInPlaceOnATerminal) {
+    // The first output time is drawn at once, later ones at most every 50 ms,
+    // and the last one before the counter is cleared.
     simtext::Sim sim;
     sim.optionsA = "0 1 2 2.0 1e-6 1e-12 1e-9 12 5 0";
     TempDir dir;
@@ -65,9 +88,35 @@ TEST(Progress, RedrawnInPlaceOnATerminal) {
     writeFile(dir.file("files.lst"), "m.sim\n.\n");
     const std::string out = runOnTerminal(dir.path(), "files.lst");
     const std::string at = "\033[7;1H";
-    const std::string expected = "processing m.sim: <query>" + at + "0.00e+00 s" + at + "1.00e+00 s" + at +
-                                 "2.00e+00 s" + at + "             " + at + at + "\r\n  - integration completed in ";
-    EXPECT_NE(out.find(expected), std::string::npos) << out;
+    const size_t start = out.find("processing m.sim: <query>");
+    ASSERT_NE(start, std::string::npos) << out;
+    std::string rest;
+    const std::vector<std::string> times = drawnTimes(out.substr(start), at, rest);
+    ASSERT_GE(times.size(), 2u) << out;
+    EXPECT_EQ(times.front(), "0.00e+00 s");
+    EXPECT_EQ(times.back(), "2.00e+00 s");
+    EXPECT_LE(times.size(), 3u);
+    EXPECT_EQ(rest.rfind(at + "             " + at + at + "\r\n  - integration completed in ", 0), 0u) << rest;
+}
+
+TEST(Progress, AtMostOneRedrawIn50Milliseconds) {
+    // 40,000 output intervals of a fast model: drawn every time, the counter
+    // would be redrawn 40,001 times.
+    simtext::Sim sim;
+    sim.optionsA = "0 1 40000 4.0 1e-6 1e-12 1e-9 12 5 0";
+    TempDir dir;
+    writeFile(dir.file("m.sim"), sim.text());
+    writeFile(dir.file("files.lst"), "m.sim\n.\n");
+    const auto begin = std::chrono::steady_clock::now();
+    const std::string out = runOnTerminal(dir.path(), "files.lst");
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    const std::string at = "\033[7;1H";
+    std::string rest;
+    const std::vector<std::string> times = drawnTimes(out.substr(out.find("processing m.sim: ")), at, rest);
+    ASSERT_GE(times.size(), 2u) << out.substr(0, 2000);
+    EXPECT_EQ(times.front(), "0.00e+00 s");
+    EXPECT_EQ(times.back(), "4.00e+00 s");
+    EXPECT_LE(static_cast<double>(times.size()), ms / 50.0 + 2.0) << ms << " ms";
 }
 
 }  // namespace

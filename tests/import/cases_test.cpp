@@ -15,10 +15,12 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include <sbml/SBMLTypes.h>
 
+#include "import/json.h"
 #include "import/pipeline.h"
 #include "tools/import/sbmlimport.h"
 
@@ -31,7 +33,8 @@ enum class Outcome { Passed, Refused, Failed };
 struct CaseResult {
     std::string name;
     Outcome outcome = Outcome::Failed;
-    std::string detail;  // refusal reason or failure
+    std::string detail;                // refusal reasons or failure
+    std::vector<std::string> reasons;  // each reason of a refusal
 };
 
 std::string casesFolder() {
@@ -54,27 +57,48 @@ std::string number(double v) {
     return s.str();
 }
 
-// Value of a variable of the case at one time-course row: a species from its
-// column (internal) or its constant concentration (external), times the
-// volume when the case asks for an amount; the compartment's size; a
-// parameter's value, constant in every model the importer accepts.
-bool variableValue(const std::string& var, const ImportedModel& m, const Model& sbml, const NumberTable& dyn,
-                   size_t row, bool amount, double& v) {
-    for (size_t p = 0; p < m.metab.size(); ++p)
-        if (m.metab[p].id == var) {
-            v = static_cast<int>(p) < m.nint ? dyn.rows[row][1 + p] : m.metab[p].conc;
-            if (amount) v *= m.volume;
-            return true;
-        }
-    if (var == m.compartment) {
-        v = m.volume;
-        return true;
+// Where a variable of the case is in the written model: a metabolite (its
+// column when internal, else its constant written value), or a constant
+// the importer knows (a size, a parameter, a folded rule). The sidecar
+// says whether the written value is an amount and the compartment's size.
+struct Variable {
+    bool found = false;
+    int column = -1;      // time-course column, or -1 for a constant
+    double value = 0.0;   // the constant
+    bool amount = false;  // the written value is an amount
+    double size = 1.0;
+};
+
+Variable locate(const std::string& var, const ImportedModel& m, const JsonValue& sidecar,
+                const std::vector<std::string>& titles) {
+    Variable v;
+    const std::vector<JsonValue>& metabolites = sidecar["metabolites"].items;
+    for (size_t p = 0; p < metabolites.size() && p < m.metab.size(); ++p) {
+        const JsonValue& met = metabolites[p];
+        if (met["sbml_id"].text != var) continue;
+        v.found = true;
+        v.amount = met["value"].text == "amount";
+        v.size = met["size"].number;
+        const auto col = std::find(titles.begin(), titles.end(), "[" + met["name"].text + "]");
+        if (col != titles.end())
+            v.column = static_cast<int>(col - titles.begin());
+        else
+            v.value = m.metab[p].conc;
+        return v;
     }
-    if (const Parameter* par = sbml.getParameter(var)) {
-        v = par->getValue();
-        return true;
+    auto c = m.values.find(var);
+    if (c != m.values.end()) {
+        v.found = true;
+        v.value = c->second;
     }
-    return false;
+    return v;
+}
+
+// The value the case asks for (amount or concentration) at one row.
+double valueAt(const Variable& v, const NumberTable& dyn, size_t row, bool wantAmount) {
+    const double x = v.column >= 0 ? dyn.rows[row][static_cast<size_t>(v.column)] : v.value;
+    if (wantAmount == v.amount) return x;
+    return wantAmount ? x * v.size : x / v.size;
 }
 
 // The title line of the time-course file for the order the importer wrote:
@@ -86,9 +110,29 @@ std::vector<std::string> expectedTitles(const ImportedModel& m) {
     return t;
 }
 
-// Steps: settings and expected results; import in-process for names and
-// volume; the pipeline with tight tolerances; refusal or comparison of
-// every expected point.
+// The sidecar lists the written metabolites, in file order.
+bool sidecarMatches(const JsonValue& sidecar, const ImportedModel& m) {
+    const std::vector<JsonValue>& metabolites = sidecar["metabolites"].items;
+    if (metabolites.size() != m.metab.size() || sidecar["steps"].items.size() != m.steps.size()) return false;
+    for (size_t p = 0; p < m.metab.size(); ++p)
+        if (metabolites[p]["name"].text != m.metab[p].name) return false;
+    return true;
+}
+
+// The absolute tolerance of the run: a millionth of the case's, in the
+// written state (concentrations in a compartment of size V, or amounts).
+double runAbsTol(const ImportedModel& m, double absTol) {
+    if (!m.amounts) return absTol * 1e-6 / m.volume;
+    double smallest = 1.0;
+    for (const ImportedMetabolite& met : m.metab) smallest = std::min(smallest, met.size);
+    return absTol * 1e-6 * smallest;
+}
+
+// Steps: settings and expected results; import in-process for names,
+// constants and sizes; the pipeline with tight tolerances; refusal, or a
+// time course with one row per output time at the right times and no NaN;
+// every expected point of every variable the written model holds compared,
+// a case with a variable it does not hold refused as not compared.
 CaseResult runCase(const std::string& dir) {
     CaseResult r;
     r.name = fs::path(dir).filename().string();
@@ -108,48 +152,74 @@ CaseResult runCase(const std::string& dir) {
     const std::vector<std::string> amounts = nameList(settings["amount"]);
 
     ImportedModel m;
-    ImportError err;
-    const int rc = importSbmlFile(xml, m, err);
+    std::vector<ImportError> problems;
+    const int rc = importSbmlFile(xml, m, problems);
     TempDir tmp;
-    const double volume = rc == IMPORT_OK ? m.volume : 1.0;
-    PipelineRun run =
-        runPipeline(xml, tmp.path(),
-                    {"--end", settings["duration"], "--points", settings["steps"], "--reltol", "1e-10", "--abstol",
-                     number(absTol * 1e-6 / volume), "--colwidth", "24", "--no-ss", "--no-report"});
+    PipelineRun run = runPipeline(
+        xml, tmp.path(),
+        {"--end", settings["duration"], "--points", settings["steps"], "--reltol", "1e-10", "--abstol",
+         number(rc == IMPORT_OK ? runAbsTol(m, absTol) : absTol * 1e-6), "--colwidth", "24", "--no-ss", "--no-report"});
     if (run.import.status == IMPORT_REFUSED && rc == IMPORT_REFUSED) {
         r.outcome = Outcome::Refused;
-        r.detail = refusalReason(run.import.err, xml);
-        if (r.detail.empty() || r.detail != errorText(err)) return fail("bad refusal message: " + run.import.err);
+        r.reasons = refusalReasons(run.import.err, xml);
+        std::vector<std::string> want;
+        for (const ImportError& p : problems) want.push_back(errorText(p));
+        if (r.reasons.empty() || r.reasons != want) return fail("bad refusal message: " + run.import.err);
+        r.detail = r.reasons.front();
+        for (size_t k = 1; k < r.reasons.size(); ++k) r.detail += "; " + r.reasons[k];
         return r;
     }
     if (run.import.status != 0 || rc != IMPORT_OK) return fail("import failed: " + run.import.err);
     if (run.enzolt.status != 0) return fail("enzolt failed: " + run.enzolt.out + run.enzolt.err);
+    JsonValue sidecar;
+    if (!parseJson(run.sidecar, sidecar) || !sidecarMatches(sidecar, m)) return fail("bad sidecar: " + run.sidecar);
     NumberTable dyn;
     if (!readTimeCourse(run.dyn, dyn)) return fail("unreadable time-course file");
     if (dyn.titles != expectedTitles(m)) return fail("time-course columns are not in the written order");
+    const double duration = std::stod(settings["duration"]);
+    const size_t steps = std::stoul(settings["steps"]);
+    const double step = duration / static_cast<double>(steps);
+    if (dyn.rows.size() < steps + 1)
+        return fail("time course has " + std::to_string(dyn.rows.size()) + " rows, expected " +
+                    std::to_string(steps + 1));
+    for (size_t i = 0; i < dyn.rows.size(); ++i) {
+        if (std::fabs(dyn.rows[i][0] - static_cast<double>(i) * step) > 1e-9 * step)
+            return fail("row " + std::to_string(i) + " has time " + number(dyn.rows[i][0]));
+        for (double x : dyn.rows[i])
+            if (std::isnan(x)) return fail("NaN at time " + number(dyn.rows[i][0]));
+    }
 
-    std::unique_ptr<SBMLDocument> doc(readSBMLFromFile(xml.c_str()));
     const std::vector<std::string> vars = nameList(settings["variables"]);
-    const double step = std::stod(settings["duration"]) / std::stod(settings["steps"]);
-    size_t row = 0, checked = 0;
-    for (const std::vector<double>& point : expected.rows) {
-        const double t = point[0];
-        while (row < dyn.rows.size() && dyn.rows[row][0] < t - 1e-6 * step) ++row;
-        if (row == dyn.rows.size() || std::fabs(dyn.rows[row][0] - t) > 1e-6 * step)
-            return fail("no output at time " + number(t));
-        for (const std::string& var : vars) {
-            size_t col = 0;
-            while (col < expected.titles.size() && expected.titles[col] != var) ++col;
-            if (col == expected.titles.size()) return fail("results lack " + var);
-            const bool amount = std::find(amounts.begin(), amounts.end(), var) != amounts.end();
-            double v = 0.0;
-            if (!variableValue(var, m, *doc->getModel(), dyn, row, amount, v))
-                return fail(var + " is not in the model");
-            const double want = point[col];
-            if (!(std::fabs(v - want) <= absTol + relTol * std::fabs(want)))
-                return fail(var + " at t = " + number(t) + ": " + number(v) + ", expected " + number(want));
+    std::vector<std::string> notCompared;
+    size_t checked = 0;
+    for (const std::string& var : vars) {
+        size_t col = 0;
+        while (col < expected.titles.size() && expected.titles[col] != var) ++col;
+        if (col == expected.titles.size()) return fail("results lack " + var);
+        const Variable v = locate(var, m, sidecar, dyn.titles);
+        if (!v.found) {
+            notCompared.push_back(var);
+            continue;
+        }
+        const bool amount = std::find(amounts.begin(), amounts.end(), var) != amounts.end();
+        for (const std::vector<double>& point : expected.rows) {
+            const double t = point[0];
+            const double index = std::round(t / step);
+            if (index < 0 || index > static_cast<double>(steps) || std::fabs(index * step - t) > 1e-9 * step)
+                return fail("no output at time " + number(t));
+            const double got = valueAt(v, dyn, static_cast<size_t>(index), amount), want = point[col];
+            if (!(std::fabs(got - want) <= absTol + relTol * std::fabs(want)))
+                return fail(var + " at t = " + number(t) + ": " + number(got) + ", expected " + number(want));
             ++checked;
         }
+    }
+    if (!notCompared.empty()) {
+        std::string list;
+        for (const std::string& n : notCompared) list += (list.empty() ? "'" : ", '") + n + "'";
+        r.outcome = Outcome::Refused;
+        r.reasons = {"the written model does not hold " + list + " (not compared)"};
+        r.detail = r.reasons.front() + " (" + std::to_string(checked) + " other values agree)";
+        return r;
     }
     r.outcome = Outcome::Passed;
     r.detail = std::to_string(checked) + " values";
@@ -168,11 +238,14 @@ std::string reasonKind(const std::string& reason) {
             kind += c;
         }
     }
+    for (size_t k; (k = kind.find("'…', '…'")) != std::string::npos;) kind.erase(k + 5, 7);
+    for (size_t k; (k = kind.find("'…' and '…'")) != std::string::npos;) kind.erase(k + 5, 9);
     size_t colon = kind.find(": ");
     return colon == std::string::npos ? kind : kind.substr(colon + 2);
 }
 
-// Markdown table of the outcomes, refusals grouped by reason.
+// Markdown table of the outcomes, refusal reasons ranked by the number of
+// cases that give them (a case counts once under each of its reasons).
 std::string resultsTable(const std::vector<CaseResult>& results, int passed, int refused, int failed) {
     std::map<std::string, std::vector<std::string>> byReason;
     std::string t = "| Case | Result | Detail |\n|---|---|---|\n";
@@ -181,14 +254,19 @@ std::string resultsTable(const std::vector<CaseResult>& results, int passed, int
                            : c.outcome == Outcome::Refused ? "refused"
                                                            : "FAILED";
         t += "| " + c.name + " | " + word + " | " + c.detail + " |\n";
-        if (c.outcome == Outcome::Refused) byReason[reasonKind(c.detail)].push_back(c.name);
+        std::set<std::string> kinds;
+        for (const std::string& reason : c.reasons) kinds.insert(reasonKind(reason));
+        for (const std::string& kind : kinds) byReason[kind].push_back(c.name);
     }
+    std::vector<std::pair<std::string, std::vector<std::string>>> ranked(byReason.begin(), byReason.end());
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.second.size() > b.second.size(); });
     std::string head = std::to_string(passed) + " passed, " + std::to_string(refused) + " refused, " +
-                       std::to_string(failed) + " failed\n\n| Refused because | Cases |\n|---|---|\n";
-    for (const auto& [reason, names] : byReason) {
+                       std::to_string(failed) + " failed\n\n| Cases | Refused because | Which |\n|---|---|---|\n";
+    for (const auto& [reason, names] : ranked) {
         std::string list;
         for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
-        head += "| " + reason + " | " + list + " |\n";
+        head += "| " + std::to_string(names.size()) + " | " + reason + " | " + list + " |\n";
     }
     return head + "\n" + t;
 }

@@ -3,6 +3,8 @@
 // its exact text and exit status.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "import/pipeline.h"
 #include "import/sbmlbuilder.h"
 #include "support/testsupport.h"
@@ -110,6 +112,79 @@ TEST(ImportCommand, UnreadableFilesAreReported) {
     ProcessResult unwritable = runImporter({twoStep, "-o", "no/such/folder/x.sim"}, tmp.path());
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_EQ(unwritable.err, "enzolt-import: cannot write no/such/folder/x.sim\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A model whose law is k times a sum of `terms` terms of k (an n-ary sum, as
+// hostile or generated files write it).
+std::string bigSum(int terms) {
+    std::string sum;
+    for (int i = 0; i < terms; ++i) sum += "<ci>k</ci>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<sbml xmlns=\"http://www.sbml.org/sbml/level3/version2/core\" level=\"3\" version=\"2\"><model id=\"m\">"
+           "<listOfCompartments><compartment id=\"C\" size=\"1\" constant=\"true\" spatialDimensions=\"3\"/>"
+           "</listOfCompartments><listOfSpecies><species id=\"A\" compartment=\"C\" initialConcentration=\"1\" "
+           "hasOnlySubstanceUnits=\"false\" boundaryCondition=\"false\" constant=\"false\"/></listOfSpecies>"
+           "<listOfParameters><parameter id=\"k\" value=\"1\" constant=\"true\"/></listOfParameters>"
+           "<listOfReactions><reaction id=\"R\" reversible=\"false\"><listOfReactants><speciesReference "
+           "species=\"A\" stoichiometry=\"1\" constant=\"true\"/></listOfReactants><kineticLaw><math "
+           "xmlns=\"http://www.w3.org/1998/Math/MathML\"><apply><times/><ci>A</ci><apply><plus/>" +
+           sum + "</apply></apply></math></kineticLaw></reaction></listOfReactions></model></sbml>\n";
+}
+
+// A law beyond the size limit is refused by that limit, before the
+// consistency checks walk it: 4,097 terms by their number (not as nesting
+// too deeply), 100,000 terms within a few seconds (libSBML reads the file in
+// about 0.4 s; its checks alone took over 13 s).
+TEST(ImportCommand, ALawBeyondTheSizeLimitIsRefusedEarly) {
+    TempDir tmp;
+    const std::string reason =
+        "reaction 'R': its math has more than 4096 operations; a law holds at most 4096 (a user-defined function "
+        "256)\n";
+    for (int terms : {4097, 100000}) {
+        const std::string name = "sum" + std::to_string(terms) + ".xml";
+        writeFile(tmp.file(name), bigSum(terms));
+        const auto start = std::chrono::steady_clock::now();
+        ProcessResult r = runImporter({name}, tmp.path());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.status, 2) << terms;
+        EXPECT_EQ(r.err, "enzolt-import: cannot import " + name + ": " + reason) << terms;
+        EXPECT_LT(seconds, 5.0) << terms;
+    }
+    writeFile(tmp.file("sum100.xml"), bigSum(100));
+    ProcessResult ok = runImporter({"sum100.xml", "--no-dyn"}, tmp.path());
+    EXPECT_EQ(ok.status, 0) << ok.err;
+}
+
+}  // namespace
+
+namespace {
+
+// Entity declarations (an entity bomb among them) are refused before
+// libSBML parses the file: it cannot expand them, and its parser left the
+// document type's memory behind (the sanitizer build's leak check fails on
+// that, and on any leak of the importer's own).
+TEST(ImportCommand, EntityDeclarationsAreRefusedBeforeParsing) {
+    std::string entities = "<!ENTITY e0 \"lol\">\n";
+    for (int i = 1; i < 10; ++i) {
+        entities += "<!ENTITY e" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) entities += "&e" + std::to_string(i - 1) + ";";
+        entities += "\">\n";
+    }
+    TempDir tmp;
+    writeFile(tmp.file("bomb.xml"),
+              "<?xml version=\"1.0\"?>\n<!DOCTYPE sbml [\n" + entities +
+                  "]>\n<sbml xmlns=\"http://www.sbml.org/sbml/level3/version2/core\" level=\"3\" version=\"2\">"
+                  "<model id=\"m\" name=\"&e9;\"/></sbml>\n");
+    ProcessResult r = runImporter({"bomb.xml"}, tmp.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "enzolt-import: cannot read bomb.xml: line 3: declares an XML entity, which an SBML document "
+              "cannot use\n");
+    EXPECT_EQ(r.out, "");
 }
 
 }  // namespace

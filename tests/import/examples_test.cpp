@@ -20,7 +20,7 @@ namespace {
 std::string firstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
 
 // Steps: import; a refusal or unreadable file must
-// say why in one line; an imported model must run and write a finite time
+// say why, one line per problem; an imported model must run and write a finite time
 // course from time 0 to the end time.
 std::string runExample(const std::string& xml, bool& ok) {
     TempDir tmp;
@@ -29,8 +29,9 @@ std::string runExample(const std::string& xml, bool& ok) {
     if (run.import.status == IMPORT_REFUSED || run.import.status == IMPORT_UNREADABLE) {
         const std::string prefix = run.import.status == IMPORT_REFUSED ? "cannot import" : "cannot read";
         const std::string want = "enzolt-import: " + prefix + " " + xml + ": ";
-        ok = run.import.err.compare(0, want.size(), want) == 0 && run.import.err.back() == '\n' &&
-             std::count(run.import.err.begin(), run.import.err.end(), '\n') == 1;
+        ok = !run.import.err.empty() && run.import.err.back() == '\n';
+        for (size_t at = 0; ok && at < run.import.err.size(); at = run.import.err.find('\n', at) + 1)
+            ok = run.import.err.compare(at, want.size(), want) == 0;
         return std::string(run.import.status == IMPORT_REFUSED ? "refused: " : "not valid SBML: ") +
                firstLine(run.import.err.substr(std::min(want.size(), run.import.err.size())));
     }
@@ -41,7 +42,7 @@ std::string runExample(const std::string& xml, bool& ok) {
     for (const auto& row : dyn.rows)
         for (double v : row)
             if (!std::isfinite(v)) return "time course not finite";
-    if (dyn.rows.front()[0] != 0.0 || dyn.rows[10][0] < 1.0 - 1e-9) return "time course does not reach the end";
+    if (dyn.rows.front()[0] != 0.0 || dyn.rows.back()[0] < 1.0 - 1e-9) return "time course does not reach the end";
     ok = true;
     return "imported and ran: " + std::to_string(dyn.titles.size() - 1) + " columns, " +
            std::to_string(dyn.rows.size()) + " output times";

@@ -14,10 +14,10 @@
 
 namespace {
 
-ImportedModel imported(const SbmlBuilder& b) {
+ImportedModel imported(const SbmlBuilder& b, const ImportChoices& choices = {}) {
     ImportedModel m;
-    ImportError err;
-    EXPECT_EQ(importSbmlString(b.text(), m, err), IMPORT_OK) << errorText(err);
+    std::vector<ImportError> problems;
+    EXPECT_EQ(importSbmlString(b.text(), m, problems, choices), IMPORT_OK) << problemsText(problems);
     return m;
 }
 
@@ -252,11 +252,13 @@ struct Refusal {
     std::string message;
 };
 
+// Every problem, one line each (without the last newline).
 std::string refusalOf(const SbmlBuilder& b) {
     ImportedModel m;
-    ImportError err;
-    EXPECT_EQ(importSbmlString(b.text(), m, err), IMPORT_REFUSED);
-    return errorText(err);
+    std::vector<ImportError> problems;
+    EXPECT_EQ(importSbmlString(b.text(), m, problems), IMPORT_REFUSED);
+    std::string t = problemsText(problems);
+    return t.empty() ? t : t.substr(0, t.size() - 1);
 }
 
 // A -> P by mass action, S a third species, k a parameter.
@@ -274,10 +276,14 @@ std::string letters(int i) { return std::string(1, static_cast<char>('a' + i / 2
 
 TEST(ImportRefusals, EachNamesTheElementAndWhy) {
     const std::vector<Refusal> cases = {
-        {"two compartments", [](SbmlBuilder& b) { b.compartment("D", 1.0); },
-         "model: has 2 compartments ('C', 'D'); a simulation file holds one compartment of constant size"},
-        {"non-constant compartment", [](SbmlBuilder& b) { b.model().getCompartment(0)->setConstant(false); },
-         "compartment 'C': its size is not constant; a simulation file holds one compartment of constant size"},
+        {"compartment of varying size",
+         [](SbmlBuilder& b) {
+             b.model().getCompartment(0)->setConstant(false);
+             RateRule* r = b.model().createRateRule();
+             r->setVariable("C");
+             setFormula(r, "0.1");
+         },
+         "rate rule for 'C': the size of a compartment cannot vary in a simulation file"},
         {"event",
          [](SbmlBuilder& b) {
              Event* e = b.model().createEvent();
@@ -292,34 +298,24 @@ TEST(ImportRefusals, EachNamesTheElementAndWhy) {
              setFormula(a, "1");
          },
          "event 'E1': events are not supported; a simulation file cannot change its model during a run"},
-        {"rate rule",
-         [](SbmlBuilder& b) {
-             RateRule* r = b.model().createRateRule();
-             r->setVariable("S");
-             setFormula(r, "1");
-         },
-         "rate rule for 'S': rules are not supported; only reactions change the model of a simulation file"},
-        {"assignment rule",
-         [](SbmlBuilder& b) {
-             b.model().getSpecies("S")->unsetInitialConcentration();
-             AssignmentRule* r = b.model().createAssignmentRule();
-             r->setVariable("S");
-             setFormula(r, "2*A");
-         },
-         "assignment rule for 'S': rules are not supported; only reactions change the model of a simulation file"},
-        {"algebraic rule",
+        {"algebraic rule, and every other problem",
          [](SbmlBuilder& b) {
              b.model().getSpecies("S")->unsetInitialConcentration();
              setFormula(b.model().createAlgebraicRule(), "S - 2*A");
+             b.reaction("R2", {{"A", 1}}, {}, "k*abs(A)");
          },
-         "algebraic rule: rules are not supported; only reactions change the model of a simulation file"},
-        {"initial assignment",
+         "algebraic rule: algebraic rules are not supported; a simulation file solves no equations besides its "
+         "rates\n"
+         "species 'S': has no initial amount or concentration\n"
+         "reaction 'R2': kinetic law uses abs, which a rate law cannot express"},
+        {"piecewise in a rule over a species",
          [](SbmlBuilder& b) {
-             InitialAssignment* a = b.model().createInitialAssignment();
-             a->setSymbol("S");
-             setFormula(a, "2*A");
+             b.model().getParameter("k")->setConstant(false);
+             AssignmentRule* r = b.model().createAssignmentRule();
+             r->setVariable("k");
+             setFormula(r, "piecewise(1, A > 0.5, 2)");
          },
-         "initial assignment to 'S': initial assignments are not supported; a simulation file holds initial values only"},
+         "reaction 'R': assignment rule for 'k' uses piecewise, which a rate law cannot express"},
         {"constraint", [](SbmlBuilder& b) { setFormula(b.model().createConstraint(), "A > 0"); },
          "constraint: constraints are not supported; a run cannot check them"},
         {"delay",
@@ -327,11 +323,6 @@ TEST(ImportRefusals, EachNamesTheElementAndWhy) {
              b.reaction("R2", {{"A", 1}}, {}, "k*delay(A, 1)*C");
          },
          "reaction 'R2': kinetic law uses delay, and a rate law cannot use past values"},
-        {"time",
-         [](SbmlBuilder& b) {
-             b.reaction("R2", {{"A", 1}}, {}, "k*A*time");
-         },
-         "reaction 'R2': kinetic law uses time, and a rate law cannot depend on time"},
         {"piecewise",
          [](SbmlBuilder& b) {
              b.reaction("R2", {{"A", 1}}, {}, "piecewise(k, A > 1, 0)");

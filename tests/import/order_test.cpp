@@ -1,13 +1,17 @@
-// The importer writes metabolites and steps in the order the program's own
-// stoichiometric analysis gives them: re-analysing that order must need no
-// exchange at all, on hand-made and on random networks.
+// The importer orders metabolites and steps with the program's own
+// stoichiometric analysis (the shared code, not a copy): re-analysing the
+// order it settles on must need no exchange at all, on hand-made and on
+// random networks, and the program's loader must read the file the
+// importer writes in that order without any exchange.
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "batch/core.h"
 #include "model/analysis.h"
 #include "model/model.h"
 #include "tools/import/analysedorder.h"
+#include "tools/import/simwriter.h"
 
 namespace {
 
@@ -75,6 +79,34 @@ TEST(AnalysedOrder, HandMadeNetworksNeedNoExchange) {
         {"rank one, three metabolites", {true, true, true}, {{-1, 1, 0}, {1, -1, 0}, {-2, 2, 0}, {0, 0, 0}}},
     };
     for (const Case& c : cases) expectNoExchange(network(c.internal, c.columns), c.what);
+}
+
+// The written file through the program's loader: each step a constant rate
+// (its loop row names one product; the analysis reads the matrix only).
+void expectLoadedInOrder(ImportedModel m, const std::string& what) {
+    ASSERT_TRUE(analysedOrder(m)) << what;
+    for (ImportedStep& s : m.steps) {
+        s.type = 1;
+        s.products = {0};
+        s.constants = {1.0};
+    }
+    for (ImportedMetabolite& met : m.metab) met.conc = 1.0;
+    ImportOptions o;
+    o.dyn = o.ss = o.report = false;
+    LoadDiagnostic diag;
+    ASSERT_EQ(enzolt::loadModelText(writeSimulationFile(m, o), diag), 0) << what;
+    EXPECT_EQ(model.nint, m.nint) << what;
+    EXPECT_EQ(model.nsteps, m.nsteps) << what;
+    for (size_t p = 0; p < m.metab.size(); ++p) EXPECT_EQ(model.metorder[p], static_cast<int16_t>(p)) << what;
+    for (int j = 0; j < model.nsteps; ++j) EXPECT_EQ(model.steporder[static_cast<size_t>(j)], j) << what;
+}
+
+TEST(AnalysedOrder, TheLoaderReadsTheWrittenOrderWithoutExchange) {
+    ASSERT_EQ(enzolt::startEngine(), 0);
+    expectLoadedInOrder(network({false, true, true}, {{-1, 1, 0}, {0, -1, 1}, {0, 0, -1}}), "external first");
+    expectLoadedInOrder(network({true, true, true}, {{1, -1, 0}, {-1, 1, 0}, {0, 1, -1}}), "conserved pair");
+    expectLoadedInOrder(network({true, true, true}, {{0, 0, 0}, {1, -1, 0}, {0, 1, -1}}), "column exchange");
+    expectLoadedInOrder(network({true, false, false}, {{0, -1, 1}, {-1, 1, 0}, {1, 0, -1}}), "external step");
 }
 
 TEST(AnalysedOrder, RandomNetworksNeedNoExchange) {

@@ -22,15 +22,22 @@ PipelineRun runPipeline(const std::string& xml, const std::string& dir, const st
     run.sim = readFile(dir + "/model.sim");
     writeFile(dir + "/model.lst", "model.sim\n");
     run.enzolt = runProcess("/usr/bin/timeout", {std::to_string(ENZOLT_RUN_SECONDS), ENZOLT_EXE, "model.lst"}, dir);
+    if (fileExists(dir + "/model.import.json")) run.sidecar = readFile(dir + "/model.import.json");
     if (fileExists(dir + "/model.dyn")) run.dyn = readFile(dir + "/model.dyn");
     return run;
 }
 
-std::string refusalReason(const std::string& stderrText, const std::string& xml) {
+std::vector<std::string> refusalReasons(const std::string& stderrText, const std::string& xml) {
     const std::string prefix = "enzolt-import: cannot import " + xml + ": ";
-    if (stderrText.compare(0, prefix.size(), prefix) != 0 || stderrText.back() != '\n') return "";
-    std::string reason = stderrText.substr(prefix.size(), stderrText.size() - prefix.size() - 1);
-    return reason.find('\n') == std::string::npos ? reason : "";
+    std::vector<std::string> reasons;
+    size_t start = 0;
+    while (start < stderrText.size()) {
+        const size_t end = stderrText.find('\n', start);
+        if (end == std::string::npos || stderrText.compare(start, prefix.size(), prefix) != 0) return {};
+        reasons.push_back(stderrText.substr(start + prefix.size(), end - start - prefix.size()));
+        start = end + 1;
+    }
+    return reasons;
 }
 
 namespace {

@@ -13,8 +13,9 @@
 struct PipelineRun {
     ProcessResult import;
     ProcessResult enzolt;
-    std::string sim;  // the simulation file
-    std::string dyn;  // the time-course file ("" when none was written)
+    std::string sim;      // the simulation file
+    std::string dyn;      // the time-course file ("" when none was written)
+    std::string sidecar;  // the sidecar model.import.json ("" when none was written)
 };
 
 // Runs enzolt-import (leaks inside libSBML are not reported in sanitizer
@@ -29,9 +30,9 @@ constexpr int ENZOLT_RUN_SECONDS = 120;
 // when that succeeds, runs enzolt on it in `dir`.
 PipelineRun runPipeline(const std::string& xml, const std::string& dir, const std::vector<std::string>& args);
 
-// The reason of a refusal: the importer's one-line message after
-// "enzolt-import: cannot import FILE: " ("" when the message is not one).
-std::string refusalReason(const std::string& stderrText, const std::string& xml);
+// The reasons of a refusal: each line of the importer's message after
+// "enzolt-import: cannot import FILE: " (empty when a line is not one).
+std::vector<std::string> refusalReasons(const std::string& stderrText, const std::string& xml);
 
 // A table of numbers with column titles.
 struct NumberTable {

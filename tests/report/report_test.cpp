@@ -141,7 +141,6 @@ const std::string kStructure =
     "\nkey for step (column) numbers:"
     "\n 0 - v1"
     "\n 1 - second step"
-    "\n"
     "\n               0   1  \n"
     "           ----------\n"
     "Substrate_ |   1  -1 \n"

@@ -9,8 +9,6 @@ namespace {
 
 using Idx = std::size_t;
 
-constexpr float VERSION_NUMBERED_FROM_ZERO = 2.05f;
-
 std::string met(int m) { return "[" + model.metname[Idx(m)] + "]"; }
 const std::string& step(int s) { return model.stepname[Idx(s)]; }
 

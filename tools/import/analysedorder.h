@@ -1,7 +1,8 @@
 #pragma once
 // Puts metabolites and steps into the order the program's stoichiometric
-// analysis gives them, so that a simulation file written in this order loads
-// without any exchange.
+// analysis gives them (the analysis itself, run on the program's model
+// tables), so that a simulation file written in this order loads without any
+// exchange.
 
 #include "tools/import/importmodel.h"
 

@@ -2,48 +2,74 @@
 // The model as the importer builds it from an SBML document, before it is
 // written out as a simulation file, and the options of the written tasks.
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tools/udf/udfcompiler.h"
 
-// One metabolite (an SBML species).
+// What a metabolite stands for in the SBML model.
+enum class MetaboliteOrigin { Species, Parameter, Clock };
+
+// One metabolite: an SBML species, a parameter that a rate rule changes, or
+// the clock that stands for time.
 struct ImportedMetabolite {
-    std::string id;        // SBML species id
+    std::string id;        // SBML id (the clock: its own name, which no SBML id uses)
     std::string name;      // metabolite name: the id cut to 20 characters
     bool internal = true;  // false for boundary or constant species
-    double conc = 0.0;     // initial concentration (amounts divided by the volume)
+    double conc = 0.0;     // initial value in the written state (concentration or amount)
+    MetaboliteOrigin origin = MetaboliteOrigin::Species;
+    std::string sbmlName;     // the species' name attribute ("" when none)
+    std::string compartment;  // compartment of a species ("" for a parameter or the clock)
+    double size = 1.0;        // that compartment's size (1 for a parameter or the clock)
+    bool amount = false;      // the written value is an amount, not a concentration
 };
 
-// One step (an SBML reaction). Metabolite references are indices into
-// ImportedModel::metab.
+// What a step stands for in the SBML model.
+enum class StepOrigin { Reaction, RateRule, Clock };
+
+// One step (an SBML reaction, a rate rule, or the clock's constant rate).
+// Metabolite references are indices into ImportedModel::metab.
 struct ImportedStep {
-    std::string id;                 // SBML reaction id
-    std::string name;               // step name: the id cut to 20 characters
-    std::vector<int> stoich;        // net stoichiometric coefficient per metabolite
-    int type = 0;                   // built-in kinetic type code, or 0 for a user-defined law
-    std::vector<double> constants;  // kinetic constants in the order the type reads them
-    std::vector<int> substrates;    // interaction-loop substrate slots, in slot order
-    std::vector<int> products;      // interaction-loop product slots, in slot order
-    std::vector<int> modifiers;     // modifier table: metabolite of ordinal 1, 2, ...
-    std::string block;              // definition block of a user-defined law
+    std::string id;                          // SBML reaction id, the rule's variable, or "" for the clock
+    std::string name;                        // step name: cut to 20 characters
+    std::vector<int> stoich;                 // net stoichiometric coefficient per metabolite
+    int type = 0;                            // built-in kinetic type code, or 0 for a user-defined law
+    std::vector<double> constants;           // kinetic constants in the order the type reads them
+    std::vector<int> substrates;             // interaction-loop substrate slots, in slot order
+    std::vector<int> products;               // interaction-loop product slots, in slot order
+    std::vector<int> modifiers;              // modifier table: metabolite of ordinal 1, 2, ...
+    std::string block;                       // definition block of a user-defined law
+    std::vector<std::string> constantNames;  // names of the constants (the type's, or the function's symbols)
+    StepOrigin origin = StepOrigin::Reaction;
 };
 
 struct ImportedModel {
     std::string title;
-    std::string compartment;  // id of the one compartment
+    std::string compartment;  // id of the compartment of every species (concentration state), else ""
     double volume = 1.0;      // its constant size
+    bool amounts = false;     // the state is in amounts (species in several compartments)
     std::vector<ImportedMetabolite> metab;
     std::vector<ImportedStep> steps;
     int nint = 0;         // internal metabolites (set by analysedOrder)
     int nsteps = 0;       // steps that involve an internal metabolite (set by analysedOrder)
     bool ordered = true;  // false when analysedOrder found no fixed order
+    bool clock = false;   // time is read: a clock metabolite grows at rate 1, so there is no steady state
+    std::map<std::string, double> values;  // SBML ids of constant value (parameters, sizes, folded rules)
+    std::vector<std::string> readOuts;     // targets of assignment rules that nothing reads (not simulated)
+    std::vector<std::string> notes;        // what the user should know about the mapping
+    std::string concUnit, timeUnit;        // units the model declares, where they map ("" otherwise)
 };
 
 // A refusal or a failure: the element concerned and why.
 struct ImportError {
     std::string element;  // e.g. "reaction 'J1'", empty for the model as a whole
     std::string reason;
+};
+
+// Choices of the mapping itself.
+struct ImportChoices {
+    bool keepLaws = false;  // every kinetic law a user-defined function, none matched to a built-in type
 };
 
 // Task options of the written simulation file. Keep the defaults in step with

@@ -41,11 +41,20 @@ Expr call(const std::string& name, Expr a) {
 
 using Bindings = std::map<std::string, Expr>;
 
+// The value of a number node; pi and e exactly (libSBML gives 0 or a rounded value).
+double numberValue(const ASTNode* n) {
+    switch (n->getType()) {
+        case AST_INTEGER: return static_cast<double>(n->getInteger());
+        case AST_CONSTANT_PI: return std::acos(-1.0);
+        case AST_CONSTANT_E: return std::exp(1.0);
+        default: return n->getReal();
+    }
+}
+
 class LawConverter {
   public:
-    LawConverter(const Model& sbml, const SpeciesTable& species, const std::string& compartment, double volume,
-                 Law& law)
-        : sbml_(sbml), species_(species), compartment_(compartment), volume_(volume), law_(law) {}
+    LawConverter(const Model& sbml, const SpeciesTable& species, Law& law)
+        : sbml_(sbml), species_(species), law_(law) {}
 
     // The law of `r` in amount per time, in the context of its local parameters.
     bool reactionLaw(const Reaction& r, Expr& out) {
@@ -59,11 +68,34 @@ class LawConverter {
         return ok;
     }
 
+    // Math in the model's scope (no local parameters), read as `label`.
+    bool globalMath(const ASTNode* math, const std::string& label, Expr& out) {
+        labels_.push_back(label);
+        stack_.push_back(nullptr);
+        bool ok = convert(math, Bindings{}, 0, out);
+        stack_.pop_back();
+        labels_.pop_back();
+        return ok;
+    }
+
     const std::string& error() const { return error_; }
 
-    Expr volumeSymbol() { return symbol("v:" + compartment_, compartment_, -1, volume_); }
+    Expr sizeSymbol(const std::string& c) { return symbol("v:" + c, c, -1, species_.sizes.at(c)); }
+    Expr volumeSymbol() { return sizeSymbol(species_.compartment); }
+
+    // A metabolite's symbol as SBML math reads it.
+    Expr metaboliteSymbol(int m, const std::string& id) {
+        Expr e = symbol("m:" + id, id, m, 0.0);
+        const size_t k = static_cast<size_t>(m);
+        if (species_.reading[k] == SpeciesTable::TimesSize)
+            return binary('*', e, sizeSymbol(species_.compartmentOf[k]));
+        if (species_.reading[k] == SpeciesTable::OverSize) return binary('/', e, sizeSymbol(species_.compartmentOf[k]));
+        return e;
+    }
 
   private:
+    const std::string& label() const { return labels_.back(); }
+
     bool fail(const std::string& why) {
         if (error_.empty()) error_ = why;
         return false;
@@ -77,10 +109,27 @@ class LawConverter {
         return e;
     }
 
+    // An assignment rule over changing quantities, expanded where it is read
+    // (in the model's scope, cycles refused).
+    bool substitute(const std::string& id, const ASTNode* math, Expr& out) {
+        for (const std::string& open : substituting_)
+            if (open == id) return fail("assignment rules refer to each other in a cycle through '" + id + "'");
+        if (substituting_.size() > MAX_DEPTH) return fail(label() + "s nest too deeply");
+        substituting_.push_back(id);
+        labels_.push_back("assignment rule for '" + id + "'");
+        stack_.push_back(nullptr);
+        bool ok = convert(math, Bindings{}, 0, out);
+        stack_.pop_back();
+        labels_.pop_back();
+        substituting_.pop_back();
+        return ok;
+    }
+
     // Steps: argument of an enclosing function definition; local parameter
-    // of the reaction whose law is being read; species (an amount when it
-    // has only substance units); the compartment; a global parameter; a
-    // reaction (its law expanded).
+    // of the reaction whose law is being read; metabolite (through its
+    // reading); a compartment; a constant parameter or stoichiometry; an
+    // assignment rule over changing quantities; a reaction (its law
+    // expanded).
     bool name(const std::string& id, const Bindings& bound, Expr& out) {
         auto b = bound.find(id);
         if (b != bound.end()) {
@@ -89,38 +138,44 @@ class LawConverter {
             out = b->second;
             return true;
         }
-        const Reaction* r = stack_.back();
-        const KineticLaw* kl = r->getKineticLaw();
-        const Parameter* local = kl->getLevel() >= 3 ? kl->getLocalParameter(id) : kl->getParameter(id);
-        if (local) {
-            if (!local->isSetValue() || !std::isfinite(local->getValue()))
-                return fail("local parameter '" + id + "' of reaction '" + r->getId() + "' has no finite value");
-            out = symbol("l:" + r->getId() + ":" + id, id, -1, local->getValue());
-            return true;
+        if (const Reaction* r = stack_.back()) {
+            const KineticLaw* kl = r->getKineticLaw();
+            const Parameter* local = kl->getLevel() >= 3 ? kl->getLocalParameter(id) : kl->getParameter(id);
+            if (local) {
+                if (!local->isSetValue() || !std::isfinite(local->getValue()))
+                    return fail("local parameter '" + id + "' of reaction '" + r->getId() + "' has no finite value");
+                out = symbol("l:" + r->getId() + ":" + id, id, -1, local->getValue());
+                return true;
+            }
         }
         auto s = species_.index.find(id);
         if (s != species_.index.end()) {
-            out = symbol("m:" + id, id, s->second, 0.0);
-            if (species_.amounts[s->second]) out = binary('*', out, volumeSymbol());
+            out = metaboliteSymbol(s->second, id);
             return true;
         }
-        if (id == compartment_) {
-            out = volumeSymbol();
+        if (species_.sizes.count(id)) {
+            out = sizeSymbol(id);
             return true;
         }
-        if (const Parameter* p = sbml_.getParameter(id)) {
-            if (!p->isSetValue() || !std::isfinite(p->getValue()))
-                return fail("parameter '" + id + "' has no finite value");
-            out = symbol("p:" + id, id, -1, p->getValue());
+        auto v = species_.values.find(id);
+        if (v != species_.values.end()) {
+            out = symbol("p:" + id, id, -1, v->second);
             return true;
         }
+        auto a = species_.substituted.find(id);
+        if (a != species_.substituted.end()) return substitute(id, a->second, out);
+        if (sbml_.getParameter(id)) return fail("parameter '" + id + "' has no finite value");
         if (const Reaction* other = sbml_.getReaction(id)) {
             if (stack_.size() > MAX_DEPTH) return fail("kinetic laws nest too deeply");
-            return reactionLaw(*other, out);
+            labels_.push_back("kinetic law");
+            bool ok = reactionLaw(*other, out);
+            labels_.pop_back();
+            return ok;
         }
         if (sbml_.getSpeciesReference(id))
-            return fail("kinetic law uses the stoichiometry '" + id + "' of a species reference");
-        return fail("kinetic law refers to '" + id + "', which is no species, compartment or parameter");
+            return fail(label() + " uses the stoichiometry '" + id + "' of a species reference");
+        if (sbml_.getCompartment(id)) return fail(label() + " reads compartment '" + id + "', whose size is not set");
+        return fail(label() + " refers to '" + id + "', which is no species, compartment or parameter");
     }
 
     // A call of a function definition: arguments converted here, body
@@ -128,7 +183,7 @@ class LawConverter {
     bool function(const ASTNode* n, const Bindings& bound, int depth, Expr& out) {
         const std::string id = n->getName() ? n->getName() : "";
         const FunctionDefinition* fd = sbml_.getFunctionDefinition(id);
-        if (!fd || !fd->getBody()) return fail("kinetic law calls '" + id + "', which is not defined");
+        if (!fd || !fd->getBody()) return fail(label() + " calls '" + id + "', which is not defined");
         if (fd->getNumArguments() != n->getNumChildren())
             return fail("function '" + id + "' is called with " + std::to_string(n->getNumChildren()) +
                         " arguments but takes " + std::to_string(fd->getNumArguments()));
@@ -142,10 +197,14 @@ class LawConverter {
         return convert(fd->getBody(), args, depth + 1, out);
     }
 
+    // A sum in a sum or a product in a product (how libSBML holds an n-ary
+    // one) stays at its parent's depth.
     bool children(const ASTNode* n, const Bindings& bound, int depth, std::vector<Expr>& out) {
         for (unsigned i = 0; i < n->getNumChildren(); ++i) {
             Expr a;
-            if (!convert(n->getChild(i), bound, depth + 1, a)) return false;
+            const ASTNode* c = n->getChild(i);
+            const bool chain = (n->getType() == AST_PLUS || n->getType() == AST_TIMES) && c->getType() == n->getType();
+            if (!convert(c, bound, chain ? depth : depth + 1, a)) return false;
             out.push_back(a);
         }
         return true;
@@ -154,19 +213,19 @@ class LawConverter {
     bool unsupported(const ASTNode* n) {
         const char* nm = n->getName();
         std::string what = nm ? nm : "an operator";
-        if (n->getType() == AST_NAME_TIME) return fail("kinetic law uses time, and a rate law cannot depend on time");
         if (n->getType() == AST_FUNCTION_DELAY)
-            return fail("kinetic law uses delay, and a rate law cannot use past values");
-        return fail("kinetic law uses " + what + ", which a rate law cannot express");
+            return fail(label() + " uses delay, and a rate law cannot use past values");
+        return fail(label() + " uses " + what + ", which a rate law cannot express");
     }
 
     bool tooLarge() {
-        return fail("kinetic law has more than " + std::to_string(MAX_NODES) +
+        return fail(label() + " has more than " + std::to_string(MAX_NODES) +
                     " operations once function definitions are expanded; a user-defined function holds 256");
     }
 
     bool convert(const ASTNode* n, const Bindings& bound, int depth, Expr& out) {
-        if (depth > 4 * MAX_DEPTH + 256) return fail("kinetic law nests too deeply");
+        if (!n) return fail(label() + " has no math");
+        if (depth > 4 * MAX_DEPTH + 256) return fail(label() + " nests too deeply");
         if (++nodes_ > MAX_NODES || n->getNumChildren() > MAX_NODES) return tooLarge();
         switch (n->getType()) {
             case AST_INTEGER:
@@ -176,12 +235,16 @@ class LawConverter {
             case AST_CONSTANT_PI:
             case AST_CONSTANT_E:
             case AST_NAME_AVOGADRO: {
-                double v = n->getType() == AST_INTEGER ? static_cast<double>(n->getInteger()) : n->getReal();
-                if (!std::isfinite(v)) return fail("kinetic law holds a number that is not finite");
+                double v = numberValue(n);
+                if (!std::isfinite(v)) return fail(label() + " holds a number that is not finite");
                 out = number(v);
                 return true;
             }
             case AST_NAME: return name(n->getName() ? n->getName() : "", bound, out);
+            case AST_NAME_TIME:
+                if (species_.clock < 0) return fail(label() + " uses time, which no clock stands for");
+                out = metaboliteSymbol(species_.clock, species_.clockId);
+                return true;
             case AST_FUNCTION: return function(n, bound, depth, out);
             default: break;
         }
@@ -206,14 +269,14 @@ class LawConverter {
                 else if (a.size() == 2)
                     out = binary('-', a[0], a[1]);
                 else
-                    return fail("kinetic law has a minus with " + std::to_string(a.size()) + " operands");
+                    return fail(label() + " has a minus with " + std::to_string(a.size()) + " operands");
                 return true;
             case AST_DIVIDE:
             case AST_POWER:
             case AST_FUNCTION_POWER:
                 if (!children(n, bound, depth, a)) return false;
                 if (a.size() != 2)
-                    return fail("kinetic law has an operator with " + std::to_string(a.size()) + " operands");
+                    return fail(label() + " has an operator with " + std::to_string(a.size()) + " operands");
                 out = binary(n->getType() == AST_DIVIDE ? '/' : '^', a[0], a[1]);
                 return true;
             case AST_FUNCTION_EXP:
@@ -226,7 +289,7 @@ class LawConverter {
             case AST_FUNCTION_COT: {
                 if (!children(n, bound, depth, a)) return false;
                 if (a.size() != 1)
-                    return fail(std::string("kinetic law calls ") + n->getName() + " with " + std::to_string(a.size()) +
+                    return fail(label() + " calls " + n->getName() + " with " + std::to_string(a.size()) +
                                 " arguments");
                 switch (n->getType()) {
                     case AST_FUNCTION_EXP: out = call("exp", a[0]); break;
@@ -250,7 +313,7 @@ class LawConverter {
                 else if (a.size() == 2)
                     out = binary('/', call("ln", a[1]), call("ln", a[0]));
                 else
-                    return fail("kinetic law calls log with " + std::to_string(a.size()) + " arguments");
+                    return fail(label() + " calls log with " + std::to_string(a.size()) + " arguments");
                 return true;
             case AST_FUNCTION_ROOT:
                 // root(x) and root(n, x) = x^(1/n).
@@ -262,7 +325,7 @@ class LawConverter {
                 else if (a.size() == 2)
                     out = binary('^', a[1], binary('/', number(1.0), a[0]));
                 else
-                    return fail("kinetic law calls root with " + std::to_string(a.size()) + " arguments");
+                    return fail(label() + " calls root with " + std::to_string(a.size()) + " arguments");
                 return true;
             default: return unsupported(n);
         }
@@ -270,26 +333,50 @@ class LawConverter {
 
     const Model& sbml_;
     const SpeciesTable& species_;
-    std::string compartment_;
-    double volume_;
     Law& law_;
-    std::vector<const Reaction*> stack_;
+    std::vector<const Reaction*> stack_;  // scopes: the reaction whose locals apply, or nullptr
+    std::vector<std::string> labels_{"kinetic law"};
+    std::vector<std::string> substituting_;
     std::string error_;
     size_t nodes_ = 0;  // tree nodes made so far
 };
 
 }  // namespace
 
-// Steps: the law in amount per time, then divided by the compartment's size.
-bool convertKineticLaw(const Model& sbml, const Reaction& reaction, const SpeciesTable& species,
-                       const std::string& compartment, double volume, Law& law, ImportError& err) {
+// Steps: the law in amount per time, then with concentrations divided by
+// the compartment's size.
+bool convertKineticLaw(const Model& sbml, const Reaction& reaction, const SpeciesTable& species, Law& law,
+                       ImportError& err) {
     law = Law{};
-    LawConverter conv(sbml, species, compartment, volume, law);
+    LawConverter conv(sbml, species, law);
     Expr amountRate;
     if (!conv.reactionLaw(reaction, amountRate)) {
         err = {"reaction '" + reaction.getId() + "'", conv.error()};
         return false;
     }
-    law.rate = binary('/', amountRate, conv.volumeSymbol());
+    const bool perVolume = !species.amounts && !species.compartment.empty();
+    law.rate = perVolume ? binary('/', amountRate, conv.volumeSymbol()) : amountRate;
+    return true;
+}
+
+// Steps: the rule's math is the rate of change of the symbol it names; the
+// step changes the written state, so the symbol's reading is undone (an
+// amount symbol over a concentration state is divided by the size, a
+// concentration symbol over an amount state multiplied by it).
+bool convertRateRule(const Model& sbml, const Rule& rule, int target, const SpeciesTable& species, Law& law,
+                     ImportError& err) {
+    law = Law{};
+    LawConverter conv(sbml, species, law);
+    Expr rate;
+    if (!conv.globalMath(rule.getMath(), "rate rule", rate)) {
+        err = {"rate rule for '" + rule.getVariable() + "'", conv.error()};
+        return false;
+    }
+    const size_t k = static_cast<size_t>(target);
+    if (species.reading[k] == SpeciesTable::TimesSize)
+        rate = binary('/', rate, conv.sizeSymbol(species.compartmentOf[k]));
+    else if (species.reading[k] == SpeciesTable::OverSize)
+        rate = binary('*', rate, conv.sizeSymbol(species.compartmentOf[k]));
+    law.rate = rate;
     return true;
 }

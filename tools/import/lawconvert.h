@@ -1,8 +1,10 @@
 #pragma once
-// Turns the kinetic law of an SBML reaction into a Law: species become
-// metabolites, compartments, parameters and local parameters constants of
-// their value, function definitions and reaction symbols are expanded in
-// place. Includes libSBML types; keep apart from the program's model tables.
+// Turns SBML math (kinetic laws, rate rules) into a Law: metabolites become
+// metabolite symbols, compartments, parameters, local parameters and
+// stoichiometries constants of their value, function definitions,
+// reaction symbols and the assignment rules over changing quantities are
+// expanded in place, time is the clock metabolite. Includes libSBML types;
+// keep apart from the program's model tables.
 
 #include <map>
 #include <string>
@@ -13,15 +15,35 @@
 #include "tools/import/importmodel.h"
 #include "tools/import/law.h"
 
-// What the conversion needs to know of the imported species.
+// How math reads an SBML id of the imported model.
 struct SpeciesTable {
-    std::map<std::string, int> index;  // species id -> metabolite index
-    std::vector<bool> amounts;         // hasOnlySubstanceUnits: the symbol stands for an amount
+    // The metabolite of a species, of a parameter that a rate rule changes,
+    // or the clock.
+    std::map<std::string, int> index;  // SBML id -> metabolite index
+    // How its symbol reads the written state: as it is, times the
+    // compartment's size (an amount read from a concentration) or divided by
+    // it (a concentration read from an amount). By metabolite index.
+    enum Reading { Itself, TimesSize, OverSize };
+    std::vector<Reading> reading;
+    std::vector<std::string> compartmentOf;             // by metabolite index ("" when none)
+    std::map<std::string, double> sizes;                // compartment id -> constant size
+    std::map<std::string, double> values;               // parameter or stoichiometry id -> constant value
+    std::map<std::string, const ASTNode*> substituted;  // assignment rules over changing quantities
+    int clock = -1;                                     // metabolite of time, or -1
+    std::string clockId;                                // and its id
+    bool amounts = false;                               // the state is in amounts
+    std::string compartment;                            // with concentrations: the one compartment
+    double volume = 1.0;                                // and its size
 };
 
-// Converts the kinetic law of `reaction`; the rate is the law divided by the
-// compartment size (the compartment's symbol is a constant of value
-// `volume`). Returns false with `err` filled when the law uses anything a
-// rate law cannot express.
-bool convertKineticLaw(const Model& sbml, const Reaction& reaction, const SpeciesTable& species,
-                       const std::string& compartment, double volume, Law& law, ImportError& err);
+// Converts the kinetic law of `reaction` into the rate of its step: with
+// concentrations the law divided by the compartment's size (a constant
+// symbol of value `volume`), with amounts the law itself. Returns false with
+// `err` filled when the law uses anything a rate law cannot express.
+bool convertKineticLaw(const Model& sbml, const Reaction& reaction, const SpeciesTable& species, Law& law,
+                       ImportError& err);
+
+// Converts a rate rule for the metabolite `target` into the rate of its
+// step in the written state's units.
+bool convertRateRule(const Model& sbml, const Rule& rule, int target, const SpeciesTable& species, Law& law,
+                     ImportError& err);

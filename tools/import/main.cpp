@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/import/sbmlimport.h"
+#include "tools/import/sidecar.h"
 #include "tools/import/simwriter.h"
 
 namespace {
@@ -27,12 +28,14 @@ const char* const USAGE =
     "  --adams N        maximum Adams order (default 12)\n"
     "  --bdf N          maximum BDF order (default 5)\n"
     "  --colwidth W     column width of the time-course file, 8 to 60 (default 12)\n"
-    "  --units C T      concentration and time units (default M s)\n"
+    "  --units C T      concentration and time units (default: the model's, else M s)\n"
     "  --data FILE      data file name (default: the output name, else MODEL, with .dat)\n"
     "  --no-dyn         no time course\n"
     "  --no-ss          no steady state\n"
     "  --no-report      no report\n"
-    "  --trace          trace the integrator and the Newton solver\n";
+    "  --trace          trace the integrator and the Newton solver\n"
+    "  --keep-laws      every kinetic law as a user-defined function with the model's constants\n"
+    "  --sidecar FILE   write the import's sidecar to FILE (default with -o NAME.sim: NAME.import.json)\n";
 
 bool readDouble(const char* text, double& v) {
     char* end = nullptr;
@@ -65,8 +68,10 @@ int usageError(const std::string& what) {
 }
 
 struct Arguments {
-    std::string model, output, title, datfile;
+    std::string model, output, title, datfile, sidecar;
     bool titleSet = false;
+    bool unitsSet = false;
+    ImportChoices choices;
 };
 
 // Steps: options by name, each with its value(s) checked; one model file.
@@ -87,6 +92,10 @@ int parseArguments(int argc, char** argv, Arguments& a, ImportOptions& o) {
             o.report = false;
         else if (arg == "--trace")
             o.trace = true;
+        else if (arg == "--keep-laws")
+            a.choices.keepLaws = true;
+        else if (arg == "--sidecar" && needs(1))
+            a.sidecar = argv[++i];
         else if (arg == "-o" && needs(1))
             a.output = argv[++i];
         else if (arg == "--title" && needs(1)) {
@@ -98,6 +107,7 @@ int parseArguments(int argc, char** argv, Arguments& a, ImportOptions& o) {
         } else if (arg == "--units" && needs(2)) {
             o.conc_unit = argv[++i];
             o.time_unit = argv[++i];
+            a.unitsSet = true;
             if (!word(o.conc_unit, 31) || !word(o.time_unit, 31))
                 return usageError("--units needs two blank-free words of at most 31 characters");
         } else if ((arg == "--end" || arg == "--reltol" || arg == "--abstol" || arg == "--ssres") && needs(1)) {
@@ -126,9 +136,19 @@ int parseArguments(int argc, char** argv, Arguments& a, ImportOptions& o) {
     return 0;
 }
 
+bool writeText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    out.close();
+    if (out) return true;
+    std::fprintf(stderr, "enzolt-import: cannot write %s\n", path.c_str());
+    return false;
+}
+
 }  // namespace
 
-// Steps: arguments; import; options that depend on the model; write.
+// Steps: arguments; import (every problem reported); notes; options that
+// depend on the model; write the file and its sidecar.
 int main(int argc, char** argv) {
     Arguments a;
     ImportOptions o;
@@ -136,31 +156,38 @@ int main(int argc, char** argv) {
     if (rc != 0) return rc < 0 ? 0 : rc;
 
     ImportedModel model;
-    ImportError err;
-    rc = importSbmlFile(a.model, model, err);
+    std::vector<ImportError> problems;
+    rc = importSbmlFile(a.model, model, problems, a.choices);
     if (rc != IMPORT_OK) {
-        std::fprintf(stderr, "enzolt-import: %s %s: %s\n", rc == IMPORT_REFUSED ? "cannot import" : "cannot read",
-                     a.model.c_str(), errorText(err).c_str());
+        for (const ImportError& p : problems)
+            std::fprintf(stderr, "enzolt-import: %s %s: %s\n", rc == IMPORT_REFUSED ? "cannot import" : "cannot read",
+                         a.model.c_str(), errorText(p).c_str());
         return rc;
     }
+    for (const std::string& note : model.notes) std::fprintf(stderr, "enzolt-import: note: %s\n", note.c_str());
     if (!model.ordered)
         std::fprintf(stderr, "enzolt-import: warning: %s: the analysis reorders this model when it is loaded\n",
                      a.model.c_str());
     o.title = a.titleSet ? a.title : !model.title.empty() ? model.title : baseName(a.model);
     o.datfile = !a.datfile.empty() ? a.datfile : baseName(a.output.empty() ? a.model : a.output) + ".dat";
     if (!word(o.datfile, 149)) o.datfile = "enzolt-import.dat";
+    if (!a.unitsSet) {
+        if (!model.concUnit.empty())
+            o.conc_unit = model.concUnit;
+        else if (model.amounts)
+            o.conc_unit = "mol";
+        if (!model.timeUnit.empty()) o.time_unit = model.timeUnit;
+    }
+    if (model.clock) o.ss = false;
 
     std::string text = writeSimulationFile(model, o);
+    std::string sidecar = !a.sidecar.empty() ? a.sidecar : a.output.empty() ? "" : sidecarPath(a.output);
     if (a.output.empty()) {
         std::fwrite(text.data(), 1, text.size(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    std::ofstream out(a.output, std::ios::binary);
-    out << text;
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "enzolt-import: cannot write %s\n", a.output.c_str());
+        if (std::fflush(stdout) != 0) return 1;
+    } else if (!writeText(a.output, text)) {
         return 1;
     }
+    if (!sidecar.empty() && !writeText(sidecar, writeSidecar(model, o))) return 1;
     return 0;
 }

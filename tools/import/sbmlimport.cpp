@@ -2,29 +2,40 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 
 #include <sbml/SBMLTypes.h>
 #include <sbml/extension/SBasePlugin.h>
 
+#include "model/limits.h"
 #include "tools/import/analysedorder.h"
 #include "tools/import/builtinmatch.h"
 #include "tools/import/lawconvert.h"
+#include "tools/import/mathlimits.h"
 #include "tools/import/names.h"
+#include "tools/import/quantities.h"
 #include "tools/import/udfbuild.h"
+#include "tools/import/units.h"
 
 namespace {
 
-constexpr int MAXMET = 45;
-constexpr int MAXSTEP = 45;
-constexpr int MAXSLOT = 20;
-constexpr size_t NAME_LEN = 20;
 constexpr size_t UDF_NAME_LEN = 63;
 constexpr int MAX_BUILTIN_SLOTS = 3;  // substrates or products of a built-in law
 constexpr double MAX_STOICH = 1000.0;
 
+using Problems = std::vector<ImportError>;
+
 std::string quoted(const std::string& kind, const std::string& id) { return kind + " '" + id + "'"; }
+
+std::string idList(const std::vector<std::string>& ids) {
+    std::string list;
+    for (const std::string& id : ids) list += (list.empty() ? "'" : ", '") + id + "'";
+    return list;
+}
 
 // One line of a libSBML message: its last line, which names the elements
 // concerned, unless that is the reference to the rule; then its first line.
@@ -49,25 +60,27 @@ bool packageRequired(SBMLDocument& doc, const std::string& pkg) {
     return doc.getLevel() >= 3 && doc.isSetPackageRequired(pkg) && doc.getPackageRequired(pkg);
 }
 
-// The first error of the document's log at error severity or above. Not
-// counted: a species a kinetic law reads without declaring it (the importer
-// makes it a modifier of the step) and the findings of packages that do not
-// change the model's meaning (those the document does not require).
-bool firstError(SBMLDocument& doc, ImportError& err) {
+// The errors of the document's log at error severity or above, each once.
+// Not counted: a species a kinetic law reads without declaring it (the
+// importer makes it a modifier of the step) and the findings of packages
+// that do not change the model's meaning (those the document does not
+// require).
+bool logErrors(SBMLDocument& doc, Problems& problems) {
+    std::set<std::string> seen;
     for (unsigned i = 0; i < doc.getNumErrors(); ++i) {
         const SBMLError* e = doc.getError(i);
         if (e->getSeverity() < LIBSBML_SEV_ERROR || e->getErrorId() == UndeclaredSpeciesRef) continue;
         const std::string& pkg = e->getPackage();
         if (!pkg.empty() && pkg != "core" && !packageRequired(doc, pkg)) continue;
-        err = {"line " + std::to_string(e->getLine()), oneLine(e->getMessage())};
-        return true;
+        ImportError err{"line " + std::to_string(e->getLine()), oneLine(e->getMessage())};
+        if (seen.insert(err.element + err.reason).second) problems.push_back(err);
     }
-    return false;
+    return !problems.empty();
 }
 
 // A package the document requires (known to libSBML or not) changes the
 // meaning of its model in ways a simulation file cannot follow.
-bool requiredPackage(SBMLDocument& doc, ImportError& err) {
+bool requiredPackage(SBMLDocument& doc, Problems& problems) {
     std::string pkg;
     for (unsigned i = 0; i < doc.getNumErrors() && pkg.empty(); ++i)
         if (doc.getError(i)->getErrorId() == RequiredPackagePresent) {
@@ -81,168 +94,333 @@ bool requiredPackage(SBMLDocument& doc, ImportError& err) {
         if (p->getURI() != core && packageRequired(doc, p->getPackageName())) pkg = p->getPackageName();
     }
     if (pkg.empty()) return false;
-    err = {"document", "needs the SBML package '" + pkg + "', which a simulation file cannot express"};
+    problems.push_back({"document", "needs the SBML package '" + pkg + "', which a simulation file cannot express"});
     return true;
 }
 
-// Steps: errors of reading; then the consistency checks without the unit
-// and modelling-practice checks (which only warn).
-bool documentValid(SBMLDocument& doc, ImportError& err) {
-    if (firstError(doc, err)) return false;
+// Steps: errors of reading; the bounds of the math (before anything walks
+// it); then the consistency checks without the unit and modelling-practice
+// checks (which only warn).
+int documentValid(SBMLDocument& doc, Problems& problems) {
+    if (logErrors(doc, problems)) return IMPORT_UNREADABLE;
+    if (doc.getModel() && !mathWithinLimits(*doc.getModel(), problems)) return IMPORT_REFUSED;
     doc.setConsistencyChecks(LIBSBML_CAT_UNITS_CONSISTENCY, false);
     doc.setConsistencyChecks(LIBSBML_CAT_MODELING_PRACTICE, false);
     doc.checkConsistency();
-    return !firstError(doc, err);
+    return logErrors(doc, problems) ? IMPORT_UNREADABLE : IMPORT_OK;
 }
 
-// Rules, events, initial assignments, constraints and conversion factors
-// change a model in ways no simulation file can express.
-bool refuseModelElements(const Model& m, ImportError& err) {
-    if (m.getNumRules() > 0) {
-        const Rule* r = m.getRule(0);
-        std::string what = r->isAlgebraic() ? "algebraic rule"
-                           : r->isRate()    ? quoted("rate rule for", r->getVariable())
-                                            : quoted("assignment rule for", r->getVariable());
-        err = {what, "rules are not supported; only reactions change the model of a simulation file"};
-        return true;
+// What the import builds on its way: the model, the reading of every id,
+// the problems found.
+struct Import {
+    const Model& m;
+    Quantities q;
+    ImportedModel& out;
+    Problems& problems;
+    const ImportChoices& choices;
+    SpeciesTable table;
+    std::vector<bool> ruleDriven;  // by metabolite: a rate rule, not the reactions, changes it
+    std::set<std::string> stepNames;
+
+    void problem(const std::string& element, const std::string& reason) { problems.push_back({element, reason}); }
+};
+
+// Events, algebraic rules, constraints, conversion factors, compartments of
+// varying size and stoichiometries that change during a run: each is
+// refused by name.
+void refuseModelElements(Import& im) {
+    const Model& m = im.m;
+    for (unsigned i = 0; i < m.getNumRules(); ++i) {
+        const Rule* r = m.getRule(i);
+        if (r->isAlgebraic()) {
+            im.problem("algebraic rule",
+                       "algebraic rules are not supported; a simulation file solves no equations besides its "
+                       "rates");
+            continue;
+        }
+        const std::string id = r->getVariable();
+        const std::string what = quoted(r->isRate() ? "rate rule for" : "assignment rule for", id);
+        if (!r->isSetMath())
+            im.problem(what, "has no math");
+        else if (m.getCompartment(id) && (r->isRate() || im.q.varies(id)))
+            im.problem(what, "the size of a compartment cannot vary in a simulation file");
+        else if (!m.getSpecies(id) && m.getSpeciesReference(id) && (r->isRate() || im.q.varies(id)))
+            im.problem(what, "a stoichiometry that changes during a run cannot be expressed");
     }
-    if (m.getNumEvents() > 0) {
-        const Event* e = m.getEvent(0);
-        err = {e->isSetId() ? quoted("event", e->getId()) : "event",
-               "events are not supported; a simulation file cannot change its model during a run"};
-        return true;
+    for (unsigned i = 0; i < m.getNumEvents(); ++i) {
+        const Event* e = m.getEvent(i);
+        im.problem(e->isSetId() ? quoted("event", e->getId()) : "event",
+                   "events are not supported; a simulation file cannot change its model during a run");
     }
-    if (m.getNumInitialAssignments() > 0) {
-        err = {quoted("initial assignment to", m.getInitialAssignment(0)->getSymbol()),
-               "initial assignments are not supported; a simulation file holds initial values only"};
-        return true;
+    if (m.getNumConstraints() > 0) im.problem("constraint", "constraints are not supported; a run cannot check them");
+    if (m.getLevel() >= 3 && m.isSetConversionFactor()) im.problem("model", "conversion factors are not supported");
+    for (unsigned i = 0; i < m.getNumSpecies(); ++i) {
+        const Species* s = m.getSpecies(i);
+        if (s->getLevel() >= 3 && s->isSetConversionFactor())
+            im.problem(quoted("species", s->getId()), "conversion factors are not supported");
     }
-    if (m.getNumConstraints() > 0) {
-        err = {"constraint", "constraints are not supported; a run cannot check them"};
-        return true;
+}
+
+// The assignment rule of `id` over changing quantities: math that the
+// converter expands where it is read; the target is no metabolite. A target
+// nothing reads is a read-out, not simulated.
+bool substituted(Import& im, const std::string& id) {
+    const ASTNode* a = im.q.assignmentRule(id);
+    if (!a || !im.q.varies(id)) return false;
+    im.table.substituted[id] = a;
+    if (!im.q.simulatedReads().count(id)) im.out.readOuts.push_back(id);
+    return true;
+}
+
+// Compartments: every size at time 0 (declared, initial assignment or
+// folded rule); those that hold metabolites must have dimensions and a
+// positive size. Species in more than one compartment make the state
+// amounts.
+bool readCompartments(Import& im) {
+    const Model& m = im.m;
+    if (m.getNumCompartments() == 0 && m.getNumSpecies() > 0) {
+        im.problem("model", "has species but no compartment");
+        return false;
     }
-    if (m.getLevel() >= 3 && m.isSetConversionFactor()) {
-        err = {"model", "conversion factors are not supported"};
-        return true;
+    std::vector<std::string> used;
+    for (unsigned i = 0; i < m.getNumSpecies(); ++i) {
+        const Species* s = m.getSpecies(i);
+        if (im.q.assignmentRule(s->getId()) && im.q.varies(s->getId())) continue;
+        if (std::find(used.begin(), used.end(), s->getCompartment()) == used.end()) used.push_back(s->getCompartment());
     }
+    bool ok = true;
+    for (unsigned i = 0; i < m.getNumCompartments(); ++i) {
+        const Compartment* c = m.getCompartment(i);
+        const bool holds = std::find(used.begin(), used.end(), c->getId()) != used.end();
+        const std::string what = quoted("compartment", c->getId());
+        double v = 0.0;
+        std::string why;
+        if (!im.q.initial(c->getId(), v, why)) {
+            if (holds) {
+                im.problem(what, "its size is not set");
+                ok = false;
+            }
+            continue;
+        }
+        if (holds && c->getLevel() >= 2 && c->getSpatialDimensionsAsDouble() == 0.0) {
+            im.problem(what, "has no spatial dimensions, so it has no size to hold concentrations");
+            ok = false;
+        } else if (holds && (!std::isfinite(v) || v <= 0.0)) {
+            im.problem(what, "its size must be a positive number");
+            ok = false;
+        }
+        im.table.sizes[c->getId()] = v;
+        im.out.values[c->getId()] = v;
+    }
+    if (!ok) return false;
+    im.out.amounts = im.table.amounts = used.size() > 1;
+    if (used.size() == 1) {
+        im.out.compartment = im.table.compartment = used[0];
+        im.out.volume = im.table.volume = im.table.sizes[used[0]];
+    }
+    return true;
+}
+
+// A metabolite name (the id cut to 20 characters) that no other metabolite has.
+bool uniqueName(Import& im, std::map<std::string, std::string>& idOfName, const ImportedMetabolite& met) {
+    auto [it, fresh] = idOfName.insert({met.name, met.id});
+    if (fresh) return true;
+    im.problem("species '" + it->second + "' and '" + met.id + "'",
+               "both become the metabolite name '" + met.name + "' (names are cut to 20 characters)");
     return false;
 }
 
-// One compartment of constant, positive size.
-bool readCompartment(const Model& m, ImportedModel& out, ImportError& err) {
-    unsigned n = m.getNumCompartments();
-    if (n == 0) {
-        err = {"model", "has no compartment and so no species; a simulation file needs at least one metabolite"};
+void addMetabolite(Import& im, const ImportedMetabolite& met, SpeciesTable::Reading reading, bool ruleDriven) {
+    im.table.index[met.id] = static_cast<int>(im.out.metab.size());
+    im.table.reading.push_back(reading);
+    im.table.compartmentOf.push_back(met.compartment);
+    im.ruleDriven.push_back(ruleDriven);
+    im.out.metab.push_back(met);
+}
+
+// The written initial value of species `s`: with concentrations the initial
+// concentration or the amount over the size, with amounts the amount or
+// the concentration times the size; from an initial assignment or a folded
+// rule, that value (amount or concentration as the symbol reads it)
+// converted likewise.
+bool speciesValue(Import& im, const Species& s, double& v) {
+    const std::string id = s.getId();
+    const bool computed = im.m.getInitialAssignmentBySymbol(id) != nullptr || im.q.assignmentRule(id) != nullptr;
+    const double size = im.table.sizes[s.getCompartment()];
+    std::string why;
+    if (computed) {
+        if (!im.q.initial(id, v, why)) {
+            im.problem(quoted("species", id), why);
+            return false;
+        }
+        const bool amountSymbol = s.getHasOnlySubstanceUnits();
+        if (im.table.amounts && !amountSymbol) v *= size;
+        if (!im.table.amounts && amountSymbol) v /= size;
+    } else if (!s.isSetInitialConcentration() && !s.isSetInitialAmount()) {
+        im.problem(quoted("species", id), "has no initial amount or concentration");
+        return false;
+    } else if (im.table.amounts) {
+        v = s.isSetInitialAmount() ? s.getInitialAmount() : s.getInitialConcentration() * size;
+    } else {
+        v = s.isSetInitialConcentration() ? s.getInitialConcentration() : s.getInitialAmount() / size;
+    }
+    if (!std::isfinite(v)) {
+        im.problem(quoted("species", id), "its initial value is not a finite number");
         return false;
     }
-    if (n > 1) {
-        std::string ids;
-        for (unsigned i = 0; i < n; ++i) ids += (i ? ", '" : "'") + m.getCompartment(i)->getId() + "'";
-        err = {"model", "has " + std::to_string(n) + " compartments (" + ids +
-                            "); a simulation file holds one compartment of constant size"};
-        return false;
-    }
-    const Compartment* c = m.getCompartment(0);
-    const std::string what = quoted("compartment", c->getId());
-    if (!c->getConstant()) {
-        err = {what, "its size is not constant; a simulation file holds one compartment of constant size"};
-        return false;
-    }
-    if (c->getLevel() >= 2 && c->getSpatialDimensionsAsDouble() == 0.0) {
-        err = {what, "has no spatial dimensions, so it has no size to hold concentrations"};
-        return false;
-    }
-    if (!c->isSetSize() && !c->isSetVolume()) {
-        err = {what, "its size is not set"};
-        return false;
-    }
-    double v = c->getSize();
-    if (!std::isfinite(v) || v <= 0.0) {
-        err = {what, "its size must be a positive number"};
-        return false;
-    }
-    out.compartment = c->getId();
-    out.volume = v;
     return true;
 }
 
-// Species to metabolites: boundary and constant species external; initial
-// amounts divided by the volume; names cut to 20 characters and unique.
-bool readSpecies(const Model& m, ImportedModel& out, SpeciesTable& table, ImportError& err) {
-    unsigned n = m.getNumSpecies();
-    if (n == 0) {
-        err = {"model", "has no species; a simulation file needs at least one metabolite"};
-        return false;
-    }
-    if (n > MAXMET) {
-        err = {"model", "has " + std::to_string(n) + " species; a simulation file holds at most 45 metabolites"};
-        return false;
-    }
-    std::map<std::string, std::string> idOfName;
-    for (unsigned i = 0; i < n; ++i) {
+// Species to metabolites: boundary and constant species, and those of a
+// folded rule, external; a rate rule makes a species internal; names cut to
+// 20 characters and unique.
+void readSpecies(Import& im, std::map<std::string, std::string>& idOfName) {
+    const Model& m = im.m;
+    for (unsigned i = 0; i < m.getNumSpecies(); ++i) {
         const Species* s = m.getSpecies(i);
-        const std::string what = quoted("species", s->getId());
-        if (s->getLevel() >= 3 && s->isSetConversionFactor()) {
-            err = {what, "conversion factors are not supported"};
-            return false;
-        }
+        if (substituted(im, s->getId())) continue;
         ImportedMetabolite met;
         met.id = s->getId();
         met.name = cutName(met.id, NAME_LEN);
-        met.internal = !(s->getBoundaryCondition() || s->getConstant());
-        if (s->isSetInitialConcentration())
-            met.conc = s->getInitialConcentration();
-        else if (s->isSetInitialAmount())
-            met.conc = s->getInitialAmount() / out.volume;
-        else {
-            err = {what, "has no initial amount or concentration"};
-            return false;
-        }
-        if (!std::isfinite(met.conc)) {
-            err = {what, "its initial value is not a finite number"};
-            return false;
-        }
-        auto [it, fresh] = idOfName.insert({met.name, met.id});
-        if (!fresh) {
-            err = {"species '" + it->second + "' and '" + met.id + "'",
-                   "both become the metabolite name '" + met.name + "' (names are cut to 20 characters)"};
-            return false;
-        }
-        table.index[met.id] = static_cast<int>(out.metab.size());
-        table.amounts.push_back(s->getHasOnlySubstanceUnits());
-        out.metab.push_back(met);
+        met.sbmlName = s->getName();
+        met.compartment = s->getCompartment();
+        met.size = im.table.sizes[met.compartment];
+        met.amount = im.table.amounts;
+        const bool rated = im.q.rateRule(met.id) != nullptr;
+        met.internal = rated || !(s->getBoundaryCondition() || s->getConstant() || im.q.assignmentRule(met.id));
+        speciesValue(im, *s, met.conc);
+        uniqueName(im, idOfName, met);
+        const bool amountSymbol = s->getHasOnlySubstanceUnits();
+        SpeciesTable::Reading reading = SpeciesTable::Itself;
+        if (!im.table.amounts && amountSymbol) reading = SpeciesTable::TimesSize;
+        if (im.table.amounts && !amountSymbol) reading = SpeciesTable::OverSize;
+        addMetabolite(im, met, reading, rated);
     }
-    return true;
+}
+
+// Parameters: a rate rule makes one a metabolite (internal, its value
+// itself); an assignment rule over changing quantities is expanded where it
+// is read; every other is a constant of its value at time 0.
+void readParameters(Import& im, std::map<std::string, std::string>& idOfName) {
+    const Model& m = im.m;
+    for (unsigned i = 0; i < m.getNumParameters(); ++i) {
+        const std::string id = m.getParameter(i)->getId();
+        if (substituted(im, id)) continue;
+        double v = 0.0;
+        std::string why;
+        const bool known = im.q.initial(id, v, why);
+        if (!im.q.rateRule(id)) {
+            if (known) im.table.values[id] = im.out.values[id] = v;
+            continue;
+        }
+        if (!known) im.problem(quoted("parameter", id), why);
+        ImportedMetabolite met;
+        met.id = id;
+        met.name = cutName(id, NAME_LEN);
+        met.sbmlName = m.getParameter(i)->getName();
+        met.origin = MetaboliteOrigin::Parameter;
+        met.conc = v;
+        uniqueName(im, idOfName, met);
+        addMetabolite(im, met, SpeciesTable::Itself, true);
+    }
+}
+
+// Stoichiometries with an id (level 3) are constants of their value.
+void readStoichiometryIds(Import& im) {
+    const Model& m = im.m;
+    for (unsigned i = 0; i < m.getNumReactions(); ++i) {
+        const Reaction* r = m.getReaction(i);
+        for (const ListOf* refs : {r->getListOfReactants(), r->getListOfProducts()})
+            for (unsigned k = 0; k < refs->size(); ++k) {
+                const SpeciesReference* sr = static_cast<const SpeciesReference*>(refs->get(k));
+                double v = 0.0;
+                std::string why;
+                if (sr->isSetId() && !im.q.varies(sr->getId()) && im.q.initial(sr->getId(), v, why))
+                    im.table.values[sr->getId()] = im.out.values[sr->getId()] = v;
+            }
+    }
+}
+
+// A name of at most 20 characters from `base` that no SBML id of the model
+// and no name in `taken` uses; numbered when needed.
+std::string freshName(const Model& m, const std::string& base, const std::set<std::string>& taken) {
+    auto free = [&](const std::string& n) {
+        return !taken.count(n) && const_cast<Model&>(m).getElementBySId(n) == nullptr;
+    };
+    std::string name = cutName(base, NAME_LEN);
+    for (int k = 1; !free(name); ++k) {
+        const std::string suffix = std::to_string(k);
+        name = cutName(base, NAME_LEN - suffix.size()) + suffix;
+    }
+    return name;
+}
+
+// Time is read: the clock, an internal metabolite from 0.
+void addClock(Import& im, std::map<std::string, std::string>& idOfName) {
+    if (!im.q.readsTime()) return;
+    std::set<std::string> taken;
+    for (const auto& [name, id] : idOfName) taken.insert(name);
+    ImportedMetabolite met;
+    met.id = met.name = freshName(im.m, "clock", taken);
+    met.origin = MetaboliteOrigin::Clock;
+    idOfName[met.name] = met.id;
+    im.table.clock = static_cast<int>(im.out.metab.size());
+    im.table.clockId = met.id;
+    im.out.clock = true;
+    addMetabolite(im, met, SpeciesTable::Itself, true);
 }
 
 // Species and their integer stoichiometries, in order of first appearance.
 using Participants = std::vector<std::pair<int, int>>;
 
-bool readReferences(const ListOf& refs, const SpeciesTable& table, const std::string& what, Participants& out,
-                    ImportError& err) {
+// The value of one stoichiometry: the number, a constant formula (level 2)
+// or the value of its id (level 3, from an initial assignment or a folded
+// rule).
+bool stoichiometry(Import& im, const SpeciesReference& sr, const std::string& what, double& st) {
+    const std::string sp = sr.getSpecies();
+    std::string why;
+    if (sr.getLevel() == 2 && sr.isSetStoichiometryMath()) {
+        const ASTNode* math = sr.getStoichiometryMath()->getMath();
+        if (im.q.mathVaries(math)) {
+            im.problem(what, "the stoichiometry of '" + sp + "' is given by a formula that changes during a run");
+            return false;
+        }
+        if (!im.q.evaluate(math, st, why)) {
+            im.problem(what, "the stoichiometry of '" + sp + "': " + why);
+            return false;
+        }
+        return true;
+    }
+    if (sr.isSetId() && im.table.values.count(sr.getId())) {
+        st = im.table.values.at(sr.getId());
+        return true;
+    }
+    if (sr.getLevel() >= 3 && !sr.isSetStoichiometry()) {
+        im.problem(what, "the stoichiometry of '" + sp + "' is not set");
+        return false;
+    }
+    st = sr.getStoichiometry();
+    if (sr.getLevel() == 1) st /= sr.getDenominator();
+    return true;
+}
+
+bool readReferences(Import& im, const ListOf& refs, const std::string& what, Participants& out) {
     for (unsigned i = 0; i < refs.size(); ++i) {
         const SpeciesReference* sr = static_cast<const SpeciesReference*>(refs.get(i));
         const std::string sp = sr->getSpecies();
-        if (sr->getLevel() == 2 && sr->isSetStoichiometryMath()) {
-            err = {what, "the stoichiometry of '" + sp + "' is given by a formula; it must be an integer"};
-            return false;
-        }
-        if (sr->getLevel() >= 3 && !sr->isSetStoichiometry()) {
-            err = {what, "the stoichiometry of '" + sp + "' is not set"};
-            return false;
-        }
-        double st = sr->getStoichiometry();
-        if (sr->getLevel() == 1) st /= sr->getDenominator();
+        if (im.table.substituted.count(sp)) continue;  // an assigned species: no reaction changes it
+        double st = 0.0;
+        if (!stoichiometry(im, *sr, what, st)) return false;
         if (!(std::fabs(st) <= MAX_STOICH && st == std::floor(st))) {
             char buf[40];
             std::snprintf(buf, sizeof buf, "%g", st);
-            err = {what, std::string("the stoichiometry ") + buf + " of '" + sp +
-                             "' is not a whole number (at most 1000 in magnitude)"};
+            im.problem(what, std::string("the stoichiometry ") + buf + " of '" + sp +
+                                 "' is not a whole number (at most 1000 in magnitude)");
             return false;
         }
-        auto idx = table.index.find(sp);
-        if (idx == table.index.end()) {
-            err = {what, "refers to the unknown species '" + sp + "'"};
+        auto idx = im.table.index.find(sp);
+        if (idx == im.table.index.end()) {
+            im.problem(what, "refers to the unknown species '" + sp + "'");
             return false;
         }
         auto p = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == idx->second; });
@@ -273,45 +451,21 @@ void addOnce(std::vector<int>& list, int m) {
 
 bool contains(const std::vector<int>& list, int m) { return std::find(list.begin(), list.end(), m) != list.end(); }
 
-// Steps: participants and stoichiometry; the law; a built-in type when the
-// law is exactly one, else a user-defined function over the distinct
-// participants, declared modifiers and the species the law reads.
-bool readReaction(const Model& m, const Reaction& r, const SpeciesTable& table, const std::string& udfName,
-                  ImportedModel& out, ImportedStep& step, ImportError& err) {
-    const std::string what = quoted("reaction", r.getId());
-    if (r.isSetFast() && r.getFast()) {
-        err = {what, "is a fast reaction (rapid equilibrium), which a simulation file cannot express"};
-        return false;
-    }
-    if (!r.isSetKineticLaw() || !r.getKineticLaw()->isSetMath()) {
-        err = {what, "has no kinetic law"};
-        return false;
-    }
-    Participants reactants, products;
-    if (!readReferences(*r.getListOfReactants(), table, what, reactants, err) ||
-        !readReferences(*r.getListOfProducts(), table, what, products, err))
-        return false;
-    step.stoich.assign(out.metab.size(), 0);
-    for (const auto& [met, n] : reactants) step.stoich[met] -= n;
-    for (const auto& [met, n] : products) step.stoich[met] += n;
+// The registry's constant names of the built-in types the importer writes.
+std::vector<std::string> builtinConstantNames(int type) {
+    if (type == 21) return {"Km", "V"};
+    if (type == 22) return {"Kms", "Kmp", "Vf", "Vr"};
+    if (type >= 3 && type <= 20 && type % 2 == 0) return {"k1", "k2"};
+    return {"k"};
+}
 
-    Law law;
-    if (!convertKineticLaw(m, r, table, out.compartment, out.volume, law, err)) return false;
-
-    std::vector<int> modifiers;
-    for (unsigned i = 0; i < r.getNumModifiers(); ++i) {
-        auto idx = table.index.find(r.getModifier(i)->getSpecies());
-        if (idx == table.index.end()) {
-            err = {what, "has the unknown modifier '" + r.getModifier(i)->getSpecies() + "'"};
-            return false;
-        }
-        addOnce(modifiers, idx->second);
-    }
-
-    std::vector<int> subSlots, prodSlots;
+// A built-in type when the law is exactly one (and the laws are not to be
+// kept), else a user-defined function over the step's distinct
+// participants, its modifiers and the metabolites the law reads.
+bool bindLaw(Import& im, const Law& law, const std::vector<int>& subSlots, const std::vector<int>& prodSlots,
+             bool builtinAllowed, std::vector<int> modifiers, const std::string& udfName, ImportedStep& step) {
     BuiltinMatch match;
-    if (slotsOf(reactants, MAX_BUILTIN_SLOTS, subSlots) && slotsOf(products, MAX_BUILTIN_SLOTS, prodSlots) &&
-        matchBuiltinType(law, subSlots, prodSlots, match)) {
+    if (builtinAllowed && matchBuiltinType(law, subSlots, prodSlots, match)) {
         step.type = match.type;
         step.constants = match.constants;
         step.substrates = subSlots;
@@ -320,28 +474,83 @@ bool readReaction(const Model& m, const Reaction& r, const SpeciesTable& table, 
             if (!contains(subSlots, met) && !contains(prodSlots, met)) step.modifiers.push_back(met);
         return true;
     }
-    for (const auto& p : reactants) addOnce(step.substrates, p.first);
-    for (const auto& p : products)
-        if (!contains(step.substrates, p.first)) addOnce(step.products, p.first);
     if (step.substrates.size() + step.products.size() > MAXSLOT) {
-        err = {what, "has more than 20 distinct reactants and products; the interaction loop holds 20"};
+        im.problem(quoted("reaction", step.id),
+                   "has more than 20 distinct reactants and products; the interaction loop holds 20");
         return false;
     }
     for (int met : lawMetabolites(law)) addOnce(modifiers, met);
     for (int met : modifiers)
         if (!contains(step.substrates, met) && !contains(step.products, met)) step.modifiers.push_back(met);
-    return buildUserLaw(law, udfName, out.metab, step, err);
-}
-
-bool readReactions(const Model& m, const SpeciesTable& table, ImportedModel& out, ImportError& err) {
-    unsigned n = m.getNumReactions();
-    if (n == 0) {
-        err = {"model", "has no reactions; a simulation file needs at least one step"};
+    ImportError err;
+    if (!buildUserLaw(law, udfName, im.out.metab, step, err)) {
+        if (step.origin == StepOrigin::RateRule) err.element = quoted("rate rule for", step.id);
+        im.problem(err.element, err.reason);
         return false;
     }
-    if (n > MAXSTEP) {
-        err = {"model", "has " + std::to_string(n) + " reactions; a simulation file holds at most 45 steps"};
+    return true;
+}
+
+// Steps: participants and stoichiometry (none for a metabolite that a rate
+// rule changes); the law; its binding.
+bool readReaction(Import& im, const Reaction& r, const std::string& udfName, ImportedStep& step) {
+    const std::string what = quoted("reaction", r.getId());
+    if (r.isSetFast() && r.getFast()) {
+        im.problem(what, "is a fast reaction (rapid equilibrium), which a simulation file cannot express");
         return false;
+    }
+    if (!r.isSetKineticLaw() || !r.getKineticLaw()->isSetMath()) {
+        im.problem(what, "has no kinetic law");
+        return false;
+    }
+    Participants reactants, products;
+    if (!readReferences(im, *r.getListOfReactants(), what, reactants) ||
+        !readReferences(im, *r.getListOfProducts(), what, products))
+        return false;
+    step.stoich.assign(im.out.metab.size(), 0);
+    for (const auto& [met, n] : reactants) step.stoich[met] -= n;
+    for (const auto& [met, n] : products) step.stoich[met] += n;
+    for (size_t k = 0; k < step.stoich.size(); ++k)
+        if (im.ruleDriven[k]) step.stoich[k] = 0;
+
+    Law law;
+    ImportError err;
+    if (!convertKineticLaw(im.m, r, im.table, law, err)) {
+        im.problem(err.element, err.reason);
+        return false;
+    }
+
+    std::vector<int> modifiers;
+    for (unsigned i = 0; i < r.getNumModifiers(); ++i) {
+        const std::string sp = r.getModifier(i)->getSpecies();
+        if (im.table.substituted.count(sp)) continue;
+        auto idx = im.table.index.find(sp);
+        if (idx == im.table.index.end()) {
+            im.problem(what, "has the unknown modifier '" + sp + "'");
+            return false;
+        }
+        addOnce(modifiers, idx->second);
+    }
+
+    std::vector<int> subSlots, prodSlots;
+    const bool fits =
+        slotsOf(reactants, MAX_BUILTIN_SLOTS, subSlots) && slotsOf(products, MAX_BUILTIN_SLOTS, prodSlots);
+    for (const auto& p : reactants) addOnce(step.substrates, p.first);
+    for (const auto& p : products)
+        if (!contains(step.substrates, p.first)) addOnce(step.products, p.first);
+    return bindLaw(im, law, subSlots, prodSlots, fits && !im.choices.keepLaws, modifiers, udfName, step);
+}
+
+void readReactions(Import& im) {
+    const Model& m = im.m;
+    unsigned n = m.getNumReactions();
+    if (n == 0 && m.getNumRules() == 0) {
+        im.problem("model", "has no reactions; a simulation file needs at least one step");
+        return;
+    }
+    if (n > MAXSTEP) {
+        im.problem("model", "has " + std::to_string(n) + " reactions; a simulation file holds at most 45 steps");
+        return;
     }
     std::vector<std::string> ids;
     for (unsigned i = 0; i < n; ++i) ids.push_back(m.getReaction(i)->getId());
@@ -354,54 +563,167 @@ bool readReactions(const Model& m, const SpeciesTable& table, ImportedModel& out
         step.name = cutName(step.id, NAME_LEN);
         auto [it, fresh] = idOfName.insert({step.name, step.id});
         if (!fresh) {
-            err = {"reactions '" + it->second + "' and '" + step.id + "'",
-                   "both become the step name '" + step.name + "' (names are cut to 20 characters)"};
-            return false;
+            im.problem("reactions '" + it->second + "' and '" + step.id + "'",
+                       "both become the step name '" + step.name + "' (names are cut to 20 characters)");
+            continue;
         }
-        if (!readReaction(m, *r, table, udfNames[i], out, step, err)) return false;
-        out.steps.push_back(step);
+        im.stepNames.insert(step.name);
+        if (!readReaction(im, *r, udfNames[i], step)) continue;
+        step.constantNames = step.type ? builtinConstantNames(step.type) : step.constantNames;
+        im.out.steps.push_back(step);
     }
-    return true;
 }
 
-// Steps: validity; elements nothing can express; compartment; species;
-// reactions; analysed order; something left to integrate.
-int importDocument(SBMLDocument& doc, ImportedModel& out, ImportError& err) {
+// A step whose rate is the rule's math in the written state's units, with
+// the metabolite as its product and the metabolites the math reads as
+// modifiers.
+void readRateRules(Import& im) {
+    const Model& m = im.m;
+    for (unsigned i = 0; i < m.getNumRules(); ++i) {
+        const Rule* r = m.getRule(i);
+        if (!r->isRate()) continue;
+        auto idx = im.table.index.find(r->getVariable());
+        if (idx == im.table.index.end()) continue;  // refused with the compartments or stoichiometries
+        const int target = idx->second;
+        ImportedStep step;
+        step.id = r->getVariable();
+        step.origin = StepOrigin::RateRule;
+        step.name = freshName(m, "rate_" + step.id, im.stepNames);
+        im.stepNames.insert(step.name);
+        step.stoich.assign(im.out.metab.size(), 0);
+        step.stoich[static_cast<size_t>(target)] = 1;
+        Law law;
+        ImportError err;
+        if (!convertRateRule(m, *r, target, im.table, law, err)) {
+            im.problem(err.element, err.reason);
+            continue;
+        }
+        step.products = {target};
+        if (!bindLaw(im, law, {}, {target}, true, {}, step.name, step)) continue;
+        step.constantNames = step.type ? builtinConstantNames(step.type) : step.constantNames;
+        im.out.steps.push_back(step);
+    }
+}
+
+// The clock's step: a constant rate of 1.
+void addClockStep(Import& im) {
+    if (im.table.clock < 0) return;
+    ImportedStep step;
+    step.origin = StepOrigin::Clock;
+    step.name = freshName(im.m, "clock", im.stepNames);
+    step.stoich.assign(im.out.metab.size(), 0);
+    step.stoich[static_cast<size_t>(im.table.clock)] = 1;
+    step.type = 1;
+    step.constants = {1.0};
+    step.constantNames = {"k"};
+    step.products = {im.table.clock};
+    im.out.steps.push_back(step);
+}
+
+void addNotes(Import& im) {
+    if (!im.out.readOuts.empty())
+        im.out.notes.push_back("not simulated, since nothing reads them (assignment rules): " +
+                               idList(im.out.readOuts));
+    if (im.out.clock)
+        im.out.notes.push_back("the model reads time: the metabolite '" + im.table.clockId +
+                               "' stands for it (it grows at rate 1 from 0), so the model has no steady state "
+                               "and the steady-state search is off");
+}
+
+// Steps: validity; elements nothing can express; compartments; species,
+// parameters of rate rules and the clock; reactions, rate rules and the
+// clock's step; bounds; analysed order; something left to integrate. Every
+// problem is collected before the model is refused.
+int importDocument(SBMLDocument& doc, ImportedModel& out, Problems& problems, const ImportChoices& choices) {
     out = ImportedModel{};
-    if (requiredPackage(doc, err)) return IMPORT_REFUSED;
-    if (!documentValid(doc, err)) return IMPORT_UNREADABLE;
+    problems.clear();
+    if (requiredPackage(doc, problems)) return IMPORT_REFUSED;
+    if (int rc = documentValid(doc, problems); rc != IMPORT_OK) return rc;
     const Model* m = doc.getModel();
     if (!m) {
-        err = {"document", "holds no model"};
+        problems.push_back({"document", "holds no model"});
         return IMPORT_UNREADABLE;
     }
-    SpeciesTable table;
-    if (refuseModelElements(*m, err) || !readCompartment(*m, out, err) || !readSpecies(*m, out, table, err) ||
-        !readReactions(*m, table, out, err))
+    Import im{*m, Quantities(*m), out, problems, choices, {}, {}, {}};
+    refuseModelElements(im);
+    if (!readCompartments(im)) return IMPORT_REFUSED;
+    const unsigned nspecies = m->getNumSpecies();
+    if (nspecies > MAXMET) {
+        im.problem("model",
+                   "has " + std::to_string(nspecies) + " species; a simulation file holds at most 45 metabolites");
         return IMPORT_REFUSED;
+    }
+    std::map<std::string, std::string> idOfName;
+    readSpecies(im, idOfName);
+    readParameters(im, idOfName);
+    readStoichiometryIds(im);
+    addClock(im, idOfName);
+    readReactions(im);
+    readRateRules(im);
+    addClockStep(im);
+    if (out.metab.empty() && problems.empty())
+        im.problem("model", "has no species and no rate rules; a simulation file needs at least one metabolite");
+    if (out.steps.empty() && problems.empty())
+        im.problem("model", "has no reactions and no rate rules; a simulation file needs at least one step");
+    if (out.metab.size() > MAXMET)
+        im.problem("model", "has " + std::to_string(out.metab.size()) +
+                                " metabolites with the parameters that rate rules change and the clock; a simulation "
+                                "file holds at most 45");
+    if (out.steps.size() > MAXSTEP && m->getNumReactions() <= MAXSTEP)
+        im.problem("model", "has " + std::to_string(out.steps.size()) +
+                                " steps with the rate rules and the clock; a simulation file holds at most 45");
+    if (!problems.empty()) return IMPORT_REFUSED;
     out.title = m->isSetName() ? m->getName() : m->getId();
+    modelUnits(*m, out.amounts, out.concUnit, out.timeUnit);
+    addNotes(im);
     out.ordered = analysedOrder(out);
     if (out.nint == 0) {
-        err = {
+        im.problem(
             "model",
-            "no species varies (each is boundary, constant or in no reaction); a simulation file needs at least one internal metabolite that a step changes"};
+            "no species varies (each is boundary, constant or in no reaction); a simulation file needs at least one internal metabolite that a step changes");
         return IMPORT_REFUSED;
     }
     return IMPORT_OK;
 }
 
-}  // namespace
-
-int importSbmlFile(const std::string& path, ImportedModel& model, ImportError& err) {
-    std::unique_ptr<SBMLDocument> doc(readSBMLFromFile(path.c_str()));
-    return importDocument(*doc, model, err);
+// A document type with entity declarations before the root element: SBML
+// has no use for them and libSBML cannot expand them (its parser leaves the
+// document type's memory behind when it gives up), so such a file is
+// refused before it is parsed, whatever the entities expand to.
+bool declaresEntities(const std::string& text, Problems& problems) {
+    const size_t root = text.find("<sbml");
+    const size_t decl = text.find("<!ENTITY");
+    if (decl == std::string::npos || decl > root) return false;
+    const long line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(decl), '\n');
+    problems.push_back({"line " + std::to_string(line), "declares an XML entity, which an SBML document cannot use"});
+    return true;
 }
 
-int importSbmlString(const std::string& text, ImportedModel& model, ImportError& err) {
+}  // namespace
+
+int importSbmlFile(const std::string& path, ImportedModel& model, Problems& problems, const ImportChoices& choices) {
+    model = ImportedModel{};
+    problems.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (in && declaresEntities(std::string(std::istreambuf_iterator<char>(in), {}), problems)) return IMPORT_UNREADABLE;
+    std::unique_ptr<SBMLDocument> doc(readSBMLFromFile(path.c_str()));
+    return importDocument(*doc, model, problems, choices);
+}
+
+int importSbmlString(const std::string& text, ImportedModel& model, Problems& problems, const ImportChoices& choices) {
+    model = ImportedModel{};
+    problems.clear();
+    if (declaresEntities(text, problems)) return IMPORT_UNREADABLE;
     std::unique_ptr<SBMLDocument> doc(readSBMLFromString(text.c_str()));
-    return importDocument(*doc, model, err);
+    return importDocument(*doc, model, problems, choices);
 }
 
 std::string errorText(const ImportError& err) {
     return err.element.empty() ? err.reason : err.element + ": " + err.reason;
+}
+
+std::string problemsText(const Problems& problems) {
+    std::string t;
+    for (const ImportError& p : problems) t += errorText(p) + "\n";
+    return t;
 }

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+#include "model/limits.h"
 
-constexpr int MAXSLOT = 20;
+namespace {
 
 std::string flag(bool on) { return on ? "1" : "0"; }
 

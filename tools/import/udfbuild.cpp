@@ -110,6 +110,7 @@ bool buildUserLaw(const Law& lawIn, const std::string& name, const std::vector<I
     step.products.clear();
     step.modifiers.clear();
     step.constants.clear();
+    step.constantNames.clear();
     for (const auto& [role, symbol] : blockSymbols(block)) {
         auto key = keyOfName.find(symbol);
         bool known =
@@ -118,9 +119,10 @@ bool buildUserLaw(const Law& lawIn, const std::string& name, const std::vector<I
             err = {"reaction '" + step.id + "'", "compiled function has an unexpected symbol '" + symbol + "'"};
             return false;
         }
-        if (role == 0)
+        if (role == 0) {
             step.constants.push_back(valueOfKey[key->second]);
-        else if (role == 1)
+            step.constantNames.push_back(symbol);
+        } else if (role == 1)
             step.substrates.push_back(metabOfKey[key->second]);
         else if (role == 2)
             step.products.push_back(metabOfKey[key->second]);
