@@ -16,6 +16,7 @@
 #include "kinetics/registry.h"
 #include "model/loader.h"
 #include "model/model.h"
+#include "rates/rates.h"
 
 namespace enzolt {
 
@@ -52,7 +53,10 @@ int startEngine() {
 
 int loadModelFile(const std::string& path, LoadDiagnostic& diag, LoadRecord* record) {
     const int code = loadSimulationFile(path, &diag, record);
-    if (code == 0) bindKinetics();
+    if (code == 0) {
+        bindKinetics();
+        bindRateIndex();
+    }
     return code;
 }
 

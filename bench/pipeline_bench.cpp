@@ -25,6 +25,7 @@
 #include "kinetics/registry.h"
 #include "model/loader.h"
 #include "model/model.h"
+#include "rates/rates.h"
 #include "columns/datafile.h"
 
 namespace {
@@ -58,6 +59,7 @@ void pipelineScanPoint(benchmark::State& state) {
     }
     dynfile = "pipeline45.dyn";
     bindKinetics();
+    bindRateIndex();
     dat_reset();
     dat_header();
 

@@ -10,20 +10,17 @@
 
 #include "rates/rates.h"
 
-#include <cstring>
-
 #include "kinetics/binding.h"
 #include "model/model.h"
 
 namespace {
 
-// Sparse view of the independent rows of stoi, rebuilt whenever the
-// stoichiometry or the counts differ from those it was built from.
+// Sparse view of the independent rows of stoi, built when the model is bound
+// (bindRateIndex) and used as it stands by every evaluation.
 struct RateIndex {
     bool built = false;
     int nindep = 0;
     int nsteps = 0;
-    Matrix45s stoi{};                                // copy of the rows it was built from
     int nused = 0;                                   // steps with a coefficient in an independent row
     std::array<int, MAXSTEP> used{};                 // those steps, increasing
     std::array<int, MAXMET + 1> rowstart{};          // entries of row i: rowstart[i]..rowstart[i+1]-1
@@ -39,15 +36,8 @@ Matrix45d deriv{};  // [step][metabolite] derivatives of the current Jacobian
 std::array<std::array<int, MAXMET>, MAXSTEP> dercol{};
 std::array<int, MAXSTEP> nder{};
 
-// True when the index describes the model's current independent rows.
-bool indexCurrent() {
-    if (!rix.built || rix.nindep != model.nindep || rix.nsteps != model.nsteps) return false;
-    size_t bytes = sizeof(model.stoi[0]) * static_cast<size_t>(model.nindep);
-    return bytes == 0 || std::memcmp(rix.stoi.data(), model.stoi.data(), bytes) == 0;
-}
-
 // Rebuilds the index:
-// 1. copy the counts and the independent rows of stoi;
+// 1. copy the counts;
 // 2. list the non-zero entries row by row, steps increasing;
 // 3. mark and list the steps that occur in any entry.
 void buildIndex() {
@@ -55,7 +45,6 @@ void buildIndex() {
     int nsteps = model.nsteps;
     rix.nindep = nindep;
     rix.nsteps = nsteps;
-    for (int i = 0; i < nindep; i++) rix.stoi[i] = model.stoi[i];
 
     std::array<bool, MAXSTEP> occurs{};
     int e = 0;
@@ -78,8 +67,9 @@ void buildIndex() {
     rix.built = true;
 }
 
+// A model evaluated before any binding gets its index on first use.
 void ensureIndex() {
-    if (!indexCurrent()) buildIndex();
+    if (!rix.built) buildIndex();
 }
 
 // Balances at x into out[0..nint-1]:
@@ -106,6 +96,8 @@ void balances(double* x, double* out) {
 }
 
 }  // namespace
+
+void bindRateIndex() { buildIndex(); }
 
 void computeFluxes(double* x) {
     for (int s = 0; s < model.nsteps; s++) model.flux[s] = ratefn[s](x, s);

@@ -168,6 +168,7 @@ inline void setUp(const Setup& sp) {
         ratefn[s] = rate;
         for (int m = 0; m < MAXMET; m++) dratefn[s][m] = deriv;
     }
+    bindRateIndex();
     resetCounters();
 }
 
