@@ -1,6 +1,7 @@
 #pragma once
 // The integration drivers: the time course and the integration towards a
 // steady state.
+
 extern double tout;  // next output time, shared by both drivers
 // The driver results, each after its console message: 0 done, 1 out of
 // memory, 2 the time-course file cannot be opened (dynamic only), 3 too much

@@ -1,4 +1,5 @@
 #pragma once
 // The registry of the built-in kinetic types.
+
 // Fills ktype_table records 0..32 and 34 (33 stays unset).
 void initKineticTypes();

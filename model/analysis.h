@@ -1,6 +1,7 @@
 #pragma once
 // Stoichiometric analysis: internal and external, independent and dependent
 // metabolites, and the conservation relationships.
+
 constexpr double NONZERO_TOL = 1e-7;
 
 // Finds internal/external, independent/dependent metabolites and the

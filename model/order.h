@@ -1,4 +1,5 @@
 #pragma once
+// The analysed order of metabolites and steps applied to the model's tables.
 
 // Carries the file-order tables through metorder and steporder after the
 // stoichiometric analysis, so that every table is indexed by position:

@@ -1,5 +1,6 @@
 #pragma once
 // Fluxes, mass balances and the Jacobian of the model at given concentrations.
+
 void computeFluxes(double* x);
 void computeMassBalances(double* x);
 // Integrator form: y and ydot are 1-based.

@@ -1,6 +1,7 @@
 #pragma once
 // Metabolic control analysis at the steady state: elasticities, control
 // coefficients, transition times and their scaling.
+
 constexpr double SCALE_UNDEFINED = 3.4028234663852886e38;
 void computeTransitionTimes();
 void computeElasticities();

@@ -1,5 +1,6 @@
 #pragma once
 // The damped Newton search for the steady state.
+
 extern int newton_maxit;
 // Steady-state search from x by damped Newton iterations; the answer is left
 // in xss. Returns 0 when converged (the norm over the internal positions below
