@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <vector>
 
 std::string dynfile;
 int savedCursorColumn = 0, savedCursorRow = 0;
@@ -56,12 +58,48 @@ void dropUnfinishedLine(const RunFile& r) {
     }
 }
 
+WriteFailureHandler failureHandler = nullptr;
+bool writeFailed = false;
+std::vector<std::string> unopened;
+
+// The first failed write, flush or close goes to the handler; later ones
+// (the handler usually ends the program, closing what is still open) do not.
+void recordWriteFailure(const std::string& name, int error) {
+    if (writeFailed) return;
+    writeFailed = true;
+    if (failureHandler) failureHandler(name.c_str(), error);
+}
+
+// Closes f, and records a failure when the stream's error indicator was set
+// by an earlier write, or the final flush or the close fails. The error
+// number is that of the flush or close; EIO when neither set one.
+void closeChecked(std::FILE* f, const std::string& name) {
+    const bool earlier = std::ferror(f) != 0;
+    errno = 0;
+    const int flushed = std::fflush(f);
+    int error = errno;
+    const int closed = std::fclose(f);
+    if (error == 0) error = errno;
+    if (earlier || flushed != 0 || closed != 0) recordWriteFailure(name, error != 0 ? error : EIO);
+}
+
 }  // namespace
+
+void setWriteFailureHandler(WriteFailureHandler handler) { failureHandler = handler; }
+
+bool runFileWriteFailed() { return writeFailed; }
+
+const std::vector<std::string>& unopenedRunFiles() { return unopened; }
 
 std::FILE* openRunFile(const char* name, const char* mode) {
     const long size = mode[0] == 'a' ? fileSize(name) : 0;
     std::FILE* f = std::fopen(name, mode);
-    if (!f) return nullptr;
+    if (!f) {
+        bool known = false;
+        for (const std::string& u : unopened) known = known || u == name;
+        if (!known) unopened.emplace_back(name);
+        return nullptr;
+    }
     for (auto& slot : runFiles) {
         if (!slot.f) {
             slot.f = f;
@@ -75,16 +113,22 @@ std::FILE* openRunFile(const char* name, const char* mode) {
 
 void closeRunFile(std::FILE* f) {
     if (!f) return;
-    for (auto& slot : runFiles)
-        if (slot.f == f) slot.f = nullptr;
-    std::fclose(f);
+    std::string name;
+    for (auto& slot : runFiles) {
+        if (slot.f != f) continue;
+        slot.f = nullptr;
+        name = slot.name;
+    }
+    closeChecked(f, name);
 }
 
 void closeRunFiles() {
     for (auto& slot : runFiles) {
         if (!slot.f) continue;
-        std::fclose(slot.f);
+        std::FILE* f = slot.f;
         slot.f = nullptr;
-        dropUnfinishedLine(slot);
+        const RunFile closing = slot;
+        closeChecked(f, closing.name);
+        dropUnfinishedLine(closing);
     }
 }

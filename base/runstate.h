@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Shared with the drivers and writers:
 extern std::string dynfile;  // time-course file of the current simulation file
@@ -20,3 +21,14 @@ extern std::string fpErrorText;  // its text
 std::FILE* openRunFile(const char* name, const char* mode);
 void closeRunFile(std::FILE* f);
 void closeRunFiles();
+
+// Output faults of the run files. Every close (closeRunFile, closeRunFiles)
+// checks the stream: an error left by any earlier write, a failing final
+// flush or a failing close is a write failure. The first one is recorded and
+// passed to the handler with the file's name and the error number (errno);
+// later ones are not passed on. Without a handler the failure is only
+// recorded. A file that openRunFile cannot open is remembered by name, once.
+using WriteFailureHandler = void (*)(const char* name, int error);
+void setWriteFailureHandler(WriteFailureHandler handler);  // null: record only
+bool runFileWriteFailed();                                 // a write failure happened
+const std::vector<std::string>& unopenedRunFiles();        // names that could not be opened, first failure first

@@ -1,5 +1,7 @@
 #include "base/sink.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "base/runstate.h"
@@ -17,11 +19,15 @@ std::FILE* RunSink::open(OutputFile, const char* name, const char* mode) { retur
 
 void RunSink::close(OutputFile, std::FILE* f) { closeRunFile(f); }
 
-void RunSink::discard(OutputFile, const char* name) { std::remove(name); }
+void RunSink::discard(OutputFile, const char* name) { unlink(name); }  // a file only, never a folder
 
 void RunSink::abandon() { closeRunFiles(); }
 
 void RunSink::timePoint(double, const double*, int) {}
+
+void RunSink::runStart() {}
+
+void RunSink::runEnd(const RunOutcome&) {}
 
 RunSink& runSink() { return *current; }
 

@@ -1,8 +1,10 @@
 #include "batch/filelist.h"
 
 #include <fenv.h>
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/errors.h"
 #include "base/filename.h"
@@ -31,6 +33,12 @@ bool readLine(std::FILE* in, std::string& line) {
     return any;
 }
 
+// Whether the open stream is a folder (which opens for reading but holds no lines).
+bool isFolder(std::FILE* f) {
+    struct stat st;
+    return fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 // Steps:
@@ -43,6 +51,10 @@ void readFileList(const char* name) {
     std::FILE* in = stdin;
     if (name) {
         in = std::fopen(name, "r");
+        if (in && isFolder(in)) {
+            std::fclose(in);
+            in = nullptr;
+        }
         if (!in) {
             std::fputs(errorMessages[ERR_LISTFILE], stdout);
             abortProgram();
@@ -72,11 +84,23 @@ void releaseResources() {
     freeModelStorage();
 }
 
-// Steps: release resources, the abort message on standard error, close every
-// stream (the run's own files first), exit with status 1.
+void reportUnopenedFiles() {
+    for (const std::string& name : unopenedRunFiles()) std::fprintf(stderr, "could not write %s\n", name.c_str());
+}
+
+void stopOnWriteFailure(const char* name, int error) {
+    std::printf("\n  * Error writing file %s: %s\n", name, std::strerror(error));
+    abortProgram();
+}
+
+// Steps: release resources, the output files that could not be opened and
+// the abort message on standard error, close every stream (the run's own
+// files first), exit with status 1.
 void abortProgram() {
     fedisableexcept(FE_ALL_EXCEPT);
     releaseResources();
+    std::fflush(stdout);
+    reportUnopenedFiles();
     std::fputs(errorMessages[ERR_ABORT], stderr);
     closeRunFiles();
     std::exit(1);

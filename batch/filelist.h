@@ -16,3 +16,9 @@ void readFileList(const char* name);
 void useSingleFile(const std::string& name);
 void releaseResources();
 [[noreturn]] void abortProgram();
+// "could not write NAME" on standard error for every output file that could
+// not be opened, once each.
+void reportUnopenedFiles();
+// The batch's answer to a failed write of an output file: "\n  * Error
+// writing file NAME: REASON\n" on standard output, then abortProgram.
+[[noreturn]] void stopOnWriteFailure(const char* name, int error);

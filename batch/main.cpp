@@ -8,6 +8,7 @@
 
 #include "base/console.h"
 #include "base/errors.h"
+#include "base/runstate.h"
 #include "batch/cmdline.h"
 #include "batch/filelist.h"
 #include "batch/core.h"
@@ -31,8 +32,10 @@ void printHelp() {
 }  // namespace
 
 // Steps: time zone; random seed; command line and the list of files; model
-// storage; kinetic type registry; trap handler; screen, banner and count; one
-// processFile per listed file; release, closing message, status 0.
+// storage; kinetic type registry; trap handler; a failed write of an output
+// file ends the batch; screen, banner and count; one processFile per listed
+// file; release, the output files that could not be opened, closing message;
+// status 0, or 1 when an output file could not be opened.
 int main(int argc, char** argv) {
     if (!std::getenv("TZ") && setenv("TZ", "GMT0BST", 1) != 0)
         std::printf("\n  * unable to set GMT, using Pacific time zone (PST)\n");
@@ -75,6 +78,7 @@ int main(int argc, char** argv) {
         abortProgram();
     }
 
+    setWriteFailureHandler(stopOnWriteFailure);
     clearScreen();
     std::printf("%s\n%s\n", errorMessages[ERR_BANNER], errorMessages[ERR_RELEASE]);
     std::printf("\n\n%d simulation%s", simulationCount, simulationCount == 1 ? "" : "s ");
@@ -85,6 +89,7 @@ int main(int argc, char** argv) {
     std::printf("\n");
     std::fflush(stdout);
     beep();
+    reportUnopenedFiles();
     std::fputs("\nAll done.\n\n", stderr);
-    return 0;
+    return unopenedRunFiles().empty() ? 0 : 1;
 }

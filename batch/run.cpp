@@ -20,6 +20,9 @@
 
 namespace {
 
+// What the current run has found so far.
+enzolt::RunOutcome outcome;
+
 // Start point of the steady-state search when no time course runs: the
 // independent metabolites at 10 x ssres, the dependent ones from the
 // conserved totals, so that the start lies on the conservation relationships.
@@ -69,6 +72,7 @@ void runSteadyState(int verbose) {
         std::printf("in %ld s", elapsed);
     else
         std::printf(".");
+    outcome.steadyState = r;
     int s = 0;
     if (r == 0) {
         computeFluxes(model.xss.data());
@@ -76,6 +80,7 @@ void runSteadyState(int verbose) {
         computeElasticities();
         s = computeConcentrationControl();
         if (s != 1) computeFluxControl();
+        outcome.control = s;
     }
     if (model.opt_report) reportSteadyState(r, s);
     if (model.opt_dat && model.dat_unscaled == 0) scaleControlAnalysis();
@@ -83,12 +88,20 @@ void runSteadyState(int verbose) {
     if (model.opt_dat && model.dat_when != 0 && r == 0) dat_out();
 }
 
+// Set once the run has started its report; a trap before that point finds
+// the report name of an earlier run (or none) in repfile.
+bool reportStarted = false;
+
 // Steps 2 to 8 of a run, computed with the traps armed.
 void computeRun(const std::string& simfile, int verbose) {
+    reportStarted = false;
     for (int m = model.nindep; m < model.nmetab; ++m) model.x[m] = model.x0[m];
     if (model.nlink) applyParameterLinks();
     computeConservedTotals();
-    if (model.opt_report) reportHeader(simfile);
+    if (model.opt_report) {
+        reportStarted = true;
+        reportHeader(simfile);
+    }
     if (model.opt_dyn)
         runTimeCourse(verbose);
     else
@@ -99,11 +112,14 @@ void computeRun(const std::string& simfile, int verbose) {
 
 // After a trap: what the interrupted code held is given back (its open
 // files, the integrator's storage), then the error goes to the console, the
-// report and the data file.
-void abandonRun() {
+// report and the data file. A trap that came before the report was started
+// starts it first, as the run would have, so that the section goes to this
+// run's own report.
+void abandonRun(const std::string& simfile) {
     enzolt::runSink().abandon();
     releaseIntegratorStorage();
     reportFpError();
+    if (model.opt_report && !reportStarted) reportHeader(simfile);
     if (model.opt_report) reportFpErrorSection();
     if (model.opt_dat) dat_error();
 }
@@ -124,17 +140,23 @@ void applyParameterLinks() {
     }
 }
 
-// Steps: recovery point; the run with the traps armed; after a trap the
-// recovery point is reached again with -1 and the run is abandoned.
+// Steps: the sink told of the start; recovery point; the run with the traps
+// armed; after a trap the recovery point is reached again with -1 and the run
+// is abandoned; the sink told of the end and what the run found.
 int runSimulation(const std::string& simfile, int verbose) {
+    enzolt::runSink().runStart();
+    outcome = enzolt::RunOutcome{};
     if (sigsetjmp(runRecoveryPoint, 1) != 0) {
         runFpErrorFlag = -1;
-        abandonRun();
+        abandonRun(simfile);
+        outcome.fpError = fpErrorCode;
+        enzolt::runSink().runEnd(outcome);
         return 0;
     }
     runFpErrorFlag = 0;
     armFpTraps();
     computeRun(simfile, verbose);
     disarmFpTraps();
+    enzolt::runSink().runEnd(outcome);
     return 0;
 }

@@ -260,7 +260,7 @@ int dynamic() {
         writeDynLine(f, t, model.x.data());
         sink.timePoint(t, model.x.data(), model.nint);
         counter.show(t);
-        const int r = advance(a, t);
+        const int r = std::ferror(f) ? 6 : advance(a, t);
         if (r != 0) {
             freeVectors();
             releaseIntegratorStorage();

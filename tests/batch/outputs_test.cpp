@@ -1,0 +1,167 @@
+// Output files that cannot be written: every failure is seen and named, and no
+// output goes to another file's report.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "batchrun.h"
+#include "simfixture.h"
+#include "support/testsupport.h"
+
+using namespace batchrun;
+
+namespace {
+
+const std::string aborted = "\nENZOLT aborted.\n";
+const std::string fpSection = "\n\nFLOATING-POINT ERROR\nFloating point overflow: (132)\n";
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A model with its report on and a time course of npoints intervals.
+SimFixture reported(const std::string& title, int npoints = 10) {
+    SimFixture f;
+    f.title = title;
+    f.optionsA = "0 1 " + std::to_string(npoints) + " 10.0 1e-6 1e-12 1e-9 12 5 0";
+    f.optionsB = "1 0 0 0 0 0 0";
+    return f;
+}
+
+// removal k := 1e308 x supply k overflows while the links are applied,
+// before the run has started its report.
+SimFixture overflowingLink(const std::string& title) {
+    SimFixture f = reported(title);
+    f.supply = "10.0";
+    f.links = {"3 2 1 1e308"};
+    return f;
+}
+
+TEST(Outputs, TrapBeforeTheReportGoesToTheFailingFilesOwnReport) {
+    TempDir dir;
+    writeFile(dir.file("good.sim"), reported("good").text());
+    writeFile(dir.file("linked.sim"), overflowingLink("linked").text());
+    writeFile(dir.file("batch.lst"), "good\nlinked\n");
+    const ProcessResult r = runEnzolt({"batch.lst"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(processing("linked.sim") + "\n  * Floating point overflow: (132)\n"), std::string::npos)
+        << r.out;
+    const std::string good = readFile(dir.file("good.txt"));
+    EXPECT_EQ(good.find("FLOATING-POINT ERROR"), std::string::npos) << good;
+    ASSERT_TRUE(fileExists(dir.file("linked.txt")));
+    const std::string linked = readFile(dir.file("linked.txt"));
+    EXPECT_EQ(linked.find("*****"), 0u) << linked;  // the header as the run writes it
+    EXPECT_NE(linked.find("\nlinked\n"), std::string::npos);
+    EXPECT_NE(linked.find("\nKINETIC PARAMETERS\n"), std::string::npos);
+    EXPECT_TRUE(endsWith(linked, fpSection)) << linked;
+}
+
+TEST(Outputs, TrapBeforeTheReportAppendsWhenTheFileAppends) {
+    TempDir dir;
+    SimFixture f = overflowingLink("linked");
+    f.optionsC = "1 0 12 0 0 0 %n 1 0";  // opt_append on
+    writeFile(dir.file("linked.sim"), f.text());
+    writeFile(dir.file("linked.txt"), "earlier report\n");
+    writeFile(dir.file("batch.lst"), "linked\n");
+    EXPECT_EQ(runEnzolt({"batch.lst"}, dir.path()).status, 0);
+    const std::string linked = readFile(dir.file("linked.txt"));
+    EXPECT_EQ(linked.find("earlier report\n\n*****"), 0u) << linked;
+    EXPECT_TRUE(endsWith(linked, fpSection)) << linked;
+}
+
+// A write that fails after its file was opened ends the batch: the message
+// with the file's name and the system's reason, then the abort sequence.
+// /dev/full takes every open and refuses every write with "no space".
+TEST(Outputs, FailedWriteOfReportOrDataFileEndsTheBatch) {
+    for (const std::string name : {"model.txt", "out.dat"}) {
+        TempDir dir;
+        writeFile(dir.file("model.sim"), reported("model").text());
+        writeFile(dir.file("batch.lst"), "model\nlater\n");
+        ASSERT_EQ(symlink("/dev/full", dir.file(name).c_str()), 0);
+        const ProcessResult r = runEnzolt({"batch.lst"}, dir.path());
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_NE(r.out.find("\n  * Error writing file " + name + ": No space left on device\n"), std::string::npos)
+            << name << ": " << r.out;
+        EXPECT_EQ(r.out.find("later"), std::string::npos) << name << ": " << r.out;  // the batch ended there
+        EXPECT_TRUE(endsWith(r.err, aborted)) << name << ": " << r.err;
+        EXPECT_EQ(r.err.find("All done"), std::string::npos) << name;
+    }
+}
+
+// A small file system of its own, where the test may mount one.
+class SmallDisk {
+  public:
+    explicit SmallDisk(const std::string& path) : path_(path) {
+        mkdir(path.c_str(), 0755);
+        mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) umount(path_.c_str());
+    }
+    bool mounted() const { return mounted_; }
+
+  private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+TEST(Outputs, FullDiskEndsTheBatch) {
+    TempDir dir;
+    const SmallDisk disk(dir.file("disk"));
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs could be mounted here (needs privileges)";
+    const std::string at = dir.file("disk");
+    // 20,000 output intervals of about 55 characters each: far more than 64 KiB.
+    writeFile(at + "/model.sim", reported("model", 20000).text());
+    writeFile(at + "/batch.lst", "model\nlater\n");
+    const ProcessResult r = runEnzolt({"batch.lst"}, at);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, header + count(2) + processing("model.sim") +
+                         "\n  * Error writing file model.dyn: No space left on device\n");
+    EXPECT_EQ(r.err, aborted);
+}
+
+TEST(Outputs, FilesThatCannotBeOpenedAreNamedAndTheStatusIsOne) {
+    // A folder where the report should be, and a data file in a folder that
+    // does not exist: the batch goes on as before, and says so at its end.
+    TempDir dir;
+    SimFixture f = reported("model");
+    f.datfile = "nowhere/out.dat";
+    writeFile(dir.file("model.sim"), f.text());
+    writeFile(dir.file("batch.lst"), "model\n");
+    ASSERT_EQ(mkdir(dir.file("model.txt").c_str(), 0755), 0);
+    const ProcessResult r = runEnzolt({"batch.lst"}, dir.path());
+    EXPECT_EQ(maskSeconds(r.out),
+              header + count(1) + processing("model.sim") + "\n  - integration completed in # s, \n");
+    EXPECT_EQ(r.err, "\acould not write nowhere/out.dat\ncould not write model.txt\n\nAll done.\n\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(Outputs, FolderNamedAsTheTimeCourseFileIsKept) {
+    TempDir dir;
+    writeFile(dir.file("model.sim"), reported("model").text());
+    writeFile(dir.file("batch.lst"), "model\n");
+    ASSERT_EQ(mkdir(dir.file("model.dyn").c_str(), 0755), 0);
+    const ProcessResult r = runEnzolt({"batch.lst"}, dir.path());
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("model.dyn").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_NE(r.out.find("\n  * dynamic() - fatal error: couldn't open file model.dyn\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "\acould not write model.dyn\n\nAll done.\n\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(Outputs, FolderNamedAsTheListFile) {
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("batch.lst").c_str(), 0755), 0);
+    const ProcessResult r = runEnzolt({"batch.lst"}, dir.path());
+    EXPECT_EQ(r.out, "  * Undefined error. Please report to developer!");
+    EXPECT_EQ(r.err, aborted);
+    EXPECT_EQ(r.status, 1);
+}
+
+}  // namespace
