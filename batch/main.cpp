@@ -16,6 +16,8 @@
 #include "batch/random.h"
 #include "model/model.h"
 
+using namespace enzolt;
+
 namespace {
 
 const char* const licenceNotice =

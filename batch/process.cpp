@@ -9,6 +9,8 @@
 #include "batch/core.h"
 #include "batch/filelist.h"
 
+namespace enzolt {
+
 // Steps: save the cursor, "processing" line, load (a load error ends the
 // batch), the file's task.
 void processFile(int i) {
@@ -23,3 +25,5 @@ void processFile(int i) {
     }
     enzolt::runTask(name);
 }
+
+}  // namespace enzolt

@@ -5,6 +5,8 @@
 
 #include "batch/random.h"
 
+namespace enzolt {
+
 namespace {
 
 std::array<uint16_t, 250> words{};
@@ -46,3 +48,5 @@ unsigned randomNext() {
 }
 
 double randomUniform() { return randomNext() / 65536.0; }
+
+}  // namespace enzolt

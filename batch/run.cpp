@@ -18,6 +18,8 @@
 #include "steadystate/mca.h"
 #include "steadystate/newton.h"
 
+namespace enzolt {
+
 namespace {
 
 // What the current run has found so far.
@@ -160,3 +162,5 @@ int runSimulation(const std::string& simfile, int verbose) {
     enzolt::runSink().runEnd(outcome);
     return 0;
 }
+
+}  // namespace enzolt

@@ -9,6 +9,8 @@
 #include "model/model.h"
 #include "columns/datafile.h"
 
+namespace enzolt {
+
 uint32_t scanPointCounter = 0;
 
 namespace {
@@ -77,3 +79,5 @@ void randomSampleScan(const std::string& simfile) {
         runSimulation(simfile, 0);
     }
 }
+
+}  // namespace enzolt

@@ -27,6 +27,8 @@
 #include "model/model.h"
 #include "columns/datafile.h"
 
+using namespace enzolt;
+
 namespace {
 
 constexpr int POINTS = 1000;

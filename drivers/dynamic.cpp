@@ -18,6 +18,8 @@
 #include "columns/datafile.h"
 #include "drivers/methodtext.h"
 
+namespace enzolt {
+
 double tout = 0.0;
 
 namespace {
@@ -320,3 +322,5 @@ int int_to_ss() {
     keepStatistics();
     return 0;
 }
+
+}  // namespace enzolt

@@ -2,6 +2,8 @@
 // The integration drivers: the time course and the integration towards a
 // steady state.
 
+namespace enzolt {
+
 extern double tout;  // next output time, shared by both drivers
 // The driver results, each after its console message: 0 done, 1 out of
 // memory, 2 the time-course file cannot be opened (dynamic only), 3 too much
@@ -14,3 +16,5 @@ int dynamic();
 // Integration from x (x0 when no time course ran) until the largest internal
 // derivative is at most ssres or t passes tend.
 int int_to_ss();
+
+}  // namespace enzolt

@@ -9,6 +9,8 @@
 
 #include "lsoda/lsoda_state.h"
 
+namespace enzolt {
+
 IntegratorStats integ;
 
 namespace integrator {
@@ -613,3 +615,5 @@ void releaseIntegratorStorage() {
 }
 
 void lsodaFailAllocationAt(int k) { failAllocationAt = k; }
+
+}  // namespace enzolt

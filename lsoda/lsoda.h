@@ -2,6 +2,8 @@
 // Integrator for stiff and non-stiff systems with automatic method switching.
 // Vectors are 1-based (element 0 unused). Statistics are in `integ`.
 
+namespace enzolt {
+
 // Statistics that the integrator exposes after every call.
 struct IntegratorStats {
     double tcur = 0.0;  // current internal time reached
@@ -45,3 +47,5 @@ inline void lsoda(OdeRhs f, int neq, double* y, double* t, double tout, int* ist
 
 void setIntegratorTrace(int flag);
 void releaseIntegratorStorage();
+
+}  // namespace enzolt

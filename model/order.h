@@ -1,6 +1,8 @@
 #pragma once
 // The analysed order of metabolites and steps applied to the model's tables.
 
+namespace enzolt {
+
 // Carries the file-order tables through metorder and steporder after the
 // stoichiometric analysis, so that every table is indexed by position:
 // metabolite names and stoichiometry rows, step names, kinetic types, flags,
@@ -12,3 +14,5 @@ void applyAnalysedOrder(int filesteps);
 
 // Position of the metabolite that stands at file index m.
 int metabolitePosition(int m);
+
+}  // namespace enzolt

@@ -15,6 +15,8 @@
 #include "kinetics/binding.h"
 #include "model/model.h"
 
+namespace enzolt {
+
 namespace {
 
 // Sparse view of the independent rows of stoi, rebuilt whenever the
@@ -162,3 +164,5 @@ void computeJacobian(double* x) {
         }
     }
 }
+
+}  // namespace enzolt

@@ -7,6 +7,8 @@
 
 #include "batch/cmdline.h"
 
+using namespace enzolt;
+
 namespace {
 
 using enzolt::CommandLine;
