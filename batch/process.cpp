@@ -8,6 +8,7 @@
 #include "base/runstate.h"
 #include "batch/core.h"
 #include "batch/filelist.h"
+#include "batch/parts.h"
 
 namespace enzolt {
 
@@ -23,7 +24,7 @@ void processFile(int i) {
         printErrorMessage(code);
         abortProgram();
     }
-    enzolt::runTask(name);
+    enzolt::runListedTask(i, name);
 }
 
 }  // namespace enzolt

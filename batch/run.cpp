@@ -20,6 +20,8 @@
 
 namespace enzolt {
 
+PointOutcome lastRunOutcome;
+
 namespace {
 
 // What the current run has found so far.
@@ -41,6 +43,7 @@ void startWithoutTimeCourse() {
 // the final state, report section, data line when it follows the time course.
 void runTimeCourse(int verbose) {
     const std::time_t start = std::time(nullptr);
+    lastRunOutcome.integrated = true;
     dynamic();
     const std::time_t end = std::time(nullptr);
     if (!model.opt_trace) setCursor(savedCursorColumn, savedCursorRow);
@@ -63,6 +66,7 @@ void runSteadyState(int verbose) {
     int r = newton();
     if (r != 0) {
         model.tend = 1e10;
+        lastRunOutcome.fallback = lastRunOutcome.integrated = true;
         int_to_ss();
         r = newton();
     }
@@ -76,11 +80,13 @@ void runSteadyState(int verbose) {
         std::printf(".");
     outcome.steadyState = r;
     int s = 0;
+    lastRunOutcome.newton = r;
     if (r == 0) {
         computeFluxes(model.xss.data());
         computeTransitionTimes();
         computeElasticities();
         s = computeConcentrationControl();
+        lastRunOutcome.control = s;
         if (s != 1) computeFluxControl();
         outcome.control = s;
     }
@@ -156,6 +162,7 @@ int runSimulation(const std::string& simfile, int verbose) {
         return 0;
     }
     runFpErrorFlag = 0;
+    lastRunOutcome = PointOutcome{};
     armFpTraps();
     computeRun(simfile, verbose);
     disarmFpTraps();

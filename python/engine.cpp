@@ -14,6 +14,7 @@
 #include "batch/core.h"
 #include "batch/fprecovery.h"
 #include "batch/random.h"
+#include "drivers/dynamic.h"
 #include "kinetics/binding.h"
 #include "kinetics/registry.h"
 #include "lsoda/lsoda.h"
@@ -141,12 +142,15 @@ void applyChange(const Change& c) {
     if (c.param == model.nmetab + model.nconst) model.endtime = c.value;
 }
 
-// Steps: the model reset to its state at program start; the text loaded,
+// Steps: the model, the integrator's statistics and the drivers' output time
+// reset to their state at program start; the text loaded,
 // analysed and bound; the changes applied; the outputs switched off and the
 // trace option kept only when messages are asked for.
 int rebuild(const std::string& text, const std::vector<Change>& changes, LoadDiagnostic& diag,
             LoadRecord* record = nullptr) {
     model = blankModel();
+    integ = IntegratorStats{};
+    tout = 0.0;
     if (allocateModelStorage() != 0) {
         diag = LoadDiagnostic{};
         diag.code = 4;

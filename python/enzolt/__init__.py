@@ -448,15 +448,15 @@ class Model:
 
     @property
     def stoichiometry(self):
-        return Labelled(self._desc["stoichiometry"], self.metabolites, self.steps)
+        return Labelled(self._fresh()["stoichiometry"], self.metabolites, self.steps)
 
     @property
     def reduced_stoichiometry(self):
-        return Labelled(self._desc["reduced_stoichiometry"], self.metabolites[: self.nindep], self.steps)
+        return Labelled(self._fresh()["reduced_stoichiometry"], self.metabolites[: self.nindep], self.steps)
 
     @property
     def link_matrix(self):
-        return Labelled(self._desc["link_matrix"], self.metabolites[: self.nint], self.metabolites[: self.nindep])
+        return Labelled(self._fresh()["link_matrix"], self.metabolites[: self.nint], self.metabolites[: self.nindep])
 
     @property
     def conservation(self):
@@ -507,7 +507,7 @@ class Model:
     def save(self, path):
         """Writes the simulation file with the changed values in place of the
         numbers they replace; the rest of the text stays as loaded."""
-        spans = self._desc["param_spans"]
+        spans = self._fresh()["param_spans"]
         text = self._text
         for p, value in sorted(self._changes.items(), key=lambda kv: -spans[kv[0]][0]):
             start, end = spans[p]
