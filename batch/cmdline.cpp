@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "drivers/dynamic.h"
+
 namespace enzolt {
 
 namespace {
@@ -21,7 +23,7 @@ struct OptionSpec {
 };
 
 // A whole number in [low, high], written in decimal with nothing after it.
-[[maybe_unused]] bool parseCount(const char* text, long low, long high, long& out) {
+bool parseCount(const char* text, long low, long high, long& out) {
     if (!text || !*text) return false;
     char* end = nullptr;
     errno = 0;
@@ -36,9 +38,17 @@ bool setUsage(CommandLine& cl, const char*) {
     return true;
 }
 
+bool setFallbackSteps(CommandLine& cl, const char* value) {
+    return parseCount(value, 0, 2000000000L, cl.fallbackSteps);
+}
+
+static_assert(DEFAULT_FALLBACK_STEPS == 100000, "keep the help of --fallback-steps in step with the default");
+
 // The option table, in the order the usage text lists it.
 const std::array options{
     OptionSpec{"--help", "", "show this text and exit", setUsage},
+    OptionSpec{"--fallback-steps", "N", "steps allowed to the steady-state integration (default 100000, 0 no bound)",
+               setFallbackSteps},
 };
 
 const OptionSpec* findOption(const std::string& name) {

@@ -14,6 +14,7 @@
 #include "batch/core.h"
 #include "batch/process.h"
 #include "batch/random.h"
+#include "drivers/dynamic.h"
 #include "model/model.h"
 
 namespace {
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
         std::fputs(enzolt::usageText().c_str(), stdout);
         return 0;
     }
+    if (cl.fallbackSteps >= 0) fallbackStepLimit = cl.fallbackSteps;
     if (cl.singleFile) {
         useSingleFile(cl.listName);
     } else if (!cl.listName.empty()) {
