@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -22,6 +23,8 @@ bool cursorKnown = false;
 // Cleared when the terminal leaves a query unanswered: it is not asked again,
 // so a terminal without position reports costs one wait, not one per run.
 bool terminalAnswers = true;
+
+volatile sig_atomic_t quietConsole = 0;
 
 // Asks the controlling terminal for the cursor position ("ESC [ 6 n") and
 // parses its answer "ESC [ row ; column R" (1-based).
@@ -63,14 +66,20 @@ bool queryCursor(int& column, int& row) {
 
 }  // namespace
 
-bool errorIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+void setConsoleQuiet(bool quiet) { quietConsole = quiet ? 1 : 0; }
 
-void beep() { std::fputc('\a', stderr); }
+bool consoleQuiet() { return quietConsole != 0; }
+
+void beep() {
+    if (!quietConsole) std::fputc('\a', stderr);
+}
+
+bool errorIsTerminal() { return !quietConsole && isatty(STDERR_FILENO) != 0; }
 
 // Default colours, clear the whole screen, cursor to row 0, column 0.
 void clearScreen() {
     std::FILE* f = controlStream();
-    if (!f) return;
+    if (!f || quietConsole) return;
     std::fflush(stdout);
     std::fputs("\033[0m\033[2J\033[H", f);
     std::fflush(f);
@@ -79,7 +88,7 @@ void clearScreen() {
 void getCursor(int& column, int& row) {
     column = 0;
     row = 0;
-    if (!controlStream() || !terminalAnswers) return;
+    if (!controlStream() || !terminalAnswers || quietConsole) return;
     std::fflush(stdout);
     std::fflush(stderr);
     cursorKnown = queryCursor(column, row);
@@ -88,7 +97,7 @@ void getCursor(int& column, int& row) {
 
 void setCursor(int column, int row) {
     std::FILE* f = controlStream();
-    if (!f || !cursorKnown) return;
+    if (!f || !cursorKnown || quietConsole) return;
     std::fflush(stdout);
     std::fprintf(f, "\033[%d;%dH", row + 1, column + 1);
     std::fflush(f);

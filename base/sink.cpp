@@ -25,6 +25,10 @@ void RunSink::abandon() { closeRunFiles(); }
 
 void RunSink::timePoint(double, const double*, int) {}
 
+void RunSink::runStart() {}
+
+void RunSink::runEnd(const RunOutcome&) {}
+
 RunSink& runSink() { return *current; }
 
 void setRunSink(RunSink* sink) { current = sink ? sink : &defaultSink; }

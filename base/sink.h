@@ -10,6 +10,17 @@ namespace enzolt {
 
 enum class OutputFile { report, timeCourse, data };
 
+// What one run found, as the run ends: the floating-point error code that
+// abandoned it (0: none), newton's result of the steady-state search (0
+// found; 1, 2, 3 its failures after the fall-back integration; -1 when no
+// search ended) and computeConcentrationControl's result (0 done, 1 Dxv not
+// invertible; -1 when the control analysis did not run).
+struct RunOutcome {
+    int fpError = 0;
+    int steadyState = -1;
+    int control = -1;
+};
+
 class RunSink {
   public:
     virtual ~RunSink() = default;
@@ -29,6 +40,12 @@ class RunSink {
     // One output time of the time course, just after its line was written:
     // the time and the internal concentrations x[0..n-1]. Default: nothing.
     virtual void timePoint(double t, const double* x, int n);
+    // A run is about to start, with the model's parameters as the run takes
+    // them (before the traps are armed). Default: nothing.
+    virtual void runStart();
+    // The run has ended, normally or abandoned after a trap (traps are no
+    // longer armed); the model holds what it left. Default: nothing.
+    virtual void runEnd(const RunOutcome& outcome);
 };
 
 // The current sink.

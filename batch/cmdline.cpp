@@ -44,11 +44,42 @@ bool setFallbackSteps(CommandLine& cl, const char* value) {
 
 static_assert(DEFAULT_FALLBACK_STEPS == 100000, "keep the help of --fallback-steps in step with the default");
 
+bool setSeed(CommandLine& cl, const char* value) { return parseCount(value, 0, 65535, cl.seed); }
+
+bool setSlice(CommandLine& cl, const char* value) {
+    const char* slash = std::strchr(value, '/');
+    if (!slash) return false;
+    long k = 0, n = 0;
+    const std::string left(value, static_cast<std::size_t>(slash - value));
+    if (!parseCount(left.c_str(), 1, 1000000, k) || !parseCount(slash + 1, 1, 1000000, n) || k > n) return false;
+    cl.sliceK = static_cast<int>(k);
+    cl.sliceN = static_cast<int>(n);
+    return true;
+}
+
+bool setMerge(CommandLine& cl, const char* value) {
+    long n = 0;
+    if (!parseCount(value, 1, 1000000, n)) return false;
+    cl.merge = static_cast<int>(n);
+    return true;
+}
+
+bool setJobs(CommandLine& cl, const char* value) {
+    long n = 0;
+    if (!parseCount(value, 1, 256, n)) return false;
+    cl.jobs = static_cast<int>(n);
+    return true;
+}
+
 // The option table, in the order the usage text lists it.
 const std::array options{
     OptionSpec{"--help", "", "show this text and exit", setUsage},
     OptionSpec{"--fallback-steps", "N", "steps allowed to the steady-state integration (default 100000, 0 no bound)",
                setFallbackSteps},
+    OptionSpec{"--seed", "N", "seed random scans with N (0..65535) instead of the clock", setSeed},
+    OptionSpec{"--slice", "K/N", "run the K-th of N parts of every scan (outputs F.K-of-N)", setSlice},
+    OptionSpec{"--merge", "N", "join the N slices of LIST into the whole run's files", setMerge},
+    OptionSpec{"-j", "N", "compute each scan with N worker processes", setJobs},
 };
 
 const OptionSpec* findOption(const std::string& name) {

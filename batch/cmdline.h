@@ -29,6 +29,11 @@ struct CommandLine {
     bool singleFile = false;  // listName ends in ".sim"
     bool deleteList = false;  // "-d" after the file of filenames
     long fallbackSteps = -1;  // "--fallback-steps N"; -1 keeps the default
+    long seed = -1;           // "--seed N" (0..65535); -1 seeds from the clock
+    int sliceK = 0;           // "--slice K/N"; 0 runs the batch whole
+    int sliceN = 0;
+    int merge = 0;  // "--merge N": join N slices of LIST; 0 runs the batch
+    int jobs = 1;   // "-j N": worker processes per scan
 };
 
 // Results of parseCommandLine.

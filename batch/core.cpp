@@ -50,13 +50,13 @@ int startEngine() {
     return 0;
 }
 
-int loadModelFile(const std::string& path, LoadDiagnostic& diag) {
-    const int code = loadSimulationFile(path, &diag);
+int loadModelFile(const std::string& path, LoadDiagnostic& diag, LoadRecord* record) {
+    const int code = loadSimulationFile(path, &diag, record);
     if (code == 0) bindKinetics();
     return code;
 }
 
-int loadModelText(const std::string& text, LoadDiagnostic& diag) {
+int loadModelText(const std::string& text, LoadDiagnostic& diag, LoadRecord* record) {
     const std::string name = writeTemporary(text);
     if (name.empty()) {
         diag = LoadDiagnostic{};
@@ -64,7 +64,7 @@ int loadModelText(const std::string& text, LoadDiagnostic& diag) {
         diag.item = "the text cannot be written to a temporary file";
         return ERR_LOAD;
     }
-    const int code = loadModelFile(name, diag);
+    const int code = loadModelFile(name, diag, record);
     std::remove(name.c_str());
     return code;
 }

@@ -16,6 +16,7 @@
 
 #include "base/sink.h"
 #include "model/loaddiag.h"
+#include "model/loadrecord.h"
 
 namespace enzolt {
 
@@ -33,13 +34,14 @@ int startEngine();
 // codes of base/errorcodes.h: 9 unreadable file, 4 out of memory, the others
 // an item of the file); diag gets the code and, for a failure, the line,
 // column and item where reading stopped and what to check. A failed load
-// leaves the model unfit to run until the next successful one.
-int loadModelFile(const std::string& path, LoadDiagnostic& diag);
+// leaves the model unfit to run until the next successful one. When record
+// is given it gets the text and where each item and number stands in it.
+int loadModelFile(const std::string& path, LoadDiagnostic& diag, LoadRecord* record = nullptr);
 
 // The same for the text of a simulation file, read through a private
 // temporary file that is removed again; a line and column in diag count in
 // text. Code 9 also when the temporary file cannot be written.
-int loadModelText(const std::string& text, LoadDiagnostic& diag);
+int loadModelText(const std::string& text, LoadDiagnostic& diag, LoadRecord* record = nullptr);
 
 // The file's whole task, as the batch runs it after loading: the outputs
 // started, one run or the file's grid or random scan, the outputs finished.

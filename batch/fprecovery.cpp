@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "base/console.h"
 #include "base/runstate.h"
 
 sigjmp_buf runRecoveryPoint;
@@ -43,13 +44,15 @@ void disarmFpTraps() {
 }
 
 // Steps: record the code; leave the unit without traps and flags (the next
-// run arms it again); beep; return to the recovery point.
+// run arms it again); beep unless the console is quiet; return to the recovery point.
 void fpErrorHandler(int code) {
     fpErrorCode = static_cast<int16_t>(code);
     disarmFpTraps();
-    const char bel = '\a';
-    const ssize_t written = write(STDERR_FILENO, &bel, 1);  // async-signal-safe beep
-    (void)written;
+    if (!consoleQuiet()) {
+        const char bel = '\a';
+        const ssize_t written = write(STDERR_FILENO, &bel, 1);  // async-signal-safe beep
+        (void)written;
+    }
     siglongjmp(runRecoveryPoint, -1);
 }
 

@@ -24,7 +24,8 @@ extern int16_t runFpErrorFlag;       // 0 on entry of a run, -1 after a trap
 void armFpTraps();
 // Clears the exception flags and stops trapping.
 void disarmFpTraps();
-// Records the code, beeps and returns to the recovery point with -1.
+// Records the code, beeps (unless the console is quiet) and returns to the
+// recovery point with -1.
 [[noreturn]] void fpErrorHandler(int code);
 // Installs the floating-point trap handler for the whole batch; 0, or -1 when
 // it cannot be installed. The traps themselves are armed only while a run computes.

@@ -12,6 +12,7 @@
 #include "batch/cmdline.h"
 #include "batch/filelist.h"
 #include "batch/core.h"
+#include "batch/parts.h"
 #include "batch/process.h"
 #include "batch/random.h"
 #include "drivers/dynamic.h"
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     if (!std::getenv("TZ") && setenv("TZ", "GMT0BST", 1) != 0)
         std::printf("\n  * unable to set GMT, using Pacific time zone (PST)\n");
     tzset();
-    randomSeed(static_cast<uint16_t>(static_cast<unsigned long>(std::time(nullptr)) & 0xffffu));
+    enzolt::batchOptions.clockSeed = static_cast<unsigned>(static_cast<unsigned long>(std::time(nullptr)) & 0xffffu);
     deleteListFile = 0;
     if (isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IONBF, 0);
 
@@ -60,6 +61,22 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (cl.fallbackSteps >= 0) fallbackStepLimit = cl.fallbackSteps;
+    enzolt::batchOptions.seed = cl.seed;
+    enzolt::batchOptions.sliceK = cl.sliceK;
+    enzolt::batchOptions.sliceN = cl.sliceN;
+    enzolt::batchOptions.jobs = cl.jobs;
+    randomSeed(static_cast<uint16_t>(cl.seed >= 0 ? cl.seed : enzolt::batchOptions.clockSeed));
+    if (cl.merge > 0) {
+        if (cl.listName.empty()) {
+            std::fprintf(stderr, "enzolt: --merge needs the list of the slices\n%s", enzolt::usageText().c_str());
+            return 2;
+        }
+        return enzolt::mergeSlices(cl.merge, cl.listName);
+    }
+    if (cl.sliceN > 0 && cl.jobs > 1) {
+        std::fprintf(stderr, "enzolt: --slice and -j cannot be combined\n%s", enzolt::usageText().c_str());
+        return 2;
+    }
     if (cl.singleFile) {
         useSingleFile(cl.listName);
     } else if (!cl.listName.empty()) {
@@ -87,7 +104,9 @@ int main(int argc, char** argv) {
 
     for (int i = 0; i < simulationCount; ++i) processFile(i);
 
+    const int recordFailed = enzolt::finishSliceRecord();
     releaseResources();
+    if (recordFailed) abortProgram();
     std::printf("\n");
     std::fflush(stdout);
     beep();

@@ -8,6 +8,7 @@
 #include "base/runstate.h"
 #include "batch/core.h"
 #include "batch/filelist.h"
+#include "batch/parts.h"
 
 // Steps: save the cursor, "processing" line, load (a load error ends the
 // batch), the file's task.
@@ -21,5 +22,5 @@ void processFile(int i) {
         printErrorMessage(code);
         abortProgram();
     }
-    enzolt::runTask(name);
+    enzolt::runListedTask(i, name);
 }

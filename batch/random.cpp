@@ -46,3 +46,11 @@ unsigned randomNext() {
 }
 
 double randomUniform() { return randomNext() / 65536.0; }
+
+RandomState randomState() { return RandomState{words, wordIndex, lcgSeed}; }
+
+void setRandomState(const RandomState& s) {
+    words = s.words;
+    wordIndex = s.index;
+    lcgSeed = s.seed;
+}

@@ -18,7 +18,12 @@
 #include "steadystate/mca.h"
 #include "steadystate/newton.h"
 
+PointOutcome lastRunOutcome;
+
 namespace {
+
+// What the current run has found so far.
+enzolt::RunOutcome outcome;
 
 // Start point of the steady-state search when no time course runs: the
 // independent metabolites at 10 x ssres, the dependent ones from the
@@ -36,6 +41,7 @@ void startWithoutTimeCourse() {
 // the final state, report section, data line when it follows the time course.
 void runTimeCourse(int verbose) {
     const std::time_t start = std::time(nullptr);
+    lastRunOutcome.integrated = true;
     dynamic();
     const std::time_t end = std::time(nullptr);
     if (!model.opt_trace) setCursor(savedCursorColumn, savedCursorRow);
@@ -58,6 +64,7 @@ void runSteadyState(int verbose) {
     int r = newton();
     if (r != 0) {
         model.tend = 1e10;
+        lastRunOutcome.fallback = lastRunOutcome.integrated = true;
         int_to_ss();
         r = newton();
     }
@@ -69,13 +76,17 @@ void runSteadyState(int verbose) {
         std::printf("in %ld s", elapsed);
     else
         std::printf(".");
+    outcome.steadyState = r;
     int s = 0;
+    lastRunOutcome.newton = r;
     if (r == 0) {
         computeFluxes(model.xss.data());
         computeTransitionTimes();
         computeElasticities();
         s = computeConcentrationControl();
+        lastRunOutcome.control = s;
         if (s != 1) computeFluxControl();
+        outcome.control = s;
     }
     if (model.opt_report) reportSteadyState(r, s);
     if (model.opt_dat && model.dat_unscaled == 0) scaleControlAnalysis();
@@ -135,17 +146,24 @@ void applyParameterLinks() {
     }
 }
 
-// Steps: recovery point; the run with the traps armed; after a trap the
-// recovery point is reached again with -1 and the run is abandoned.
+// Steps: the sink told of the start; recovery point; the run with the traps
+// armed; after a trap the recovery point is reached again with -1 and the run
+// is abandoned; the sink told of the end and what the run found.
 int runSimulation(const std::string& simfile, int verbose) {
+    enzolt::runSink().runStart();
+    outcome = enzolt::RunOutcome{};
     if (sigsetjmp(runRecoveryPoint, 1) != 0) {
         runFpErrorFlag = -1;
         abandonRun(simfile);
+        outcome.fpError = fpErrorCode;
+        enzolt::runSink().runEnd(outcome);
         return 0;
     }
     runFpErrorFlag = 0;
+    lastRunOutcome = PointOutcome{};
     armFpTraps();
     computeRun(simfile, verbose);
     disarmFpTraps();
+    enzolt::runSink().runEnd(outcome);
     return 0;
 }

@@ -10,3 +10,13 @@ int runSimulation(const std::string& simfile, int verbose);
 // Restores the independent concentrations and, unless p is &model.tend, tend.
 void resetState(double* p);
 void applyParameterLinks();
+
+// What the last run did, for the slices that must know whether a point left
+// the working state independent of the points before it.
+struct PointOutcome {
+    int newton = -1;          // result of the steady-state search, -1 when none ran
+    int control = 0;          // result of the concentration-control step (1: not invertible)
+    bool fallback = false;    // the integration towards the steady state started
+    bool integrated = false;  // a time course or the fallback integration started
+};
+extern PointOutcome lastRunOutcome;

@@ -77,3 +77,33 @@ void randomSampleScan(const std::string& simfile) {
         runSimulation(simfile, 0);
     }
 }
+
+namespace {
+
+uint64_t gridValues(int d) { return static_cast<uint64_t>(scanned(d).intervals > 0 ? scanned(d).intervals : 0) + 1; }
+
+// Points of one step of the outermost dimension.
+uint64_t gridBlock() {
+    uint64_t n = 1;
+    for (int d = 0; d + 1 < model.nscan; ++d) n *= gridValues(d);
+    return n;
+}
+
+}  // namespace
+
+uint64_t scanPointCount() {
+    if (model.scan_mode == 1 && model.nscan > 0) return gridBlock() * gridValues(model.nscan - 1);
+    if (model.scan_mode == 2) return model.scan_samples > 0 ? static_cast<uint64_t>(model.scan_samples) : 0;
+    return 0;
+}
+
+void setGridPoint(uint64_t p) {
+    uint64_t stride = scanPointCount();
+    for (int d = model.nscan - 1; d >= 0; --d) {
+        stride /= gridValues(d);
+        const int k = static_cast<int>((p / stride) % gridValues(d));
+        setScanned(scanned(d), gridValue(scanned(d), k));
+    }
+}
+
+bool gridBlockEndsAt(uint64_t p) { return model.nscan >= 2 && (p + 1) % gridBlock() == 0; }

@@ -11,3 +11,14 @@ void randomSampleScan(const std::string& simfile);
 // Sets every scanned parameter to a value drawn at random within its range,
 // in dimension order (one point of randomSampleScan).
 void drawRandomPoint();
+
+// Points of the loaded file's task taken one by one, in scan order from 0:
+// the grid's points (the innermost dimension fastest) or the random samples.
+// A file without a scan has none.
+uint64_t scanPointCount();
+// Sets every scanned parameter of the grid to its value at point p, the
+// outermost dimension first, as the nested loops leave them there.
+void setGridPoint(uint64_t p);
+// True when the grid's point p ends a step of the outermost of two or more
+// dimensions (the data file's empty line follows it).
+bool gridBlockEndsAt(uint64_t p);

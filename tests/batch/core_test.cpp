@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "base/console.h"
 #include "simfixture.h"
 #include "support/testsupport.h"
 
@@ -118,6 +120,74 @@ TEST_F(Core, RunPointGivesTheTrapsCodeAndTheNextPointRuns) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(enzolt::runPoint(dir.file("fine.sim"), 0), 0);
     testing::internal::GetCapturedStdout();
+}
+
+// Every run tells the sink where it starts and what it found as it ends,
+// after a trap too.
+class OutcomeSink : public enzolt::RunSink {
+  public:
+    std::vector<enzolt::RunOutcome> ends;
+    int starts = 0;
+    void runStart() override { ++starts; }
+    void runEnd(const enzolt::RunOutcome& o) override { ends.push_back(o); }
+};
+
+TEST_F(Core, SinkHearsEveryRunStartAndItsOutcome) {
+    SimFixture withSs = timeCourse(dir.file("ss.dat"));
+    withSs.optionsA = "0 1 10 10.0 1e-6 1e-12 1e-9 12 5 1";
+    SimFixture trap = timeCourse(dir.file("trap.dat"));
+    trap.removalType = 22;
+    trap.removalConstants = "0.0 1.0 1.0 0.0";
+    trap.a0 = "1.0";
+    struct Case {
+        SimFixture file;
+        enzolt::RunOutcome expected;
+    };
+    const Case cases[] = {
+        {timeCourse(dir.file("tc.dat")), {0, -1, -1}},
+        {withSs, {0, 0, 0}},
+        {trap, {131, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        LoadDiagnostic diag;
+        ASSERT_EQ(enzolt::loadModelText(c.file.text(), diag), 0);
+        OutcomeSink sink;
+        enzolt::setRunSink(&sink);
+        testing::internal::CaptureStdout();
+        enzolt::runTask(dir.file("outcome.sim"));
+        testing::internal::GetCapturedStdout();
+        enzolt::setRunSink(nullptr);
+        EXPECT_EQ(sink.starts, 1);
+        ASSERT_EQ(sink.ends.size(), 1u);
+        EXPECT_EQ(sink.ends[0].fpError, c.expected.fpError);
+        EXPECT_EQ(sink.ends[0].steadyState, c.expected.steadyState);
+        EXPECT_EQ(sink.ends[0].control, c.expected.control);
+    }
+}
+
+// A quiet console neither beeps nor asks the terminal, also after a trap.
+TEST_F(Core, QuietConsoleWritesNoBeep) {
+    SimFixture trap = timeCourse(dir.file("trap.dat"));
+    trap.removalType = 22;
+    trap.removalConstants = "0.0 1.0 1.0 0.0";
+    trap.a0 = "1.0";
+    LoadDiagnostic diag;
+    ASSERT_EQ(enzolt::loadModelText(trap.text(), diag), 0);
+    setConsoleQuiet(true);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    beep();
+    EXPECT_EQ(enzolt::runPoint(dir.file("trap.sim"), 0), 131);
+    const std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    setConsoleQuiet(false);
+    EXPECT_EQ(err.find('\a'), std::string::npos);
+    int column = -1, row = -1;
+    setConsoleQuiet(true);
+    getCursor(column, row);
+    setConsoleQuiet(false);
+    EXPECT_EQ(column, 0);
+    EXPECT_EQ(row, 0);
 }
 
 }  // namespace

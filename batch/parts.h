@@ -1,0 +1,29 @@
+#pragma once
+// A batch in parts: one slice of every scan (--slice K/N), the merge of the
+// slices (--merge N LIST), and scans computed by worker processes (-j N).
+#include <string>
+
+namespace enzolt {
+
+struct BatchOptions {
+    long seed = -1;  // --seed, -1 when the clock seeds the generator
+    unsigned clockSeed = 0;
+    int sliceK = 0;  // --slice K/N, 0 when the batch runs whole
+    int sliceN = 0;
+    int jobs = 1;  // -j
+};
+extern BatchOptions batchOptions;
+
+// Runs the task of the loaded simulation file i of the list as the options
+// ask: whole, as this process's slice, or by workers.
+void runListedTask(int i, const std::string& simfile);
+
+// At the end of a slice's batch: the record LIST.K-of-N.slice. Returns 0,
+// or 1 after its message when it cannot be written.
+int finishSliceRecord();
+
+// enzolt --merge N LIST: the whole run's files from the N slices' records
+// and pieces. Returns the exit status (0, or 1 after one message).
+int mergeSlices(int n, const std::string& list);
+
+}  // namespace enzolt

@@ -1,0 +1,255 @@
+#include "batch/slicing.h"
+
+#include <cstdio>
+
+#include "base/runstate.h"
+#include "batch/core.h"
+#include "batch/fprecovery.h"
+#include "batch/pieces.h"
+#include "batch/random.h"
+#include "batch/run.h"
+#include "batch/scan.h"
+#include "columns/datafile.h"
+#include "lsoda/lsoda.h"
+#include "model/model.h"
+
+namespace enzolt {
+
+struct CarriedState {
+    Vector45d x{}, xss{}, flux{}, dxdt{}, tt{};
+    Matrix45d jac{}, elast{}, ccc{}, fcc{};
+    double tend = 0.0, nst = 0.0, nfe = 0.0, nje = 0.0;
+    IntegratorStats stats{};
+};
+
+SliceCost sliceCost;
+
+namespace {
+
+CarriedState takeState() {
+    CarriedState s;
+    s.x = model.x;
+    s.xss = model.xss;
+    s.flux = model.flux;
+    s.dxdt = model.dxdt;
+    s.tt = model.tt;
+    s.jac = model.jac;
+    s.elast = model.elast;
+    s.ccc = model.ccc;
+    s.fcc = model.fcc;
+    s.tend = model.tend;
+    s.nst = model.stat_nst;
+    s.nfe = model.stat_nfe;
+    s.nje = model.stat_nje;
+    s.stats = integ;
+    return s;
+}
+
+void putState(const CarriedState& s) {
+    model.x = s.x;
+    model.xss = s.xss;
+    model.flux = s.flux;
+    model.dxdt = s.dxdt;
+    model.tt = s.tt;
+    model.jac = s.jac;
+    model.elast = s.elast;
+    model.ccc = s.ccc;
+    model.fcc = s.fcc;
+    model.tend = s.tend;
+    model.stat_nst = s.nst;
+    model.stat_nfe = s.nfe;
+    model.stat_nje = s.nje;
+    integ = s.stats;
+}
+
+// Which pieces of the working state equal a whole run's at the current point:
+// a the concentrations and fluxes, b the steady state and its control
+// analysis, integ the integrator's statistics, tend the end time.
+struct Exactness {
+    bool a = true, b = true, integ = true, tend = true;
+    bool all() const { return a && b && integ && tend; }
+};
+
+// Pieces that no point of the loaded file changes: after the file's start
+// state is restored they are exact whatever points came before.
+Exactness untouched() {
+    const bool runs = model.opt_dyn || model.opt_ss;
+    Exactness e;
+    e.a = !runs;
+    e.b = !model.opt_ss;
+    e.integ = !runs;
+    e.tend = !((model.opt_dyn && model.nscan > 0) || model.opt_ss);
+    return e;
+}
+
+class PartRunner {
+  public:
+    PartRunner(const std::string& simfile, RunSink& live)
+        : simfile_(simfile), live_(live), random_(model.scan_mode == 2), count_(scanPointCount()) {
+        entry_ = takeState();
+        generator_ = randomState();
+    }
+
+    uint64_t count() const { return count_; }
+
+    // Makes the state before point g equal a whole run's, computing earlier
+    // points without writing them: windows of 1, 2, 4, ... points before g,
+    // each from the file's start state, until one leaves every piece exact
+    // or reaches the first point; or on from the current point when that is
+    // exact and no further back than the window.
+    void reach(uint64_t g) {
+        if (position_ == g && exact_.all()) return;
+        ConsoleMute mute;
+        setRunSink(&null_);
+        for (uint64_t d = 1;; d *= 2) {
+            const uint64_t w = g > d ? g - d : 0;
+            if (exact_.all() && position_ <= g && w <= position_) {
+                for (uint64_t p = position_; p < g; ++p) compute(p, false);
+                break;
+            }
+            putState(entry_);
+            exact_ = w == 0 ? Exactness{} : untouched();
+            for (uint64_t p = w; p < g; ++p) compute(p, false);
+            position_ = g;
+            if (exact_.all() || w == 0) break;
+        }
+        position_ = g;
+        setRunSink(&live_);
+    }
+
+    // Points [first, last), written; the state before first must be exact.
+    void write(uint64_t first, uint64_t last) {
+        setRunSink(&live_);
+        for (uint64_t p = first; p < last; ++p) compute(p, true);
+    }
+
+    // The generator as a whole run leaves it after the scan.
+    void finishGenerator() {
+        if (!random_) return;
+        setRandomState(generator_);
+        for (uint64_t k = 0; k < count_ * static_cast<uint64_t>(model.nscan); ++k) randomNext();
+    }
+
+  private:
+    std::string simfile_;
+    RunSink& live_;
+    NullSink null_;
+    bool random_;
+    uint64_t count_;
+    CarriedState entry_;
+    RandomState generator_;
+    uint64_t position_ = 0;
+    Exactness exact_;
+
+    // The scanned parameters at point p. The generator stands at the draws
+    // of point position_: a random point there draws on, any other draws
+    // from the generator's state at the file's start.
+    void setUp(uint64_t p, bool sequential) {
+        if (!random_) {
+            setGridPoint(p);
+            return;
+        }
+        if (!sequential) {
+            setRandomState(generator_);
+            for (uint64_t k = 0; k < p * static_cast<uint64_t>(model.nscan); ++k) randomNext();
+        }
+        drawRandomPoint();
+    }
+
+    // Steps: parameters; the point (numbered and written when live); the
+    // grid's empty line after a step of its outermost dimension; which
+    // pieces of the state it computed afresh from exact inputs.
+    void compute(uint64_t p, bool live) {
+        setUp(p, p == position_);
+        if (model.opt_dyn && model.nscan > 0) exact_.tend = true;  // set with the parameters
+        const bool allBefore = exact_.all();
+        const bool inputs = !model.opt_dyn || (exact_.tend && (model.nscan > 0 || exact_.a));
+        if (live) {
+            const unsigned long number = random_ ? static_cast<unsigned long>(p) : static_cast<unsigned long>(p + 1);
+            if (!random_) scanPointCounter = static_cast<uint32_t>(p + 1);
+            std::printf("\n %lu ", number);
+            ++sliceCost.written;
+        } else {
+            ++sliceCost.replayed;
+        }
+        runPoint(simfile_, 0);
+        if (!random_ && gridBlockEndsAt(p) && model.opt_dat) dat_blank();
+        const bool trap = runFpErrorFlag == -1;
+        const PointOutcome& o = lastRunOutcome;
+        const bool found = o.newton == 0;
+        const bool freshA = !trap && inputs && (model.opt_dyn || (model.opt_ss && found));
+        const bool freshB = !trap && inputs && model.opt_ss && found && o.control != 1;
+        const bool freshI = !trap && inputs && o.integrated;
+        exact_.a = allBefore || freshA || (!(model.opt_dyn || model.opt_ss) && exact_.a);
+        exact_.b = allBefore || freshB || (!model.opt_ss && exact_.b);
+        exact_.integ = allBefore || freshI || (!o.integrated && exact_.integ);
+        exact_.tend = allBefore || o.fallback || exact_.tend;
+        position_ = p + 1;
+    }
+};
+
+}  // namespace
+
+bool saveCarriedState(const std::string& name) {
+    const CarriedState s = takeState();
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(&s, sizeof s, 1, f) == 1;
+    return std::fclose(f) == 0 && ok;
+}
+
+bool loadCarriedState(const std::string& name) {
+    CarriedState s;
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f) return false;
+    const bool ok = std::fread(&s, sizeof s, 1, f) == 1;
+    std::fclose(f);
+    if (ok) putState(s);
+    return ok;
+}
+
+void slicePoints(uint64_t count, int k, int n, uint64_t& first, uint64_t& last) {
+    first = count * static_cast<uint64_t>(k - 1) / static_cast<uint64_t>(n);
+    last = count * static_cast<uint64_t>(k) / static_cast<uint64_t>(n);
+}
+
+bool taskIsScan() { return (model.scan_mode == 1 && model.nscan > 0) || model.scan_mode == 2; }
+
+// Steps: a file without a scan whole in part 1 (elsewhere only computed for
+// the next file); otherwise the start outputs (written by part 1), the
+// state before the part's first point, its points, the state at the end
+// when the next file needs it, the generator after the scan, the end
+// outputs (written by part n).
+void runTaskPart(const std::string& simfile, int k, int n, RunSink& live, bool needEnd) {
+    NullSink null;
+    if (!taskIsScan()) {
+        if (k == 1) {
+            setRunSink(&live);
+            runTask(simfile);
+            ++sliceCost.written;
+        } else if (needEnd) {
+            ConsoleMute mute;
+            setRunSink(&null);
+            runTask(simfile);
+            ++sliceCost.replayed;
+        }
+        setRunSink(&live);
+        return;
+    }
+    setRunSink(k == 1 ? &live : static_cast<RunSink*>(&null));
+    startFileOutputs(simfile);
+    PartRunner part(simfile, live);
+    uint64_t first = 0, last = 0;
+    slicePoints(part.count(), k, n, first, last);
+    if (first < last) {
+        part.reach(first);
+        part.write(first, last);
+    }
+    if (needEnd) part.reach(part.count());
+    part.finishGenerator();
+    setRunSink(k == n ? &live : static_cast<RunSink*>(&null));
+    finishFileOutputs();
+    setRunSink(&live);
+}
+
+}  // namespace enzolt

@@ -1,0 +1,45 @@
+#pragma once
+// A scan computed in parts. Part K of N writes the points of the K-th of N
+// contiguous runs of the scan's points, numbered as in a whole run. The
+// working state a point leaves (concentrations, fluxes, transition times,
+// elasticities and control coefficients, the end time, the integrator's
+// statistics) shows in later points' outputs, so a part first computes the
+// earlier points it needs without writing them: back to a point after which
+// every piece of that state was computed afresh, or to the file's first
+// point. The generator of random scans stands where a whole run has it.
+#include <cstdint>
+#include <string>
+
+#include "base/sink.h"
+
+namespace enzolt {
+
+// The working state carried from one run to the next and from one
+// simulation file to the next.
+struct CarriedState;
+// Saves it to / loads it from a file (for the parent of workers); false on
+// a read or write error.
+bool saveCarriedState(const std::string& name);
+bool loadCarriedState(const std::string& name);
+
+// Points [first, last) of a scan of count points that part k of n writes.
+void slicePoints(uint64_t count, int k, int n, uint64_t& first, uint64_t& last);
+
+// True when the loaded file's task is a scan (grid or random).
+bool taskIsScan();
+
+// Counts of the last part run, for the cost of exactness.
+struct SliceCost {
+    uint64_t written = 0;   // points written
+    uint64_t replayed = 0;  // points computed without writing
+};
+extern SliceCost sliceCost;
+
+// Runs the loaded file's task as part k of n. live is the sink of the
+// written outputs. The file's start outputs belong to part 1, its end
+// outputs to part n; a file without a scan belongs to part 1. When
+// needEnd, the working state at the end equals a whole run's (for the next
+// file); the generator always does.
+void runTaskPart(const std::string& simfile, int k, int n, RunSink& live, bool needEnd);
+
+}  // namespace enzolt

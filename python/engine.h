@@ -1,0 +1,146 @@
+#pragma once
+// The engine as the Python module uses it: every call rebuilds the one
+// program-wide model from a simulation file's text and a list of parameter
+// changes, computes, and hands back plain values. The model's tables hold
+// pointers into themselves, so a model is never copied or kept between calls:
+// its text and its changes are all that a Python Model object holds.
+//
+// Every call takes the engine lock, so calls from several threads run one
+// after another. While a call computes, the engine's console is quiet and its
+// messages go nowhere (unless setVerbose asked for them), its output files go
+// nowhere, and the caller's floating-point environment and SIGFPE action are
+// saved and put back afterwards, whether the run ended normally or after a
+// trap. Nothing here takes or needs the Python interpreter.
+
+#include <string>
+#include <vector>
+
+#include "base/sink.h"
+#include "model/loaddiag.h"
+
+namespace enzolt::python {
+
+// Once, before any other call: the model storage and the kinetic type
+// registry. Returns 0, or startEngine's code.
+int start();
+
+// With on, the engine's console messages reach standard output and error as
+// in the program, with the file's trace option; off (the default) they are
+// dropped.
+void setVerbose(bool on);
+
+// Seeds the random scans' generator (as the program does once at start).
+void seedRandom(int seed);
+
+// A parameter of the model's parameter table set to a value after loading:
+// 0..M-1 the initial concentrations, then the kinetic constants, then the
+// end time, the relative and absolute tolerance and the steady-state
+// resolution (the program's parameter numbering).
+struct Change {
+    int param = 0;
+    double value = 0.0;
+};
+
+// What a model is, after its changes: names, kinetics, structure, options.
+struct Description {
+    std::string title, concUnit, timeUnit;
+    int nmetab = 0, nint = 0, nindep = 0, nsteps = 0, nconst = 0;
+    std::vector<std::string> metabolites, steps, kineticTypes;  // analysed order
+    std::vector<int> kineticCodes;
+    std::vector<int> constantStart;            // per step: its first constant in the block
+    std::vector<std::string> constantNames;    // the block's constants, step after step
+    std::vector<double> constants;             // and their values
+    std::vector<double> x0;                    // initial concentrations by position
+    std::vector<double> stoichiometry;         // nmetab x nsteps, analysed order
+    std::vector<double> reducedStoichiometry;  // nindep x nsteps
+    std::vector<double> linkMatrix;            // nint x nindep
+    std::vector<double> conservation;          // (nint - nindep) x nint
+    std::vector<double> totals;                // nint - nindep, from the initial concentrations
+    double endTime = 0.0, rtol = 0.0, atol = 0.0, ssTolerance = 0.0;
+    long points = 0;
+    bool timeCourse = false, steadyState = false;
+    int scanMode = 0, scanSamples = 0;
+    std::vector<int> scanParams;  // the file's scanned parameters
+    // Per parameter (numbered as in Change): where its number stands in the
+    // text, [start, end); start == end when it has no number of its own.
+    std::vector<std::size_t> paramStart, paramEnd;
+};
+
+// The integrator's statistics of the last integration.
+struct IntegratorStatistics {
+    double nst = 0.0, nfe = 0.0, nje = 0.0, hu = 0.0;
+    int method = 0, order = 0;
+};
+
+struct TimeCourse {
+    std::vector<double> t;     // output times
+    std::vector<double> x;     // per time: nmetab concentrations by position
+    std::vector<double> flux;  // per time: nsteps rates
+    IntegratorStatistics stats;
+    double endTime = 0.0;
+    long points = 0;
+};
+
+// One run with the steady state searched, and its control analysis.
+struct SteadyState {
+    RunOutcome outcome;
+    std::vector<double> x, flux, tt, residual;  // nmetab, nsteps, nmetab, nint
+    std::vector<double> elast, ccc, fcc;        // nsteps x nmetab, nmetab x nsteps, nsteps x nsteps
+    std::vector<double> scaledElast, scaledCcc, scaledFcc;
+    IntegratorStatistics stats;  // of the fall-back integration when there was one, else of the time course
+    double endTime = 0.0;        // the end time the run left (1e10 after the fall-back)
+    bool timeCourse = false;
+};
+
+// A quantity read when a scan point's run ends.
+enum class QuantityKind { var = 0, scaledElast = 1, scaledCcc = 2, scaledFcc = 3, transitionTime = 4 };
+struct Quantity {
+    int kind = 0;  // a QuantityKind
+    int i = 0;     // var: the quantity number; else the row (step or metabolite position)
+    int j = 0;     // the column, for the matrices
+};
+
+struct ScanDimension {
+    int param = 0;
+    double min = 0.0, max = 0.0;
+    int intervals = 0;
+    bool log = false;
+};
+
+struct ScanRequest {
+    int mode = 0;  // 0: the file's own scan; 1 grid; 2 random
+    std::vector<ScanDimension> dims;
+    int samples = 0;
+    long seed = -1;  // 0..65535 reseeds the random generator; -1 keeps it going
+    std::vector<Quantity> quantities;
+};
+
+struct ScanResult {
+    std::vector<int> params;         // the scanned parameters
+    std::vector<double> values;      // per point: the scanned parameters' values as the run took them
+    std::vector<double> quantities;  // per point: the quantities asked for, NaN where undefined
+    std::vector<int> fpError;        // per point: the trap's code, 0 when none
+    std::vector<int> steadyState;    // per point: newton's result, -1 when no search ended
+    int points = 0;
+};
+
+// Each returns 0, or the loader's code with diag filled in. simulate and
+// steadyState return -1 with fpError set when a trap abandoned the run.
+int describe(const std::string& text, const std::vector<Change>& changes, Description& out, LoadDiagnostic& diag);
+// An endTime that is NaN and points <= 0 keep the model's.
+int simulate(const std::string& text, const std::vector<Change>& changes, double endTime, long points, TimeCourse& out,
+             LoadDiagnostic& diag, int& fpError);
+int steadyState(const std::string& text, const std::vector<Change>& changes, SteadyState& out, LoadDiagnostic& diag,
+                int& fpError);
+int scan(const std::string& text, const std::vector<Change>& changes, const ScanRequest& request, ScanResult& out,
+         LoadDiagnostic& diag);
+
+// The program's text for a loader code and for a floating-point error code.
+std::string loadErrorText(int code);
+std::string fpErrorText(int code);
+
+// The floating-point environment of the calling thread: the traps enabled
+// and the exception flags raised (for tests that check it is left alone).
+int enabledTraps();
+
+}  // namespace enzolt::python

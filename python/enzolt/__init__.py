@@ -1,0 +1,669 @@
+"""ENZOLT from Python: the program's loader, integrator, Newton search and
+control analysis over a simulation file, with results as numpy arrays.
+
+    import enzolt
+    m = enzolt.load("examples/linear-pathway.sim")
+    tc = m.simulate()             # tc.t, tc.x, tc.flux
+    ss = m.steady_state()         # ss.x, ss.flux, ss.status
+    mca = m.control()             # mca.scaled_fcc["E1", "E2"], ...
+
+A Model holds the text of its simulation file and the changes made to it;
+every computation rebuilds the engine's one model from them, so any number
+of Model objects may exist side by side. Calls from several threads run one
+after another. See docs/python.md.
+"""
+
+import builtins
+import math
+import time
+
+import numpy as np
+
+from . import _engine
+
+__all__ = [
+    "load",
+    "loads",
+    "set_verbose",
+    "Model",
+    "LoadError",
+    "FloatingPointError",
+    "SteadyStateError",
+    "Labelled",
+    "TimeCourse",
+    "SteadyState",
+    "Control",
+    "ScanResult",
+]
+
+# Texts of newton's results, as the report names them.
+NEWTON_STATUS = {
+    0: "converged",
+    1: "stuck in local minimum",
+    2: "no convergence",
+    3: "singular jacobian",
+}
+
+# Names of the parameters after the concentrations and constants, in the
+# order of the program's parameter table.
+_OPTION_PARAMS = ("end_time", "rtol", "atol", "ss_tolerance")
+# And of the quantities after the flux control coefficients.
+_TAIL_QUANTITIES = (
+    "end_time",
+    "steps",
+    "rhs_evaluations",
+    "jacobian_evaluations",
+    "last_step",
+    "rtol",
+    "atol",
+    "ss_tolerance",
+)
+
+_QUANTITY_VAR, _SCALED_ELAST, _SCALED_CCC, _SCALED_FCC, _TRANSITION_TIME = range(5)
+
+
+class LoadError(Exception):
+    """A simulation file the loader refuses: code, the program's message text,
+    and where reading stopped (line and column from 1, 0 when unknown; the item
+    in words; a hint of what to check)."""
+
+    def __init__(self, code, message, line=0, column=0, item="", hint=""):
+        self.code = code
+        self.message = message
+        self.line = line
+        self.column = column
+        self.item = item
+        self.hint = hint
+        where = f" at line {line}, column {column}" if line else ""
+        what = f": {item}" if item else ""
+        super().__init__(f"{message.strip()} (code {code}){where}{what}")
+
+
+class FloatingPointError(builtins.FloatingPointError):
+    """A floating-point trap abandoned the computation: the program's code
+    (126..140) and text."""
+
+    def __init__(self, code, text):
+        self.code = code
+        self.text = text
+        super().__init__(f"{text}: ({code})")
+
+
+class SteadyStateError(RuntimeError):
+    """control() found no steady state; status and code as in SteadyState."""
+
+    def __init__(self, steady_state):
+        self.steady_state = steady_state
+        self.status = steady_state.status
+        self.code = steady_state.code
+        super().__init__(f"no steady state: {self.status}")
+
+
+def set_verbose(on=True):
+    """With on, the engine's console messages (progress, failures, the file's
+    trace) go to standard output and error as in the program; off by default."""
+    _engine.set_verbose(bool(on))
+
+
+def _decode(b):
+    return b.decode("utf-8", "surrogateescape") if isinstance(b, bytes) else b
+
+
+def _raise_for(result):
+    if "error" in result:
+        code, message, line, column, item, hint = result["error"]
+        raise LoadError(code, message, line, column, item, hint)
+    if "fp_error" in result:
+        code, text = result["fp_error"]
+        raise FloatingPointError(code, text)
+    return result
+
+
+class Labelled:
+    """A matrix with row and column labels. m["A", "E1"] reads by names,
+    m[0, 1] or m[0] by position; numpy functions take it as its values."""
+
+    def __init__(self, values, rows, columns):
+        self.values = np.asarray(values)
+        self.rows = tuple(rows)
+        self.columns = tuple(columns)
+
+    def _index(self, key):
+        if isinstance(key, tuple) and len(key) == 2 and all(isinstance(k, str) for k in key):
+            return self.rows.index(key[0]), self.columns.index(key[1])
+        return key
+
+    def __getitem__(self, key):
+        return self.values[self._index(key)]
+
+    def row(self, name):
+        return self.values[self.rows.index(name)]
+
+    def column(self, name):
+        return self.values[:, self.columns.index(name)]
+
+    @property
+    def shape(self):
+        return self.values.shape
+
+    def __array__(self, dtype=None, copy=None):
+        return self.values if dtype is None else self.values.astype(dtype)
+
+    def __repr__(self):
+        return f"Labelled(rows={list(self.rows)}, columns={list(self.columns)},\n{self.values!r})"
+
+
+class TimeCourse:
+    """A time course as the program's time-course file holds it: t (output
+    times from 0, then every end_time/points; the last row is the first output
+    time past the end time, one interval beyond it), x (times x metabolites,
+    every metabolite by position; the external ones stay constant) and flux
+    (times x steps, the rates at each row's concentrations). stats: the
+    integrator's steps, evaluations, last step size, method (1 Adams, 2 BDF)
+    and order."""
+
+    def __init__(self, r, model):
+        self.t = r["t"]
+        self.x = r["x"]
+        self.flux = r["flux"]
+        self.stats = r["stats"]
+        self.end_time = r["end_time"]
+        self.points = r["points"]
+        self.metabolites = model.metabolites
+        self.steps = model.steps
+
+    def concentration(self, name):
+        return self.x[:, self.metabolites.index(name)]
+
+    def rate(self, name):
+        return self.flux[:, self.steps.index(name)]
+
+
+class SteadyState:
+    """The result of the steady-state search: status ("converged" or the
+    failure: "stuck in local minimum", "no convergence", "singular jacobian")
+    with its code 0..3, and, when converged, x, flux, transition_times and the
+    residual (the time derivatives of the internal metabolites at x, with its
+    Euclidean norm). end_time is the end time the run left: 1e10 once the
+    fall-back integration ran."""
+
+    def __init__(self, r, model):
+        self.code = r["newton"]
+        self.status = NEWTON_STATUS.get(self.code, f"code {self.code}")
+        self.converged = self.code == 0
+        self.x = r["x"]
+        self.flux = r["flux"]
+        self.transition_times = r["transition_times"]
+        self.residual = r["residual"]
+        self.residual_norm = math.sqrt(float(np.dot(self.residual, self.residual)))
+        self.end_time = r["end_time"]
+        self.stats = r["stats"]
+        self.metabolites = model.metabolites
+        self.steps = model.steps
+
+    def concentration(self, name):
+        return self.x[self.metabolites.index(name)]
+
+    def rate(self, name):
+        return self.flux[self.steps.index(name)]
+
+
+class Control:
+    """Elasticities (steps x metabolites), concentration control coefficients
+    (metabolites x steps) and flux control coefficients (steps x steps) at the
+    steady state, unscaled and scaled, each a Labelled matrix. The rows of the
+    external metabolites and their elasticities are 0. A scaled value the
+    program cannot form is NaN: where the flux (elasticities; flux control
+    coefficients, either flux) or the concentration (concentration control
+    coefficients) is below ss_tolerance in size, the same test as the program's
+    data file. When the reduced Jacobian cannot be inverted (invertible
+    False), the control coefficients are all NaN."""
+
+    def __init__(self, r, model, steady_state):
+        mets, steps = model.metabolites, model.steps
+        invertible = r["control"] == 0
+        self.invertible = invertible
+        self.steady_state = steady_state
+
+        def coefficients(a):
+            return a if invertible else np.full_like(a, np.nan)
+
+        self.elasticities = Labelled(r["elasticities"], steps, mets)
+        self.ccc = Labelled(coefficients(r["ccc"]), mets, steps)
+        self.fcc = Labelled(coefficients(r["fcc"]), steps, steps)
+        self.scaled_elasticities = Labelled(r["scaled_elasticities"], steps, mets)
+        self.scaled_ccc = Labelled(coefficients(r["scaled_ccc"]), mets, steps)
+        self.scaled_fcc = Labelled(coefficients(r["scaled_fcc"]), steps, steps)
+
+
+class ScanResult:
+    """The runs of a scan, one row per run in the order run: parameters (the
+    scanned parameters' names) with values (runs x parameters, as each run took
+    them), quantities (names) with data (runs x quantities), and per run the
+    floating-point error code (fp_errors, 0 when none) and newton's result
+    (newton, -1 when no search ended). A run abandoned by a floating-point
+    error has a row of NaN; fp_error_count counts them. result["name"] gives
+    the column of a quantity or a scanned parameter."""
+
+    def __init__(self, r, parameters, quantities):
+        self.parameters = tuple(parameters)
+        self.values = r["values"]
+        self.quantities = tuple(quantities)
+        self.data = r["quantities"]
+        self.fp_errors = np.asarray(r["fp_errors"], dtype=int)
+        self.newton = np.asarray(r["newton"], dtype=int)
+        self.fp_error_count = int(np.count_nonzero(self.fp_errors))
+
+    def __len__(self):
+        return self.data.shape[0]
+
+    def __getitem__(self, name):
+        if name in self.quantities:
+            return self.data[:, self.quantities.index(name)]
+        return self.values[:, self.parameters.index(name)]
+
+
+class _Values:
+    """A settable view of some of a model's parameters, by name."""
+
+    def __init__(self, model, params):
+        self._model = model
+        self._params = dict(params)  # name -> parameter number
+
+    def __getitem__(self, name):
+        return self._model._param_value(self._params[name])
+
+    def __setitem__(self, name, value):
+        if name not in self._params:
+            raise KeyError(name)
+        self._model._set_param(self._params[name], value)
+
+    def __iter__(self):
+        return iter(self._params)
+
+    def __len__(self):
+        return len(self._params)
+
+    def __contains__(self, name):
+        return name in self._params
+
+    def keys(self):
+        return self._params.keys()
+
+    def items(self):
+        return [(k, self[k]) for k in self._params]
+
+    def values(self):
+        return [self[k] for k in self._params]
+
+    def __repr__(self):
+        return repr(dict(self.items()))
+
+
+class _StepConstants:
+    """model.constants: per step name, the settable view of its constants."""
+
+    def __init__(self, model):
+        self._model = model
+
+    def __getitem__(self, step):
+        return self._model._constant_view(step)
+
+    def __iter__(self):
+        return iter(self._model.steps)
+
+    def __len__(self):
+        return len(self._model.steps)
+
+    def keys(self):
+        return list(self._model.steps)
+
+    def items(self):
+        return [(s, self[s]) for s in self._model.steps]
+
+    def __repr__(self):
+        return repr({s: dict(v.items()) for s, v in self.items()})
+
+
+class Model:
+    """A simulation file's model with the changes made to it (see the module
+    documentation). Read-only: title, metabolites (names in analysed order),
+    internal, steps, kinetic_types, stoichiometry, reduced_stoichiometry,
+    link_matrix, conservation (matrix, totals), nindep, units, points.
+    Settable: constants[step][name], concentrations[name] (initial), end_time,
+    rtol, atol, ss_tolerance."""
+
+    def __init__(self, text, name="<text>"):
+        self._text = text
+        self.name = name
+        self._changes = {}
+        self._desc = self._describe()
+        d = self._desc
+        self.title = _decode(d["title"])
+        self.metabolites = tuple(_decode(n) for n in d["metabolites"])
+        self.steps = tuple(_decode(n) for n in d["steps"])
+        self.kinetic_types = tuple(_decode(n) for n in d["kinetic_types"])
+        self.kinetic_codes = tuple(d["kinetic_codes"])
+        self.nindep = d["nindep"]
+        self.nint = d["nint"]
+        self.internal = tuple(i < self.nint for i in range(len(self.metabolites)))
+        self.units = tuple(_decode(u) for u in d["units"])
+        self.points = d["points"]
+        self._nconst = len(d["constants"])
+        self._names = self._parameter_names()
+
+    # ---- the engine's view of the model
+
+    def _change_list(self):
+        return sorted(self._changes.items())
+
+    def _describe(self):
+        return _raise_for(_engine.describe(self._text, self._change_list()))
+
+    def _fresh(self):
+        if self._desc is None:
+            self._desc = self._describe()
+        return self._desc
+
+    def _param_value(self, p):
+        if p in self._changes:
+            return self._changes[p]
+        d = self._fresh()
+        M = len(d["x0"])
+        if p < M:
+            return d["x0"][p]
+        if p < M + self._nconst:
+            return d["constants"][p - M]
+        return d[("end_time", "rtol", "atol", "ss_tolerance")[p - M - self._nconst]]
+
+    def _set_param(self, p, value):
+        self._changes[p] = float(value)
+        self._desc = None
+
+    def _parameter_names(self):
+        """Every parameter's name and number: the metabolites, "step:constant",
+        the options."""
+        d = self._desc
+        names = {}
+        for m, met in enumerate(self.metabolites):
+            names[met] = m
+        starts = list(d["constant_start"]) + [self._nconst]
+        cnames = [_decode(n) for n in d["constant_names"]]
+        self._constants_of = {}
+        for s, step in enumerate(self.steps):
+            own = {}
+            for c in range(starts[s], starts[s + 1]):
+                own[cnames[c]] = len(self.metabolites) + c
+                names[f"{step}:{cnames[c]}"] = len(self.metabolites) + c
+            self._constants_of[step] = own
+        for k, opt in enumerate(_OPTION_PARAMS):
+            names[opt] = len(self.metabolites) + self._nconst + k
+        return names
+
+    def _constant_view(self, step):
+        return _Values(self, self._constants_of[step])
+
+    def _param(self, name):
+        if isinstance(name, tuple) and len(name) == 2:
+            name = f"{name[0]}:{name[1]}"
+        if name not in self._names:
+            raise KeyError(f"no parameter {name!r}")
+        return self._names[name]
+
+    # ---- attributes
+
+    @property
+    def text(self):
+        """The simulation file's text as loaded (bytes)."""
+        return self._text
+
+    @property
+    def constants(self):
+        return _StepConstants(self)
+
+    @property
+    def concentrations(self):
+        return _Values(self, {m: i for i, m in enumerate(self.metabolites)})
+
+    @concentrations.setter
+    def concentrations(self, values):
+        items = values.items() if hasattr(values, "items") else zip(self.metabolites, values)
+        for name, v in items:
+            self._set_param(self._param(name), v)
+
+    def _option(k):
+        def get(self):
+            return self._param_value(len(self.metabolites) + self._nconst + k)
+
+        def put(self, value):
+            self._set_param(len(self.metabolites) + self._nconst + k, value)
+
+        return property(get, put)
+
+    end_time = _option(0)
+    rtol = _option(1)
+    atol = _option(2)
+    ss_tolerance = _option(3)
+    del _option
+
+    @property
+    def stoichiometry(self):
+        return Labelled(self._fresh()["stoichiometry"], self.metabolites, self.steps)
+
+    @property
+    def reduced_stoichiometry(self):
+        return Labelled(self._fresh()["reduced_stoichiometry"], self.metabolites[: self.nindep], self.steps)
+
+    @property
+    def link_matrix(self):
+        return Labelled(self._fresh()["link_matrix"], self.metabolites[: self.nint], self.metabolites[: self.nindep])
+
+    @property
+    def conservation(self):
+        """(matrix, totals): each row of matrix times the internal concentrations
+        (by position) stays equal to its total, computed from the initial
+        concentrations; one row per dependent metabolite."""
+        d = self._fresh()
+        rows = self.metabolites[self.nindep : self.nint]
+        return Labelled(d["conservation"], rows, self.metabolites[: self.nint]), d["totals"]
+
+    def __repr__(self):
+        return f"<enzolt.Model {self.title!r}: {len(self.metabolites)} metabolites, {len(self.steps)} steps>"
+
+    # ---- computations
+
+    def simulate(self, end_time=None, points=None):
+        """The time course (TimeCourse), as the program's time-course file of
+        this model; end_time and points replace the model's for this call."""
+        if points is not None and int(points) < 1:
+            raise ValueError("points must be at least 1")
+        r = _engine.simulate(
+            self._text,
+            self._change_list(),
+            math.nan if end_time is None else float(end_time),
+            0 if points is None else int(points),
+        )
+        return TimeCourse(_raise_for(r), self)
+
+    def _steady(self):
+        return _raise_for(_engine.steady_state(self._text, self._change_list()))
+
+    def steady_state(self):
+        """The steady-state search of the program's run of this model: after
+        the time course when the file asks for one (else from every internal
+        metabolite at 10 x ss_tolerance), Newton, and on failure the
+        integration towards the steady state and Newton again."""
+        return SteadyState(self._steady(), self)
+
+    def control(self):
+        """The control analysis at the steady state (Control); raises
+        SteadyStateError when no steady state is found."""
+        r = self._steady()
+        ss = SteadyState(r, self)
+        if not ss.converged:
+            raise SteadyStateError(ss)
+        return Control(r, self, ss)
+
+    def save(self, path):
+        """Writes the simulation file with the changed values in place of the
+        numbers they replace; the rest of the text stays as loaded."""
+        spans = self._fresh()["param_spans"]
+        text = self._text
+        for p, value in sorted(self._changes.items(), key=lambda kv: -spans[kv[0]][0]):
+            start, end = spans[p]
+            if start == end:
+                raise ValueError(f"parameter {p} has no number of its own in the file")
+            text = text[:start] + repr(float(value)).encode("ascii") + text[end:]
+        with open(path, "wb") as f:
+            f.write(text)
+
+    def scan(self, parameters=None, *, samples=None, seed=None, quantities=None):
+        """A scan over named parameters, one run of the model's task per point.
+
+        parameters maps a parameter name (a metabolite for its initial
+        concentration, "step:constant", "end_time", "rtol", "atol",
+        "ss_tolerance") to its range: (min, max, intervals) or (min, max,
+        intervals, log) for a grid, whose first parameter varies fastest;
+        (min, max) or (min, max, log) with samples=N for a random scan, seeded
+        with seed (0..65535) when given. None runs the file's own scan.
+        quantities names what each run gives (see docs/python.md); by default
+        the internal concentrations and the fluxes. Floating-point errors give
+        rows of NaN and are counted; they never raise."""
+        if quantities is None:
+            quantities = list(self.metabolites[: self.nint]) + [f"flux:{s}" for s in self.steps]
+        coded = [self._quantity(q) for q in quantities]
+        dims = []
+        if parameters is None:
+            mode = 0
+        else:
+            mode = 1 if samples is None else 2
+            for name, spec in parameters.items():
+                dims.append(self._dimension(name, spec, mode))
+            if samples is not None and not 0 <= int(samples) <= 32767:
+                raise ValueError("samples must be 0..32767")
+        if seed is not None and not 0 <= int(seed) <= 65535:
+            raise ValueError("seed must be 0..65535")
+        r = _raise_for(
+            _engine.scan(
+                self._text,
+                self._change_list(),
+                mode,
+                dims,
+                0 if samples is None else int(samples),
+                -1 if seed is None else int(seed),
+                coded,
+            )
+        )
+        numbers = {v: k for k, v in self._names.items() if ":" in k or k in _OPTION_PARAMS or v < len(self.metabolites)}
+        names = [numbers.get(p, str(p)) for p in r["params"]]
+        return ScanResult(r, names, [q if isinstance(q, str) else ":".join(q) for q in quantities])
+
+    def _dimension(self, name, spec, mode):
+        p = self._param(name)
+        spec = tuple(spec)
+        if mode == 1:
+            if len(spec) not in (3, 4):
+                raise ValueError(f"{name}: a grid range is (min, max, intervals[, log])")
+            lo, hi, n = float(spec[0]), float(spec[1]), int(spec[2])
+            log = bool(spec[3]) if len(spec) == 4 else False
+            if not 0 <= n <= 32767:
+                raise ValueError(f"{name}: intervals must be 0..32767")
+        else:
+            if len(spec) not in (2, 3):
+                raise ValueError(f"{name}: a random range is (min, max[, log])")
+            lo, hi, n = float(spec[0]), float(spec[1]), 0
+            log = bool(spec[2]) if len(spec) == 3 else False
+        if log and not (lo > 0 and hi > 0):
+            raise ValueError(f"{name}: a logarithmic range needs positive bounds")
+        return (p, lo, hi, n, log)
+
+    def _quantity(self, q):
+        """A quantity name coded for the engine: (kind, i, j)."""
+        parts = tuple(q) if isinstance(q, tuple) else None
+        M, S, NC = len(self.metabolites), len(self.steps), self._nconst
+        mets, steps = self.metabolites, self.steps
+
+        def split(rest, first, second):
+            for k in range(len(rest)):
+                if rest[k] == ":" and rest[:k] in first and rest[k + 1 :] in second:
+                    return rest[:k], rest[k + 1 :]
+            raise KeyError(f"no quantity {q!r}")
+
+        if parts is None:
+            if q in mets:
+                parts = ("x", q)
+            elif q in self._names:
+                parts = ("param", q)
+            elif q in _TAIL_QUANTITIES:
+                parts = ("tail", q)
+            else:
+                kind, _, rest = q.partition(":")
+                if kind in ("x", "x0", "flux", "tt"):
+                    parts = (kind, rest)
+                elif kind in ("elasticity", "scaled_elasticity"):
+                    parts = (kind,) + split(rest, steps, mets)
+                elif kind in ("ccc", "scaled_ccc"):
+                    parts = (kind,) + split(rest, mets, steps)
+                elif kind in ("fcc", "scaled_fcc"):
+                    parts = (kind,) + split(rest, steps, steps)
+                else:
+                    raise KeyError(f"no quantity {q!r}")
+        kind = parts[0]
+        try:
+            if kind == "param":
+                p = self._names[parts[1]]
+                if p < M:
+                    return (_QUANTITY_VAR, p, 0)
+                if p < M + NC:
+                    return (_QUANTITY_VAR, 2 * M + S + (p - M), 0)
+                return (_QUANTITY_VAR, 2 * M + S + NC + 2 * S * M + S * S + (0, 5, 6, 7)[p - M - NC], 0)
+            if kind == "tail":
+                return (_QUANTITY_VAR, 2 * M + S + NC + 2 * S * M + S * S + _TAIL_QUANTITIES.index(parts[1]), 0)
+            if kind == "x0":
+                return (_QUANTITY_VAR, mets.index(parts[1]), 0)
+            if kind == "x":
+                return (_QUANTITY_VAR, M + mets.index(parts[1]), 0)
+            if kind == "flux":
+                return (_QUANTITY_VAR, 2 * M + steps.index(parts[1]), 0)
+            if kind == "tt":
+                return (_TRANSITION_TIME, mets.index(parts[1]), 0)
+            base = 2 * M + S + NC
+            if kind == "elasticity":
+                return (_QUANTITY_VAR, base + steps.index(parts[1]) * M + mets.index(parts[2]), 0)
+            if kind == "ccc":
+                return (_QUANTITY_VAR, base + S * M + mets.index(parts[1]) * S + steps.index(parts[2]), 0)
+            if kind == "fcc":
+                return (_QUANTITY_VAR, base + 2 * S * M + steps.index(parts[1]) * S + steps.index(parts[2]), 0)
+            if kind == "scaled_elasticity":
+                return (_SCALED_ELAST, steps.index(parts[1]), mets.index(parts[2]))
+            if kind == "scaled_ccc":
+                return (_SCALED_CCC, mets.index(parts[1]), steps.index(parts[2]))
+            if kind == "scaled_fcc":
+                return (_SCALED_FCC, steps.index(parts[1]), steps.index(parts[2]))
+        except (ValueError, IndexError):
+            pass
+        raise KeyError(f"no quantity {q!r}")
+
+
+def loads(text, name="<text>"):
+    """The model of a simulation file's text (str or bytes); LoadError when
+    the loader refuses it (line and column count in text)."""
+    if isinstance(text, str):
+        text = text.encode("utf-8", "surrogateescape")
+    return Model(bytes(text), name)
+
+
+def load(path):
+    """The model of the simulation file at path; LoadError when the file
+    cannot be read or the loader refuses it."""
+    try:
+        with open(path, "rb") as f:
+            text = f.read()
+    except OSError:
+        raise LoadError(9, _engine.load_error_text(9), 0, 0, f"the file {path} cannot be opened or read") from None
+    return Model(text, str(path))
+
+
+# The random scans' generator starts as the program's does: seeded once with
+# the low 16 bits of the time.
+_engine.seed(int(time.time()) & 0xFFFF)

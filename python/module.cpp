@@ -1,0 +1,225 @@
+// enzolt._engine: the engine calls of python/engine.h for the Python package
+// enzolt, results as dictionaries of numpy arrays. Each call lets go of the
+// interpreter while the engine computes; the engine lock serialises calls.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <utility>
+
+#include "python/engine.h"
+
+namespace py = pybind11;
+using namespace enzolt::python;
+
+namespace {
+
+// A row-major array of the given shape holding v (copied).
+py::array_t<double> array(const std::vector<double>& v, std::vector<py::ssize_t> shape) {
+    py::array_t<double> a(shape);
+    double* p = a.mutable_data();
+    for (std::size_t i = 0; i < v.size() && static_cast<py::ssize_t>(i) < a.size(); ++i) p[i] = v[i];
+    return a;
+}
+
+py::array_t<double> vector1(const std::vector<double>& v) { return array(v, {static_cast<py::ssize_t>(v.size())}); }
+
+// Texts of the model as str; bytes that are not UTF-8 are kept as surrogates.
+py::str text(const std::string& s) {
+    PyObject* o = PyUnicode_DecodeUTF8(s.data(), static_cast<py::ssize_t>(s.size()), "surrogateescape");
+    if (!o) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(o);
+}
+
+py::list texts(const std::vector<std::string>& v) {
+    py::list l;
+    for (const std::string& s : v) l.append(text(s));
+    return l;
+}
+
+py::ssize_t n(int k) { return static_cast<py::ssize_t>(k); }
+
+std::vector<Change> changesFrom(const std::vector<std::pair<int, double>>& list) {
+    std::vector<Change> out;
+    for (const auto& [p, v] : list) out.push_back(Change{p, v});
+    return out;
+}
+
+py::tuple diagnostic(int code, const LoadDiagnostic& d) {
+    return py::make_tuple(code, text(loadErrorText(code)), d.line, d.column, text(d.item), text(d.hint));
+}
+
+py::dict statistics(const IntegratorStatistics& s) {
+    py::dict d;
+    d["steps"] = s.nst;
+    d["rhs_evaluations"] = s.nfe;
+    d["jacobian_evaluations"] = s.nje;
+    d["last_step"] = s.hu;
+    d["method"] = s.method;
+    d["order"] = s.order;
+    return d;
+}
+
+py::dict describeCall(const std::string& file, const std::vector<std::pair<int, double>>& changes) {
+    Description d;
+    LoadDiagnostic diag;
+    int code;
+    {
+        py::gil_scoped_release release;
+        code = describe(file, changesFrom(changes), d, diag);
+    }
+    py::dict r;
+    if (code != 0) {
+        r["error"] = diagnostic(code, diag);
+        return r;
+    }
+    r["title"] = text(d.title);
+    r["units"] = py::make_tuple(text(d.concUnit), text(d.timeUnit));
+    r["nmetab"] = d.nmetab;
+    r["nint"] = d.nint;
+    r["nindep"] = d.nindep;
+    r["nsteps"] = d.nsteps;
+    r["metabolites"] = texts(d.metabolites);
+    r["steps"] = texts(d.steps);
+    r["kinetic_types"] = texts(d.kineticTypes);
+    r["kinetic_codes"] = d.kineticCodes;
+    r["constant_start"] = d.constantStart;
+    r["constant_names"] = texts(d.constantNames);
+    r["constants"] = d.constants;
+    r["x0"] = d.x0;
+    r["stoichiometry"] = array(d.stoichiometry, {n(d.nmetab), n(d.nsteps)});
+    r["reduced_stoichiometry"] = array(d.reducedStoichiometry, {n(d.nindep), n(d.nsteps)});
+    r["link_matrix"] = array(d.linkMatrix, {n(d.nint), n(d.nindep)});
+    r["conservation"] = array(d.conservation, {n(d.nint - d.nindep), n(d.nint)});
+    r["totals"] = vector1(d.totals);
+    r["end_time"] = d.endTime;
+    r["rtol"] = d.rtol;
+    r["atol"] = d.atol;
+    r["ss_tolerance"] = d.ssTolerance;
+    r["points"] = d.points;
+    r["time_course"] = d.timeCourse;
+    r["steady_state"] = d.steadyState;
+    r["scan_mode"] = d.scanMode;
+    r["scan_samples"] = d.scanSamples;
+    r["scan_params"] = d.scanParams;
+    r["param_spans"] = [&] {
+        py::list spans;
+        for (std::size_t i = 0; i < d.paramStart.size(); ++i)
+            spans.append(py::make_tuple(d.paramStart[i], d.paramEnd[i]));
+        return spans;
+    }();
+    return r;
+}
+
+py::dict simulateCall(const std::string& file, const std::vector<std::pair<int, double>>& changes, double endTime,
+                      long points) {
+    TimeCourse tc;
+    LoadDiagnostic diag;
+    int code, fpError = 0;
+    {
+        py::gil_scoped_release release;
+        code = simulate(file, changesFrom(changes), endTime, points, tc, diag, fpError);
+    }
+    py::dict r;
+    if (code > 0) {
+        r["error"] = diagnostic(code, diag);
+        return r;
+    }
+    if (fpError) {
+        r["fp_error"] = py::make_tuple(fpError, text(fpErrorText(fpError)));
+        return r;
+    }
+    const py::ssize_t rows = static_cast<py::ssize_t>(tc.t.size());
+    const py::ssize_t nm = rows ? static_cast<py::ssize_t>(tc.x.size()) / rows : 0;
+    const py::ssize_t ns = rows ? static_cast<py::ssize_t>(tc.flux.size()) / rows : 0;
+    r["t"] = vector1(tc.t);
+    r["x"] = array(tc.x, {rows, nm});
+    r["flux"] = array(tc.flux, {rows, ns});
+    r["stats"] = statistics(tc.stats);
+    r["end_time"] = tc.endTime;
+    r["points"] = tc.points;
+    return r;
+}
+
+py::dict steadyStateCall(const std::string& file, const std::vector<std::pair<int, double>>& changes) {
+    SteadyState ss;
+    LoadDiagnostic diag;
+    int code, fpError = 0;
+    {
+        py::gil_scoped_release release;
+        code = steadyState(file, changesFrom(changes), ss, diag, fpError);
+    }
+    py::dict r;
+    if (code > 0) {
+        r["error"] = diagnostic(code, diag);
+        return r;
+    }
+    if (fpError) {
+        r["fp_error"] = py::make_tuple(fpError, text(fpErrorText(fpError)));
+        return r;
+    }
+    const py::ssize_t M = static_cast<py::ssize_t>(ss.x.size()), S = static_cast<py::ssize_t>(ss.flux.size());
+    r["newton"] = ss.outcome.steadyState;
+    r["control"] = ss.outcome.control;
+    r["x"] = vector1(ss.x);
+    r["flux"] = vector1(ss.flux);
+    r["transition_times"] = vector1(ss.tt);
+    r["residual"] = vector1(ss.residual);
+    r["elasticities"] = array(ss.elast, {S, M});
+    r["ccc"] = array(ss.ccc, {M, S});
+    r["fcc"] = array(ss.fcc, {S, S});
+    r["scaled_elasticities"] = array(ss.scaledElast, {S, M});
+    r["scaled_ccc"] = array(ss.scaledCcc, {M, S});
+    r["scaled_fcc"] = array(ss.scaledFcc, {S, S});
+    r["stats"] = statistics(ss.stats);
+    r["end_time"] = ss.endTime;
+    r["time_course"] = ss.timeCourse;
+    return r;
+}
+
+py::dict scanCall(const std::string& file, const std::vector<std::pair<int, double>>& changes, int mode,
+                  const std::vector<std::tuple<int, double, double, int, bool>>& dims, int samples, long seed,
+                  const std::vector<std::tuple<int, int, int>>& quantities) {
+    ScanRequest request;
+    request.mode = mode;
+    for (const auto& [p, lo, hi, intervals, log] : dims)
+        request.dims.push_back(ScanDimension{p, lo, hi, intervals, log});
+    request.samples = samples;
+    request.seed = seed;
+    for (const auto& [kind, i, j] : quantities) request.quantities.push_back(Quantity{kind, i, j});
+    ScanResult sr;
+    LoadDiagnostic diag;
+    int code;
+    {
+        py::gil_scoped_release release;
+        code = scan(file, changesFrom(changes), request, sr, diag);
+    }
+    py::dict r;
+    if (code != 0) {
+        r["error"] = diagnostic(code, diag);
+        return r;
+    }
+    const py::ssize_t points = sr.points;
+    r["params"] = sr.params;
+    r["values"] = array(sr.values, {points, static_cast<py::ssize_t>(sr.params.size())});
+    r["quantities"] = array(sr.quantities, {points, static_cast<py::ssize_t>(request.quantities.size())});
+    r["fp_errors"] = sr.fpError;
+    r["newton"] = sr.steadyState;
+    return r;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_engine, m) {
+    m.doc() = "The ENZOLT engine for the enzolt package (use enzolt, not this module).";
+    if (start() != 0) throw std::runtime_error("the ENZOLT engine cannot start");
+    m.def("describe", &describeCall);
+    m.def("simulate", &simulateCall);
+    m.def("steady_state", &steadyStateCall);
+    m.def("scan", &scanCall);
+    m.def("set_verbose", &setVerbose, py::call_guard<py::gil_scoped_release>());
+    m.def("seed", &seedRandom, py::call_guard<py::gil_scoped_release>());
+    m.def("load_error_text", [](int code) { return text(loadErrorText(code)); });
+    m.def("fp_error_text", [](int code) { return text(fpErrorText(code)); });
+    m.def("enabled_traps", &enabledTraps);
+}

@@ -1,0 +1,273 @@
+// A batch in parts through the real executable: --seed, slices and their
+// merge, -j workers. Every way must give the files of the whole run byte for
+// byte, apart from the report's time stamps.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batchrun.h"
+#include "partsfixture.h"
+#include "support/testsupport.h"
+
+using namespace batchrun;
+using namespace partsfixture;
+
+namespace {
+
+TEST(Seed, SameSeedSameFilesOtherSeedOtherSamples) {
+    TempDir a, b, c;
+    for (const TempDir* d : {&a, &b, &c}) writeBatch(d->path());
+    ASSERT_EQ(runEnzolt({"--seed", "3", "b.lst"}, a.path()).status, 0);
+    ASSERT_EQ(runEnzolt({"--seed", "3", "b.lst"}, b.path()).status, 0);
+    ASSERT_EQ(runEnzolt({"--seed", "4", "b.lst"}, c.path()).status, 0);
+    EXPECT_EQ(outputs(a.path()), outputs(b.path()));
+    EXPECT_NE(readFile(a.file("random.dyn")), readFile(c.file("random.dyn")));
+}
+
+TEST(Seed, ValuesOutsideTheRangeAreRefused) {
+    TempDir dir;
+    writeBatch(dir.path());
+    for (const char* v : {"65536", "-1", "x", "", "1.5"}) {
+        const ProcessResult r = runEnzolt({"--seed", v, "b.lst"}, dir.path());
+        EXPECT_EQ(r.status, 2) << v;
+        EXPECT_NE(r.err.find("--seed"), std::string::npos) << v;
+        EXPECT_EQ(r.out, "") << v;
+    }
+    EXPECT_EQ(runEnzolt({"--seed", "65535", "b.lst"}, dir.path()).status, 0);
+}
+
+TEST(Slices, ThreeSlicesMergedAreTheWholeRun) {
+    TempDir whole, parts;
+    writeBatch(whole.path());
+    writeBatch(parts.path());
+    // What earlier invocations left in the appended data file stays first.
+    writeFile(whole.file("shared.dat"), "earlier run\n");
+    writeFile(parts.file("shared.dat"), "earlier run\n");
+    ASSERT_EQ(runEnzolt({"--seed", "3", "b.lst"}, whole.path()).status, 0);
+    for (int k = 1; k <= 3; ++k) {
+        const ProcessResult r = runEnzolt({"--seed", "3", "--slice", std::to_string(k) + "/3", "b.lst"}, parts.path());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(fileExists(parts.file("b.lst." + std::to_string(k) + "-of-3.slice")));
+    }
+    EXPECT_TRUE(fileExists(parts.file("grid.dyn.2-of-3")));
+    EXPECT_FALSE(fileExists(parts.file("single.txt.2-of-3")));  // a file without a scan: slice 1 only
+    EXPECT_EQ(readFile(parts.file("shared.dat")), "earlier run\n");
+    const ProcessResult m = runEnzolt({"--merge", "3", "b.lst"}, parts.path());
+    EXPECT_EQ(m.status, 0) << m.err;
+    EXPECT_EQ(outputs(parts.path()), outputs(whole.path()));
+}
+
+TEST(Slices, MoreSlicesThanPointsAndEverySliceCount) {
+    TempDir whole;
+    writeBatch(whole.path());
+    ASSERT_EQ(runEnzolt({"--seed", "9", "b.lst"}, whole.path()).status, 0);
+    const auto expected = outputs(whole.path());
+    for (int n : {2, 5, 14}) {
+        TempDir parts;
+        writeBatch(parts.path());
+        for (int k = 1; k <= n; ++k)
+            ASSERT_EQ(runEnzolt({"--seed", "9", "--slice", std::to_string(k) + "/" + std::to_string(n), "b.lst"},
+                                parts.path())
+                          .status,
+                      0);
+        ASSERT_EQ(runEnzolt({"--merge", std::to_string(n), "b.lst"}, parts.path()).status, 0);
+        EXPECT_EQ(outputs(parts.path()), expected) << n << " slices";
+    }
+}
+
+TEST(Slices, ARandomScanNeedsASeed) {
+    TempDir dir;
+    writeBatch(dir.path());
+    const ProcessResult r = runEnzolt({"--slice", "1/2", "b.lst"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("a random scan is run in slices only with --seed"), std::string::npos);
+}
+
+TEST(Slices, SliceValuesOutsideTheRangeAreRefused) {
+    TempDir dir;
+    writeBatch(dir.path());
+    for (const char* v : {"0/3", "4/3", "3", "1/0", "a/b", "1/3x"})
+        EXPECT_EQ(runEnzolt({"--slice", v, "b.lst"}, dir.path()).status, 2) << v;
+}
+
+// Slices 1..3 of the batch in dir; then one change; the merge's refusal.
+struct Refusal {
+    const char* what;
+    void (*change)(const std::string& dir);
+    const char* message;
+};
+
+void runSlices(const std::string& dir, const std::string& seed = "3") {
+    for (int k = 1; k <= 3; ++k)
+        ASSERT_EQ(runEnzolt({"--seed", seed, "--slice", std::to_string(k) + "/3", "b.lst"}, dir).status, 0);
+}
+
+TEST(Merge, EachRefusalIsOneMessageAndWritesNothing) {
+    const Refusal cases[] = {
+        {"missing slice", [](const std::string& d) { std::remove((d + "/b.lst.2-of-3.slice").c_str()); },
+         "slice 2 of 3 is missing (no b.lst.2-of-3.slice)"},
+        {"duplicated slice",
+         [](const std::string& d) { writeFile(d + "/b.lst.2-of-3.slice", readFile(d + "/b.lst.1-of-3.slice")); },
+         "slice 1 of 3 is duplicated (b.lst.2-of-3.slice holds it)"},
+        {"another seed",
+         [](const std::string& d) {
+             ASSERT_EQ(runEnzolt({"--seed", "4", "--slice", "2/3", "b.lst"}, d).status, 0);
+         },
+         "slice 2 of 3 was run with seed 4, slice 1 with seed 3"},
+        {"another N",
+         [](const std::string& d) {
+             ASSERT_EQ(runEnzolt({"--seed", "3", "--slice", "2/4", "b.lst"}, d).status, 0);
+             std::rename((d + "/b.lst.2-of-4.slice").c_str(), (d + "/b.lst.2-of-3.slice").c_str());
+         },
+         "b.lst.2-of-3.slice belongs to a run in 4 slices"},
+        {"another list",
+         [](const std::string& d) {
+             writeFile(d + "/b.lst", "single\ngrid\nrandom\nsingle\n");
+             ASSERT_EQ(runEnzolt({"--seed", "3", "--slice", "3/3", "b.lst"}, d).status, 0);
+         },
+         "slice 3 of 3 was run from another list than slice 1"},
+        {"model changed after the slices",
+         [](const std::string& d) { writeFile(d + "/grid.sim", readFile(d + "/grid.sim") + "\n"); },
+         "grid.sim has changed since the slices were run"},
+        {"slice of another model",
+         [](const std::string& d) {
+             const std::string grid = readFile(d + "/grid.sim");
+             writeFile(d + "/grid.sim", grid + "\n");
+             ASSERT_EQ(runEnzolt({"--seed", "3", "--slice", "2/3", "b.lst"}, d).status, 0);
+             writeFile(d + "/grid.sim", grid);
+         },
+         "slice 2 of 3 was run with another grid.sim than slice 1"},
+        {"missing piece", [](const std::string& d) { std::remove((d + "/grid.dyn.3-of-3").c_str()); },
+         "slice 3 of 3: its piece grid.dyn.3-of-3 is missing"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        writeBatch(dir.path());
+        runSlices(dir.path());
+        c.change(dir.path());
+        const ProcessResult r = runEnzolt({"--merge", "3", "b.lst"}, dir.path());
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err, std::string("enzolt --merge: ") + c.message + "\n") << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+        for (const char* f : {"shared.dat", "grid.txt", "grid.dyn", "random.txt", "single.txt"})
+            EXPECT_FALSE(fileExists(dir.file(f))) << c.what << ": " << f;
+    }
+}
+
+TEST(Merge, AMissingSliceRerunAloneThenMerges) {
+    TempDir whole, parts;
+    writeBatch(whole.path());
+    writeBatch(parts.path());
+    ASSERT_EQ(runEnzolt({"--seed", "3", "b.lst"}, whole.path()).status, 0);
+    runSlices(parts.path());
+    std::remove(parts.file("b.lst.2-of-3.slice").c_str());
+    EXPECT_EQ(runEnzolt({"--merge", "3", "b.lst"}, parts.path()).status, 1);
+    ASSERT_EQ(runEnzolt({"--seed", "3", "--slice", "2/3", "b.lst"}, parts.path()).status, 0);
+    EXPECT_EQ(runEnzolt({"--merge", "3", "b.lst"}, parts.path()).status, 0);
+    EXPECT_EQ(outputs(parts.path()), outputs(whole.path()));
+}
+
+TEST(Workers, FourWorkersWriteTheWholeRunAndItsConsole) {
+    TempDir whole, jobs;
+    writeBatch(whole.path());
+    writeBatch(jobs.path());
+    const ProcessResult w = runEnzolt({"--seed", "3", "b.lst"}, whole.path());
+    const ProcessResult j = runEnzolt({"--seed", "3", "-j", "4", "b.lst"}, jobs.path());
+    ASSERT_EQ(j.status, 0) << j.out << j.err;
+    EXPECT_EQ(outputs(jobs.path()), outputs(whole.path()));
+    EXPECT_EQ(maskSeconds(j.out), maskSeconds(w.out));  // the points in order, each trap with its point
+    EXPECT_EQ(j.err, w.err);
+}
+
+TEST(Workers, WithoutSeedTheClockSeedIsShownAndRepeatsTheRun) {
+    TempDir jobs, again;
+    writeBatch(jobs.path());
+    writeBatch(again.path());
+    const ProcessResult j = runEnzolt({"-j", "3", "b.lst"}, jobs.path());
+    ASSERT_EQ(j.status, 0);
+    const std::smatch m = [&] {
+        std::smatch s;
+        std::regex_search(j.out, s, std::regex("\n  - random seed ([0-9]+)"));
+        return s;
+    }();
+    ASSERT_EQ(m.size(), 2u) << j.out;
+    EXPECT_EQ(j.out.find("random seed", static_cast<size_t>(m.position(0) + m.length(0))), std::string::npos);  // once
+    ASSERT_EQ(runEnzolt({"--seed", m[1].str(), "b.lst"}, again.path()).status, 0);
+    EXPECT_EQ(outputs(jobs.path()), outputs(again.path()));
+}
+
+// Runs enzolt in the background; the caller waits.
+pid_t startEnzolt(const std::vector<std::string>& args, const std::string& cwd) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        std::freopen("console.out", "w", stdout);
+        std::freopen("console.err", "w", stderr);
+        std::vector<char*> argv{const_cast<char*>(ENZOLT_EXE)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(ENZOLT_EXE, argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::vector<pid_t> v;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    for (pid_t c; in >> c;) v.push_back(c);
+    return v;
+}
+
+// Waits (bounded) until pid has n children.
+bool waitForChildren(pid_t pid, size_t n) {
+    for (int t = 0; t < 500; ++t) {
+        if (childrenOf(pid).size() >= n) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(Workers, ADyingWorkerFailsTheBatchAndAStopLeavesNoHalfMergedFile) {
+    for (const int how : {0, 1}) {  // 0: a worker is killed; 1: the batch gets SIGTERM
+        TempDir dir;
+        writeSlowScan(dir.path());
+        writeFile(dir.file("slow.dat"), "kept\n");
+        const pid_t pid = startEnzolt({"-j", "2", "b.lst"}, dir.path());
+        ASSERT_TRUE(waitForChildren(pid, 2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (how == 0)
+            kill(childrenOf(pid).at(0), SIGKILL);
+        else
+            kill(pid, SIGTERM);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << how;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << how;
+        EXPECT_EQ(readFile(dir.file("slow.dat")), "kept\n") << how;  // untouched: appended only by a whole merge
+        EXPECT_FALSE(fileExists(dir.file("slow.dyn"))) << how;
+        std::vector<std::string> left;
+        if (DIR* d = opendir(dir.path().c_str())) {
+            while (const dirent* e = readdir(d)) left.push_back(e->d_name);
+            closedir(d);
+        }
+        for (const auto& f : left) EXPECT_EQ(f.find("enzolt-merge"), std::string::npos) << f;
+        EXPECT_NE(readFile(dir.file("console.err")).find("ENZOLT aborted."), std::string::npos) << how;
+        const std::string said = how == 0 ? "  * the worker of slice 1 of 2 was killed by signal 9 (slow.sim)\n"
+                                          : "  * stopped by signal 15 (slow.sim)\n";
+        EXPECT_NE(readFile(dir.file("console.out")).find(said), std::string::npos) << readFile(dir.file("console.out"));
+    }
+}
+
+}  // namespace
