@@ -595,6 +595,8 @@ void lsoda(OdeRhs f, int neq, double* y, double* t, double tout, int itol, const
 
 void setIntegratorTrace(int flag) { integ_trace = flag; }
 
+void setIntegratorStepLimit(int mxstep) { ls.mxstep = mxstep < 1 ? 1 : mxstep; }
+
 // Frees the work storage; a later continuation call is refused as not
 // initialised instead of reaching freed storage.
 void releaseIntegratorStorage() {
