@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstdio>
 
+namespace enzolt {
+
 namespace {
 
 // The stream that carries terminal control sequences: standard output when it
@@ -102,3 +104,5 @@ void setCursor(int column, int row) {
     std::fprintf(f, "\033[%d;%dH", row + 1, column + 1);
     std::fflush(f);
 }
+
+}  // namespace enzolt

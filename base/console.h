@@ -1,6 +1,9 @@
 #pragma once
 // Console operations. On a terminal they use standard terminal control
 // sequences; when the stream is not a terminal they write nothing.
+
+namespace enzolt {
+
 void beep();
 void clearScreen();
 void getCursor(int& column, int& row);
@@ -13,3 +16,5 @@ bool errorIsTerminal();
 // written to nor asked; for programs that embed the engine. Off by default.
 void setConsoleQuiet(bool quiet);
 bool consoleQuiet();
+
+}  // namespace enzolt

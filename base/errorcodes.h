@@ -6,6 +6,8 @@
 // count out of range is 11 or 12 where the loader checks the counts after
 // the definition blocks, and 15 or 17 where the topology section reads them.
 
+namespace enzolt {
+
 constexpr int NERRORS = 34;  // codes 0..33
 
 constexpr int ERR_NONE = 0;            // success; never printed
@@ -42,3 +44,5 @@ constexpr int ERR_UNASSIGNED_30 = 30;  // no error assigned
 constexpr int ERR_NOT_WORKING = 31;    // not returned by this program
 constexpr int ERR_BANNER = 32;         // the banner line
 constexpr int ERR_RELEASE = 33;        // the release line
+
+}  // namespace enzolt

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace enzolt {
+
 // Texts of the error codes 0..33. " - " marks a code without an error; 32 and
 // 33 are the banner and the release line.
 const std::array<const char*, NERRORS> errorMessages = {
@@ -47,3 +49,5 @@ void printErrorMessage(int code) {
     if (code < 0 || code >= NERRORS) code = ERR_LISTFILE;
     std::printf("\n%s\n", errorMessages[static_cast<size_t>(code)]);
 }
+
+}  // namespace enzolt

@@ -1,5 +1,7 @@
 #include "base/filename.h"
 
+namespace enzolt {
+
 // Only a separator in the last path component (after the last '/') counts,
 // so a dot in a folder name is never taken for the extension.
 void replaceExtension(std::string& name, char separator, const char* ext) {
@@ -9,3 +11,5 @@ void replaceExtension(std::string& name, char separator, const char* ext) {
     if (dot != std::string::npos && dot >= start) name.erase(dot);
     name += ext;
 }
+
+}  // namespace enzolt

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <vector>
 
+namespace enzolt {
+
 std::string dynfile;
 int savedCursorColumn = 0, savedCursorRow = 0;
 int16_t fpErrorCode = 0;
@@ -132,3 +134,5 @@ void closeRunFiles() {
         dropUnfinishedLine(closing);
     }
 }
+
+}  // namespace enzolt

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace enzolt {
+
 // Shared with the drivers and writers:
 extern std::string dynfile;  // time-course file of the current simulation file
 extern int savedCursorColumn, savedCursorRow;
@@ -32,3 +34,5 @@ using WriteFailureHandler = void (*)(const char* name, int error);
 void setWriteFailureHandler(WriteFailureHandler handler);  // null: record only
 bool runFileWriteFailed();                                 // a write failure happened
 const std::vector<std::string>& unopenedRunFiles();        // names that could not be opened, first failure first
+
+}  // namespace enzolt

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "drivers/dynamic.h"
+
 namespace enzolt {
 
 namespace {
@@ -21,7 +23,7 @@ struct OptionSpec {
 };
 
 // A whole number in [low, high], written in decimal with nothing after it.
-[[maybe_unused]] bool parseCount(const char* text, long low, long high, long& out) {
+bool parseCount(const char* text, long low, long high, long& out) {
     if (!text || !*text) return false;
     char* end = nullptr;
     errno = 0;
@@ -35,6 +37,12 @@ bool setUsage(CommandLine& cl, const char*) {
     cl.usage = true;
     return true;
 }
+
+bool setFallbackSteps(CommandLine& cl, const char* value) {
+    return parseCount(value, 0, 2000000000L, cl.fallbackSteps);
+}
+
+static_assert(DEFAULT_FALLBACK_STEPS == 100000, "keep the help of --fallback-steps in step with the default");
 
 bool setSeed(CommandLine& cl, const char* value) { return parseCount(value, 0, 65535, cl.seed); }
 
@@ -66,6 +74,8 @@ bool setJobs(CommandLine& cl, const char* value) {
 // The option table, in the order the usage text lists it.
 const std::array options{
     OptionSpec{"--help", "", "show this text and exit", setUsage},
+    OptionSpec{"--fallback-steps", "N", "steps allowed to the steady-state integration (default 100000, 0 no bound)",
+               setFallbackSteps},
     OptionSpec{"--seed", "N", "seed random scans with N (0..65535) instead of the clock", setSeed},
     OptionSpec{"--slice", "K/N", "run the K-th of N parts of every scan (outputs F.K-of-N)", setSlice},
     OptionSpec{"--merge", "N", "join the N slices of LIST into the whole run's files", setMerge},

@@ -11,6 +11,8 @@
 #include "base/runstate.h"
 #include "model/model.h"
 
+namespace enzolt {
+
 std::vector<std::string> fileList;
 int16_t simulationCount = 0;
 std::string listFileName;
@@ -105,3 +107,5 @@ void abortProgram() {
     closeRunFiles();
     std::exit(1);
 }
+
+}  // namespace enzolt

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace enzolt {
+
 constexpr int MAXFILES = 30;
 extern std::vector<std::string> fileList;  // simulation file names, ".sim" forced
 extern int16_t simulationCount;
@@ -22,3 +24,5 @@ void reportUnopenedFiles();
 // The batch's answer to a failed write of an output file: "\n  * Error
 // writing file NAME: REASON\n" on standard output, then abortProgram.
 [[noreturn]] void stopOnWriteFailure(const char* name, int error);
+
+}  // namespace enzolt

@@ -9,6 +9,8 @@
 #include "base/console.h"
 #include "base/runstate.h"
 
+namespace enzolt {
+
 sigjmp_buf runRecoveryPoint;
 int16_t runFpErrorFlag = 0;
 
@@ -99,3 +101,5 @@ void reportFpError() {
     fpErrorText = fpErrorTextFor(fpErrorCode);
     std::printf("\n  * %s: (%d)\n", fpErrorText.c_str(), fpErrorCode);
 }
+
+}  // namespace enzolt

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+namespace enzolt {
+
 extern sigjmp_buf runRecoveryPoint;  // context of the current run
 extern int16_t runFpErrorFlag;       // 0 on entry of a run, -1 after a trap
 
@@ -36,3 +38,5 @@ void reportFpError();
 int16_t fpErrorCodeFor(int siCode);
 // Text of a code of the floating-point error table.
 const char* fpErrorTextFor(int code);
+
+}  // namespace enzolt

@@ -15,7 +15,10 @@
 #include "batch/parts.h"
 #include "batch/process.h"
 #include "batch/random.h"
+#include "drivers/dynamic.h"
 #include "model/model.h"
+
+using namespace enzolt;
 
 namespace {
 
@@ -59,6 +62,7 @@ int main(int argc, char** argv) {
         std::fputs(enzolt::usageText().c_str(), stdout);
         return 0;
     }
+    if (cl.fallbackSteps >= 0) fallbackStepLimit = cl.fallbackSteps;
     enzolt::batchOptions.seed = cl.seed;
     enzolt::batchOptions.sliceK = cl.sliceK;
     enzolt::batchOptions.sliceN = cl.sliceN;

@@ -18,8 +18,19 @@ uint64_t sizeOf(const std::string& name) {
 }
 
 // Appends length bytes of in from start to out; false on a short read or write.
+// The kernel copies when it can (no pass through user memory); otherwise, or
+// for what it left, stdio does.
 bool copyRange(std::FILE* in, uint64_t start, uint64_t length, std::FILE* out) {
-    if (std::fseek(in, static_cast<long>(start), SEEK_SET) != 0) return false;
+    if (std::fflush(out) != 0) return false;
+    loff_t from = static_cast<loff_t>(start);
+    while (length > 0) {
+        const ssize_t n = copy_file_range(fileno(in), &from, fileno(out), nullptr, static_cast<size_t>(length), 0);
+        if (n <= 0) break;
+        length -= static_cast<uint64_t>(n);
+    }
+    if (length == 0) return true;
+    start = static_cast<uint64_t>(from);
+    if (std::fseek(out, 0, SEEK_END) != 0 || std::fseek(in, static_cast<long>(start), SEEK_SET) != 0) return false;
     char chunk[65536];
     while (length > 0) {
         const size_t want = length < sizeof chunk ? static_cast<size_t>(length) : sizeof chunk;

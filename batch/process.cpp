@@ -10,6 +10,8 @@
 #include "batch/filelist.h"
 #include "batch/parts.h"
 
+namespace enzolt {
+
 // Steps: save the cursor, "processing" line, load (a load error ends the
 // batch), the file's task.
 void processFile(int i) {
@@ -24,3 +26,5 @@ void processFile(int i) {
     }
     enzolt::runListedTask(i, name);
 }
+
+}  // namespace enzolt

@@ -1,4 +1,8 @@
 #pragma once
 // The processing of the i-th simulation file of the batch.
 
+namespace enzolt {
+
 void processFile(int i);
+
+}  // namespace enzolt

@@ -5,6 +5,8 @@
 
 #include "batch/random.h"
 
+namespace enzolt {
+
 namespace {
 
 std::array<uint16_t, 250> words{};
@@ -54,3 +56,5 @@ void setRandomState(const RandomState& s) {
     wordIndex = s.index;
     lcgSeed = s.seed;
 }
+
+}  // namespace enzolt

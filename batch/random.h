@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+namespace enzolt {
+
 void randomSeed(uint16_t s);
 unsigned randomNext();   // next 16-bit value of the shift-register generator
 double randomUniform();  // next value / 65536
@@ -16,3 +18,5 @@ struct RandomState {
 };
 RandomState randomState();
 void setRandomState(const RandomState& s);
+
+}  // namespace enzolt

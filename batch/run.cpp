@@ -18,6 +18,8 @@
 #include "steadystate/mca.h"
 #include "steadystate/newton.h"
 
+namespace enzolt {
+
 PointOutcome lastRunOutcome;
 
 namespace {
@@ -167,3 +169,5 @@ int runSimulation(const std::string& simfile, int verbose) {
     enzolt::runSink().runEnd(outcome);
     return 0;
 }
+
+}  // namespace enzolt

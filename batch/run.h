@@ -2,6 +2,8 @@
 // One run of a simulation file at the model's current parameter values.
 #include <string>
 
+namespace enzolt {
+
 // One run of the simulation file simfile (its report is simfile with ".txt");
 // verbose 1 prints the timing lines of a single run, 0 the dots of a scan point.
 // Returns 0; a floating-point trap abandons the run and leaves runFpErrorFlag
@@ -20,3 +22,5 @@ struct PointOutcome {
     bool integrated = false;  // a time course or the fallback integration started
 };
 extern PointOutcome lastRunOutcome;
+
+}  // namespace enzolt

@@ -9,6 +9,8 @@
 #include "model/model.h"
 #include "columns/datafile.h"
 
+namespace enzolt {
+
 uint32_t scanPointCounter = 0;
 
 namespace {
@@ -107,3 +109,5 @@ void setGridPoint(uint64_t p) {
 }
 
 bool gridBlockEndsAt(uint64_t p) { return model.nscan >= 2 && (p + 1) % gridBlock() == 0; }
+
+}  // namespace enzolt

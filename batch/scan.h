@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace enzolt {
+
 extern uint32_t scanPointCounter;  // grid points run in the current simulation file
 // Runs the grid over dimensions d, d-1, ..., 0 (outer dimensions held).
 void nestedScan(int d, const std::string& simfile);
@@ -22,3 +24,5 @@ void setGridPoint(uint64_t p);
 // True when the grid's point p ends a step of the outermost of two or more
 // dimensions (the data file's empty line follows it).
 bool gridBlockEndsAt(uint64_t p);
+
+}  // namespace enzolt

@@ -16,6 +16,8 @@
 #include "lsoda/lsoda.h"
 #include "tests/lsoda/lsoda_problems.h"
 
+using namespace enzolt;
+
 namespace {
 
 constexpr int NPOINTS = 100;

@@ -15,6 +15,8 @@
 #include "kinetics/userrate.h"
 #include "model/model.h"
 
+using namespace enzolt;
+
 namespace {
 
 std::array<double, MAXMET> x{};

@@ -28,6 +28,8 @@
 #include "rates/rates.h"
 #include "columns/datafile.h"
 
+using namespace enzolt;
+
 namespace {
 
 constexpr int POINTS = 1000;

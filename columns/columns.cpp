@@ -6,6 +6,8 @@
 #include "model/model.h"
 #include "columns/numberformat.h"
 
+namespace enzolt {
+
 void writeSeparator(std::FILE* f, char sep, bool first) {
     if (!first) std::fputc(sep, f);
 }
@@ -86,3 +88,5 @@ void writeWideTitleCell(std::FILE* f, char sep, bool first, const char* text) {
     std::fprintf(f, "%-*s", static_cast<int>(model.dat_colwidth), text);
     if (model.dat_quote) std::fputc('"', f);
 }
+
+}  // namespace enzolt

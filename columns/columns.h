@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+namespace enzolt {
+
 // Writes the separator unless the cell is the first of its line.
 void writeSeparator(std::FILE* f, char sep, bool first);
 
@@ -22,3 +24,5 @@ void writeTitleCell(std::FILE* f, char sep, bool first, const char* open, const 
 
 // A title cell that is not cut: the text left-justified in W characters.
 void writeWideTitleCell(std::FILE* f, char sep, bool first, const char* text);
+
+}  // namespace enzolt

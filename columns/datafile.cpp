@@ -9,6 +9,8 @@
 #include "model/model.h"
 #include "columns/columns.h"
 
+namespace enzolt {
+
 namespace {
 
 // 0 blank, 1 comma, 2 tab, every other value blank.
@@ -78,3 +80,5 @@ int dat_out() {
 int dat_error() { return appendEmptyLine("dat_error"); }
 
 int dat_blank() { return appendEmptyLine("dat_out"); }
+
+}  // namespace enzolt

@@ -2,6 +2,8 @@
 // The data file's writers and the layout of the time-course file.
 #include <cstdio>
 
+namespace enzolt {
+
 // Data-file writers: each opens datfile, writes and closes; 0, or -1 when it
 // cannot be opened.
 int dat_reset();
@@ -14,3 +16,5 @@ int dat_blank();
 char dynSeparator();                                   // separator character from dat_sep
 void writeDynTitles(std::FILE* f);                     // title line
 void writeDynLine(std::FILE* f, double t, double* x);  // one data line
+
+}  // namespace enzolt

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace enzolt {
+
 namespace {
 
 using u128 = unsigned __int128;
@@ -233,3 +235,5 @@ int formatNumber(char* out, double value, int width) {
     while (p < end) *p++ = ' ';
     return static_cast<int>(p - out);
 }
+
+}  // namespace enzolt

@@ -3,6 +3,8 @@
 // "% -*.*le" gives for a width W and the precision W-8 (a precision below 0
 // counting as absent, i.e. 6), byte for byte.
 
+namespace enzolt {
+
 // Room formatNumber needs; a cell that would be longer is not written.
 constexpr int NUMBER_TEXT_MAX = 128;
 
@@ -10,3 +12,5 @@ constexpr int NUMBER_TEXT_MAX = 128;
 // out (NUMBER_TEXT_MAX characters, no terminating NUL) and returns the count;
 // returns -1 and writes nothing when the text would be longer than that.
 int formatNumber(char* out, double value, int width);
+
+}  // namespace enzolt

@@ -6,6 +6,8 @@
 #include "columns/columns.h"
 #include "columns/datafile.h"
 
+namespace enzolt {
+
 // 0 blank, 1 comma, 2 and every other value tab.
 char dynSeparator() {
     switch (model.dat_sep) {
@@ -34,3 +36,5 @@ void writeDynLine(std::FILE* f, double t, double* x) {
     for (int j = 0; j < model.nsteps; ++j) writeNumberCell(f, sep, false, ratefn[j](x, j));
     std::fputc('\n', f);
 }
+
+}  // namespace enzolt

@@ -18,7 +18,10 @@
 #include "columns/datafile.h"
 #include "drivers/methodtext.h"
 
+namespace enzolt {
+
 double tout = 0.0;
+long fallbackStepLimit = DEFAULT_FALLBACK_STEPS;
 
 namespace {
 
@@ -94,6 +97,7 @@ struct Advance {
     double tlast = 0.0;      // time of the last successful return
     double step = 0.0;       // dynamic: output interval added to tout
     bool geometric = false;  // int_to_ss: tout is multiplied by 10
+    long stepBound = 0;      // total steps of the driver call; 0 unbounded
     const DriverTexts* texts = nullptr;
 };
 
@@ -121,6 +125,20 @@ int reportIntegratorFailure(const Advance& a, double t) {
     }
 }
 
+// The step limit of the next integrator call: mxstep, or fewer when the
+// driver's total bound leaves fewer; 0 when the bound is spent. A continuation
+// call keeps the limit it was started with unless it is told otherwise, so
+// a lowered limit is passed on before such a call.
+int callStepLimit(const Advance& a) {
+    if (a.stepBound <= 0) return a.mxstep;
+    const long used = a.istate == 1 ? 0 : integ.nst;
+    const long left = a.stepBound - used;
+    if (left <= 0) return 0;
+    if (left >= a.mxstep) return a.mxstep;
+    if (a.istate == 2) setIntegratorStepLimit(static_cast<int>(left));
+    return static_cast<int>(left);
+}
+
 // Runs the integrator until it returns 2 (the output time reached).
 //   1. call with istate 1 (first call, or while calls return 1), 3 after a
 //      -1 result, else 2;
@@ -130,6 +148,8 @@ int reportIntegratorFailure(const Advance& a, double t) {
 //      istate 3 and 2000 steps; when the point reached is less than a
 //      millionth of the way to tout, fail as on any other result;
 //   4. on any other result: print the failure; return 3, 4 or 5.
+// Before each call: the step limit left by the driver's total bound; when it
+// is spent, fail as on a -1 result (return 5).
 // Returns 0 when the output time was reached.
 int advance(Advance& a, double& t) {
     double* y = vec.y.data();
@@ -139,7 +159,11 @@ int advance(Advance& a, double& t) {
     o.mxordn = model.adams_maxord;
     o.mxords = model.bdf_maxord;
     for (;;) {
-        o.mxstep = a.mxstep;
+        o.mxstep = callStepLimit(a);
+        if (o.mxstep == 0) {
+            a.istate = -1;
+            return reportIntegratorFailure(a, t);
+        }
         lsoda(integratorRhs, model.nint, y, &t, tout, &a.istate, o);
         if (a.istate == 1 || a.istate == 2) {
             a.tlast = t;
@@ -293,6 +317,7 @@ int int_to_ss() {
     }
     Advance a;
     a.geometric = true;
+    a.stepBound = fallbackStepLimit;
     a.texts = &intToSsTexts;
     double t = 0.0;
     if (model.opt_dyn == 0) {
@@ -320,3 +345,5 @@ int int_to_ss() {
     keepStatistics();
     return 0;
 }
+
+}  // namespace enzolt

@@ -1,6 +1,9 @@
 #pragma once
 // The integration drivers: the time course and the integration towards a
 // steady state.
+
+namespace enzolt {
+
 extern double tout;  // next output time, shared by both drivers
 // The driver results, each after its console message: 0 done, 1 out of
 // memory, 2 the time-course file cannot be opened (dynamic only), 3 too much
@@ -11,5 +14,16 @@ extern double tout;  // next output time, shared by both drivers
 // Time course from x over 0..tend with its lines in the time-course file.
 int dynamic();
 // Integration from x (x0 when no time course ran) until the largest internal
-// derivative is at most ssres or t passes tend.
+// derivative is at most ssres or t passes tend, in at most fallbackStepLimit
+// integrator steps over all its output times; a call that reaches the limit
+// ends it as an integrator result -1 would end any other call (result 5,
+// "istate = -1"), with x at the last completed output point.
 int int_to_ss();
+
+// Total step bound of int_to_ss; 0 or less leaves it unbounded. The default
+// is several hundred times the most that any model of the examples and tests
+// needs (116 steps).
+constexpr long DEFAULT_FALLBACK_STEPS = 100000;
+extern long fallbackStepLimit;
+
+}  // namespace enzolt

@@ -1,5 +1,7 @@
 #include "drivers/methodtext.h"
 
+namespace enzolt {
+
 const char* orderSuffix(int order) {
     switch (order) {
         case 1: return "st";
@@ -10,3 +12,5 @@ const char* orderSuffix(int order) {
 }
 
 const char* methodName(int method) { return method == 1 ? "adams" : "gear "; }
+
+}  // namespace enzolt

@@ -6,6 +6,8 @@
 #include "kinetics/lawtable.h"
 #include "kinetics/userrate.h"
 
+namespace enzolt {
+
 std::array<RateFunction, MAXSTEP> ratefn{};
 std::array<std::array<DerivativeFunction, MAXMET>, MAXSTEP> dratefn{};
 
@@ -149,3 +151,5 @@ void bindKinetics() {
             bindBuiltin(s, code, room[s]);
     }
 }
+
+}  // namespace enzolt

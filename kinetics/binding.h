@@ -4,8 +4,12 @@
 #include "kinetics/ratelaws.h"
 #include "model/model.h"
 
+namespace enzolt {
+
 extern std::array<RateFunction, MAXSTEP> ratefn;
 extern std::array<std::array<DerivativeFunction, MAXMET>, MAXSTEP> dratefn;
 
 // Builds every step's participant list and fills ratefn and dratefn.
 void bindKinetics();
+
+}  // namespace enzolt

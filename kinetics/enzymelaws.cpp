@@ -4,6 +4,8 @@
 #include "kinetics/lawtable.h"
 #include "kinetics/quietmath.h"
 
+namespace enzolt {
+
 namespace {
 
 // The concentration at participant position i of step s.
@@ -410,3 +412,5 @@ void addEnzymeLaws(RateLawTable& table) {
     table[32] = law(&dimerRate, {&dimerDA, &dimerDP});
     table[34] = law(&allostericRate, {&numericDerivative, &numericDerivative, &numericDerivative});
 }
+
+}  // namespace enzolt

@@ -7,6 +7,8 @@
 #include "kinetics/ratelaws.h"
 #include "model/model.h"
 
+namespace enzolt {
+
 constexpr int MAXLAWPOS = 6;  // participant positions of the largest built-in type
 
 struct RateLaw {
@@ -22,3 +24,5 @@ using RateLawTable = std::array<RateLaw, NBUILTIN_TYPES>;
 void addMassActionLaws(RateLawTable& table);
 // Codes 21..32 and 34: enzyme kinetics.
 void addEnzymeLaws(RateLawTable& table);
+
+}  // namespace enzolt

@@ -3,6 +3,8 @@
 
 #include "kinetics/lawtable.h"
 
+namespace enzolt {
+
 namespace {
 
 // v = k; the single participant does not enter.
@@ -85,3 +87,5 @@ void addMassActionLaws(RateLawTable& table) {
     addPair<2, 3>(table, 17);
     addPair<3, 3>(table, 19);
 }
+
+}  // namespace enzolt

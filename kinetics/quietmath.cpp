@@ -3,6 +3,8 @@
 
 #include <cfenv>
 
+namespace enzolt {
+
 namespace {
 
 // Runs one library call:
@@ -41,3 +43,5 @@ double heldSin(double a) {
 double heldCos(double a) {
     return held([a] { return std::cos(a); });
 }
+
+}  // namespace enzolt

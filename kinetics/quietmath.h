@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace enzolt {
+
 // The library call with traps suspended; the floating-point state (flags and
 // trap masks) is exactly as before when it returns.
 double heldPow(double a, double b);
@@ -74,3 +76,5 @@ inline double quietCos(double a) {
     if (std::islessequal(std::fabs(a), 1.7976931348623157e308)) return std::cos(a);
     return heldCos(a);
 }
+
+}  // namespace enzolt

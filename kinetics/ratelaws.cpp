@@ -4,6 +4,8 @@
 #include "kinetics/binding.h"
 #include "kinetics/lawtable.h"
 
+namespace enzolt {
+
 namespace {
 
 const RateLawTable& lawTable() {
@@ -48,3 +50,5 @@ DerivativeFunction builtinDerivative(int code, int position) {
     if (code < 0 || code >= NBUILTIN_TYPES || position < 0 || position >= MAXLAWPOS) return nullptr;
     return lawTable()[code].deriv[position];
 }
+
+}  // namespace enzolt

@@ -2,6 +2,8 @@
 // The built-in rate laws and their partial derivatives, by kinetic type code.
 #include <cstdint>
 
+namespace enzolt {
+
 // A rate law: concentrations by metabolite position, step index -> rate.
 using RateFunction = double (*)(double* x, int s);
 // A partial derivative: as above plus the metabolite position -> dv/dx[m].
@@ -15,3 +17,5 @@ RateFunction builtinRate(int code);
 // Analytic derivative of a code at a participant position, nullptr when the
 // code provides none there (then the binding uses numericDerivative or zero).
 DerivativeFunction builtinDerivative(int code, int position);
+
+}  // namespace enzolt

@@ -3,6 +3,8 @@
 
 #include "model/model.h"
 
+namespace enzolt {
+
 namespace {
 
 // Constant-name lists: each name ends with a NUL, the list is read by count.
@@ -88,3 +90,5 @@ void initKineticTypes() {
         t.constnames = b.constnames;
     }
 }
+
+}  // namespace enzolt

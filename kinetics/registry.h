@@ -1,4 +1,9 @@
 #pragma once
 // The registry of the built-in kinetic types.
+
+namespace enzolt {
+
 // Fills ktype_table records 0..32 and 34 (33 stays unset).
 void initKineticTypes();
+
+}  // namespace enzolt

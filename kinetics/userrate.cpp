@@ -7,6 +7,8 @@
 #include "kinetics/quietmath.h"
 #include "model/model.h"
 
+namespace enzolt {
+
 namespace {
 
 // What a malformed tree yields (an unknown kind, function or operator code, an
@@ -122,3 +124,5 @@ double userRate(double* x, int s) {
     const UserFunction& f = model.udf[k];
     return evaluateNode(x, s, f, f.nodes[0].left);
 }
+
+}  // namespace enzolt

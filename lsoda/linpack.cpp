@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace enzolt {
+
 // Start index of a strided walk over n elements: the far end for a negative
 // stride, so that the walk visits the elements in the same logical order.
 static int strideStart(int n, int inc) { return inc < 0 ? (1 - n) * inc + 1 : 1; }
@@ -192,3 +194,5 @@ void dgesl(double* const* a, int n, const int* ipvt, double* b, int job) {
         axpyUnit(k - 1, t, a[k], b);
     }
 }
+
+}  // namespace enzolt

@@ -9,6 +9,8 @@
 
 #include "lsoda/lsoda_state.h"
 
+namespace enzolt {
+
 IntegratorStats integ;
 
 namespace integrator {
@@ -593,6 +595,8 @@ void lsoda(OdeRhs f, int neq, double* y, double* t, double tout, int itol, const
 
 void setIntegratorTrace(int flag) { integ_trace = flag; }
 
+void setIntegratorStepLimit(int mxstep) { ls.mxstep = mxstep < 1 ? 1 : mxstep; }
+
 // Frees the work storage; a later continuation call is refused as not
 // initialised instead of reaching freed storage.
 void releaseIntegratorStorage() {
@@ -613,3 +617,5 @@ void releaseIntegratorStorage() {
 }
 
 void lsodaFailAllocationAt(int k) { failAllocationAt = k; }
+
+}  // namespace enzolt

@@ -2,6 +2,8 @@
 // Integrator for stiff and non-stiff systems with automatic method switching.
 // Vectors are 1-based (element 0 unused). Statistics are in `integ`.
 
+namespace enzolt {
+
 // Statistics that the integrator exposes after every call.
 struct IntegratorStats {
     double tcur = 0.0;  // current internal time reached
@@ -44,4 +46,11 @@ inline void lsoda(OdeRhs f, int neq, double* y, double* t, double tout, int* ist
 }
 
 void setIntegratorTrace(int flag);
+// Sets the step limit of the following continuation calls (istate 2), which
+// otherwise keep the limit read when the problem was started (istate 1) or
+// its inputs were last changed (istate 3); a value below 1 counts as 1. It
+// changes nothing else: the integration goes on bit for bit as before.
+void setIntegratorStepLimit(int mxstep);
 void releaseIntegratorStorage();
+
+}  // namespace enzolt

@@ -5,6 +5,8 @@
 // over vectors that do not overlap, which lets the compiler do the pair in
 // one vector instruction without changing any result.
 
+namespace enzolt {
+
 // a = a + b
 inline void rowAdd(double* __restrict a, const double* __restrict b, int n) {
     int i = 1;
@@ -88,3 +90,5 @@ inline void rowChordResidual(double* __restrict d, double h, const double* __res
     }
     if (i == n) d[i] = h * s[i] - (p[i] + c[i]);
 }
+
+}  // namespace enzolt

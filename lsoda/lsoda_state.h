@@ -5,6 +5,8 @@
 
 #include "lsoda/lsoda.h"
 
+namespace enzolt {
+
 constexpr double ETA = 2.220446049250313e-16;       // machine precision
 constexpr double SQRTETA = 1.4901161193847656e-08;  // its square root
 constexpr int MAXORDN = 12;                         // highest Adams order
@@ -86,3 +88,5 @@ void solsy(double* x);
 void stoda(int neq, double* y);
 // Test hook: the k-th allocation of the next storage setup fails (0: none).
 void lsodaFailAllocationAt(int k);
+
+}  // namespace enzolt

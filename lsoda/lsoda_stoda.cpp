@@ -7,6 +7,8 @@
 #include "lsoda/lsoda_rows.h"
 #include "lsoda/lsoda_state.h"
 
+namespace enzolt {
+
 // Stability limits of the Adams formulas by order (h times the Lipschitz
 // estimate), used to restrict the step size and to detect stiffness.
 static const double sm1[13] = {0.0, 0.5, 0.575, 0.55, 0.45, 0.35, 0.25, 0.2, 0.15, 0.1, 0.075, 0.05, 0.025};
@@ -503,3 +505,5 @@ void stoda(int neq, double* y) {
         }
     }
 }
+
+}  // namespace enzolt

@@ -6,6 +6,8 @@
 #include "lsoda/linpack.h"
 #include "lsoda/lsoda_state.h"
 
+namespace enzolt {
+
 // Coefficients of the Adams (meth 1) or BDF (meth 2) formulas of every order.
 // elco[q][1..q+1] are the Nordsieck corrector coefficients of order q;
 // tesco[q][1..3] are the error-test constants for orders q-1, q and q+1.
@@ -221,3 +223,5 @@ void solsy(double* x) {
     // wm holds the factors of P stored by columns (see prja): job 1.
     dgesl(ls.st.wm.data(), ls.n, ls.st.ipvt.data(), x, 1);
 }
+
+}  // namespace enzolt

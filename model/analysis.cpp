@@ -5,6 +5,8 @@
 
 #include "model/model.h"
 
+namespace enzolt {
+
 namespace {
 
 using Idx = std::size_t;
@@ -229,3 +231,5 @@ void computeConservedTotals() {
         model.contotal[Idx(i)] = t;
     }
 }
+
+}  // namespace enzolt

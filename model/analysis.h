@@ -1,6 +1,9 @@
 #pragma once
 // Stoichiometric analysis: internal and external, independent and dependent
 // metabolites, and the conservation relationships.
+
+namespace enzolt {
+
 constexpr double NONZERO_TOL = 1e-7;
 
 // Finds internal/external, independent/dependent metabolites and the
@@ -8,3 +11,5 @@ constexpr double NONZERO_TOL = 1e-7;
 void analyseStoichiometry();
 // contotal[i] for the dependent positions, from conserv and x0.
 void computeConservedTotals();
+
+}  // namespace enzolt

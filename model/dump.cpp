@@ -8,6 +8,8 @@
 #include "lsoda/lsoda.h"
 #include "model/model.h"
 
+namespace enzolt {
+
 namespace {
 
 using Idx = std::size_t;
@@ -193,3 +195,5 @@ void dumpModel(std::ostream& out) {
     dumpOptions(out);
     dumpUserFunctions(out);
 }
+
+}  // namespace enzolt

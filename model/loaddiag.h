@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace enzolt {
+
 struct LoadDiagnostic {
     int code = 0;      // the loader's result code (0: loaded)
     int line = 0;      // 1-based line of the simulation file, 0 when unknown
@@ -12,3 +14,5 @@ struct LoadDiagnostic {
     std::string item;  // the item in words, e.g. "step 3 (PGI): kinetic constant 2 of 4 (Kmp)"
     std::string hint;  // what to check, empty when there is nothing to add
 };
+
+}  // namespace enzolt

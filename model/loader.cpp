@@ -14,6 +14,8 @@
 #include "model/textscan.h"
 #include "model/userfunction_parse.h"
 
+namespace enzolt {
+
 namespace {
 
 using Idx = std::size_t;
@@ -243,3 +245,5 @@ int loadSimulationFile(const std::string& path, LoadDiagnostic* diag, LoadRecord
     traceStop();
     return code;
 }
+
+}  // namespace enzolt

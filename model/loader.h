@@ -5,6 +5,8 @@
 #include "model/loaddiag.h"
 #include "model/loadrecord.h"
 
+namespace enzolt {
+
 // Reads one simulation file into the model. Returns 0, or the error code
 // (base/errorcodes.h) whose message the caller prints before it aborts the
 // batch. When diag is given it gets the code and, for a failure, where
@@ -12,3 +14,5 @@
 // read and where (for model checks).
 // Neither changes the result or anything the loader prints.
 int loadSimulationFile(const std::string& path, LoadDiagnostic* diag = nullptr, LoadRecord* record = nullptr);
+
+}  // namespace enzolt

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+namespace enzolt {
+
 // Topology section T1..T8 into the model tables (file order). Returns 0 or the
 // code of the first failing item; pos is left at the beginning of the last
 // metabolite line.
@@ -21,3 +23,5 @@ int checkTopology();
 // Parameter section P1..P11 from pos (concentrations by file order stored by
 // position). Returns 0 or the code of the first failing item.
 int parseParameters(const std::string& text, std::size_t pos);
+
+}  // namespace enzolt

@@ -13,6 +13,8 @@
 #include "model/model.h"
 #include "model/textscan.h"
 
+namespace enzolt {
+
 struct LoadRecord {
     using Span = TextSpan;
     // A kinetic constant as read: the step position it went to, its index
@@ -48,3 +50,5 @@ struct LoadRecord {
     std::vector<std::size_t> datcolLine, scanLine, linkLine;
     std::size_t parametersEnd = 0;  // start of the last line of the parameter section
 };
+
+}  // namespace enzolt

@@ -2,6 +2,8 @@
 
 #include "model/textscan.h"
 
+namespace enzolt {
+
 namespace {
 
 LoadTrace trace;
@@ -80,3 +82,5 @@ void traceFinish(int code, LoadDiagnostic& diag) {
         diag.hint = diag.hint.empty() ? earlier : diag.hint + "; " + earlier;
     }
 }
+
+}  // namespace enzolt

@@ -11,6 +11,8 @@
 #include "model/loaddiag.h"
 #include "model/loadrecord.h"
 
+namespace enzolt {
+
 struct LoadTrace {
     const std::string* text = nullptr;  // the text being read (definition blocks cut into it)
     std::string original;               // the text as read, when a diagnostic was asked for
@@ -76,3 +78,5 @@ void lineAndColumn(const std::string& text, std::size_t p, int& line, int& colum
 
 // The diagnostic of a load that ended with code.
 void traceFinish(int code, LoadDiagnostic& diag);
+
+}  // namespace enzolt

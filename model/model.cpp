@@ -5,8 +5,8 @@
 #include "lsoda/lsoda.h"
 
 namespace enzolt {
+
 Model model;
-}
 
 namespace {
 
@@ -219,3 +219,5 @@ void freeModelStorage() {
     model.nvar = 0;
     model.nparam = 0;
 }
+
+}  // namespace enzolt

@@ -12,9 +12,6 @@
 #include "model/limits.h"
 #include "model/userfunction.h"
 
-// The model types and the model itself are in namespace enzolt, so that the
-// core links beside a library with a global model class of its own; the rest
-// of the core names them unqualified.
 namespace enzolt {
 
 // Registry record of one kinetic type (built-in 0..34, user-defined 35 and up).
@@ -141,18 +138,6 @@ struct Model {
 
 extern Model model;
 
-}  // namespace enzolt
-
-using enzolt::KineticType;
-using enzolt::Matrix45d;
-using enzolt::Matrix45f;
-using enzolt::Matrix45s;
-using enzolt::Model;
-using enzolt::model;
-using enzolt::ScanParameter;
-using enzolt::Vector45d;
-using enzolt::VERSION_NUMBERED_FROM_ZERO;
-
 // Storage operations (0 on success, -1 when memory runs out).
 int allocateModelStorage();
 int sizeKineticConstants();
@@ -165,3 +150,5 @@ void freeModelStorage();
 
 // The j-th constant name of a kinetic type (j from 0).
 const char* constantName(const KineticType& type, int j);
+
+}  // namespace enzolt

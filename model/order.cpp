@@ -5,6 +5,8 @@
 
 #include "model/model.h"
 
+namespace enzolt {
+
 namespace {
 
 using Idx = std::size_t;
@@ -57,3 +59,5 @@ void applyAnalysedOrder(int filesteps) {
     for (int p = 0; p < nm; ++p)
         for (int j = 0; j < filesteps; ++j) model.stoi_an[Idx(p)][Idx(j)] = model.stoi[Idx(p)][Idx(j)];
 }
+
+}  // namespace enzolt

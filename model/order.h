@@ -1,4 +1,7 @@
 #pragma once
+// The analysed order of metabolites and steps applied to the model's tables.
+
+namespace enzolt {
 
 // Carries the file-order tables through metorder and steporder after the
 // stoichiometric analysis, so that every table is indexed by position:
@@ -11,3 +14,5 @@ void applyAnalysedOrder(int filesteps);
 
 // Position of the metabolite that stands at file index m.
 int metabolitePosition(int m);
+
+}  // namespace enzolt

@@ -9,6 +9,8 @@
 #include "model/order.h"
 #include "model/textscan.h"
 
+namespace enzolt {
+
 namespace {
 
 using Idx = std::size_t;
@@ -469,3 +471,5 @@ int parseParameters(const std::string& text, std::size_t pos) {
         return ERR_OPTION;
     return 0;
 }
+
+}  // namespace enzolt

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+namespace enzolt {
+
 namespace {
 
 std::vector<TextSpan>* numberLog = nullptr;
@@ -130,3 +132,5 @@ std::string restOfLine(const std::string& text, std::size_t p, std::size_t maxle
     if (len > maxlen) len = maxlen;
     return text.substr(p, len);
 }
+
+}  // namespace enzolt

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace enzolt {
+
 // Character at p, or NUL at and beyond the end.
 inline char charAt(const std::string& text, std::size_t p) { return p < text.size() ? text[p] : '\0'; }
 
@@ -51,3 +53,5 @@ struct TextSpan {
 // While a log is set, every number that a conversion reads is appended to it
 // (from its first character after the skipped white space); null stops it.
 void setNumberLog(std::vector<TextSpan>* log);
+
+}  // namespace enzolt

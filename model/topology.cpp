@@ -8,6 +8,8 @@
 #include "model/model.h"
 #include "model/textscan.h"
 
+namespace enzolt {
+
 namespace {
 
 using Idx = std::size_t;
@@ -260,3 +262,5 @@ int parseTopology(const std::string& text, std::size_t& pos) {
     at.fileSteps = ns;
     return 0;
 }
+
+}  // namespace enzolt

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+namespace enzolt {
+
 constexpr int UDF_MAXNODES = 256;
 constexpr int UDF_MAXSYMBOLS = 64;
 constexpr int UDF_MAXNUMBERS = 32;
@@ -39,3 +41,5 @@ struct UserFunction {
     int16_t spare = 0;
     std::array<char, UDF_NAME_LEN + 1> name{};
 };
+
+}  // namespace enzolt

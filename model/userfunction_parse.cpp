@@ -6,6 +6,8 @@
 #include "model/model.h"
 #include "model/textscan.h"
 
+namespace enzolt {
+
 namespace {
 
 constexpr int PARSE_FAILED = 9;
@@ -186,3 +188,5 @@ int parseUserFunction(std::string& text, std::size_t start, std::size_t& positio
     position = p;
     return 0;
 }
+
+}  // namespace enzolt

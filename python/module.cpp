@@ -10,6 +10,7 @@
 #include "python/engine.h"
 
 namespace py = pybind11;
+using namespace enzolt;
 using namespace enzolt::python;
 
 namespace {

@@ -13,6 +13,8 @@
 #include "kinetics/binding.h"
 #include "model/model.h"
 
+namespace enzolt {
+
 namespace {
 
 // Sparse view of the independent rows of stoi, built when the model is bound
@@ -154,3 +156,5 @@ void computeJacobian(double* x) {
         }
     }
 }
+
+}  // namespace enzolt

@@ -17,6 +17,8 @@
 #include "drivers/methodtext.h"
 #include "report/report_parts.h"
 
+namespace enzolt {
+
 std::string repfile;
 
 namespace {
@@ -203,3 +205,5 @@ void reportFpErrorSection() {
     std::fprintf(f, "\n\nFLOATING-POINT ERROR\n%s: (%d)\n", fpErrorText.c_str(), fpErrorCode);
     closeReport(f);
 }
+
+}  // namespace enzolt

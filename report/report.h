@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+namespace enzolt {
+
 extern std::string repfile;  // report file name
 // Starts the report of the simulation file simfile (NAME.sim gives NAME.txt).
 void reportHeader(const std::string& simfile);
@@ -11,3 +13,5 @@ void reportSteadyState(int r, int s);
 void reportTechnical();
 void reportFpErrorSection();
 void writeTimeStamp(std::FILE* f);
+
+}  // namespace enzolt

@@ -2,6 +2,8 @@
 // Pieces shared by the report writers.
 #include <cstdio>
 
+namespace enzolt {
+
 // Opens the report file (repfile) for appending; null when it cannot be opened.
 std::FILE* openReport();
 // Closes it again.
@@ -16,3 +18,5 @@ double writeConservationTerms(std::FILE* f, int i, const double* c);
 // The flag of a negative concentration: " BOGUS!", or "" when the value is
 // not negative.
 const char* bogusFlag(double value);
+
+}  // namespace enzolt

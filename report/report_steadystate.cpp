@@ -8,6 +8,8 @@
 #include "report/report_parts.h"
 #include "steadystate/mca.h"
 
+namespace enzolt {
+
 namespace {
 
 // The rate of change of a metabolite at the steady state; external
@@ -152,3 +154,5 @@ void reportSteadyState(int r, int s) {
     }
     closeReport(f);
 }
+
+}  // namespace enzolt

@@ -18,6 +18,8 @@
 
 #include "steadystate/floatbits.h"
 
+namespace enzolt {
+
 namespace {
 
 using Row = std::array<double, MAXMET>;
@@ -225,3 +227,5 @@ void matrixTimesVector(const Matrix45d& A, const double* v, double* y, int m, in
         y[i] = sum;
     }
 }
+
+}  // namespace enzolt

@@ -3,6 +3,8 @@
 #include <array>
 #include "model/model.h"
 
+namespace enzolt {
+
 using PivotRecord = std::array<int, MAXMET>;
 
 // Inverts the leading n x n block of a into y (a is decomposed in place).
@@ -17,3 +19,5 @@ int luDecompose(Matrix45d& a, int n, PivotRecord& indx, double& d);
 void luBackSubstitute(const Matrix45d& a, int n, const PivotRecord& indx, double* b);
 void vectorAddScaled(const double* a, const double* b, double s, double* c, int n);
 void matrixTimesVector(const Matrix45d& A, const double* v, double* y, int m, int n);
+
+}  // namespace enzolt

@@ -17,6 +17,8 @@
 #include "steadystate/floatbits.h"
 #include "steadystate/linalg.h"
 
+namespace enzolt {
+
 namespace {
 
 Matrix45d w1{};      // U elast (nindep x nint); later the product of the flux control
@@ -240,3 +242,5 @@ int isEquilibrium() {
         if (ratefn[s](xss, s) > m) m = ratefn[s](xss, s);
     return m <= model.ssres ? 1 : 0;
 }
+
+}  // namespace enzolt

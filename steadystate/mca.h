@@ -1,6 +1,9 @@
 #pragma once
 // Metabolic control analysis at the steady state: elasticities, control
 // coefficients, transition times and their scaling.
+
+namespace enzolt {
+
 constexpr double SCALE_UNDEFINED = 3.4028234663852886e38;
 void computeTransitionTimes();
 void computeElasticities();
@@ -11,3 +14,5 @@ void computeFluxControl();
 void scaleControlAnalysis();
 // 1 when no step rate at xss exceeds ssres (negative rates never count), else 0.
 int isEquilibrium();
+
+}  // namespace enzolt

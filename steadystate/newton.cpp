@@ -11,6 +11,8 @@
 #include "model/model.h"
 #include "steadystate/linalg.h"
 
+namespace enzolt {
+
 int newton_maxit = 50;
 
 namespace {
@@ -103,3 +105,5 @@ int newton() {
     trace(" no solution ");
     return 2;
 }
+
+}  // namespace enzolt

@@ -1,5 +1,8 @@
 #pragma once
 // The damped Newton search for the steady state.
+
+namespace enzolt {
+
 extern int newton_maxit;
 // Steady-state search from x by damped Newton iterations; the answer is left
 // in xss. Returns 0 when converged (the norm over the internal positions below
@@ -10,3 +13,5 @@ int newton();
 // x[i] = contotal[i] - sum over j < nindep of conserv[i][j] * x[j] for the
 // dependent positions nindep..nint-1 (the sum accumulated from 0.0).
 void computeDependentConcentrations(double* x);
+
+}  // namespace enzolt

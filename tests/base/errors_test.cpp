@@ -5,6 +5,8 @@
 
 #include "base/errors.h"
 
+using namespace enzolt;
+
 namespace {
 
 TEST(ErrorMessages, EveryEntry) {

@@ -5,6 +5,8 @@
 
 #include "base/filename.h"
 
+using namespace enzolt;
+
 namespace {
 
 struct ExtensionCase {

@@ -7,6 +7,8 @@
 
 #include "batch/cmdline.h"
 
+using namespace enzolt;
+
 namespace {
 
 using enzolt::CommandLine;
@@ -72,12 +74,23 @@ TEST(CommandLineGrammar, Refusals) {
         {{"--bogus=3"}, "unknown option --bogus"},
         {{"--help=yes"}, "option --help takes no value"},
         {{"model.sim", "-d"}, "-d would delete the simulation file model.sim"},
+        {{"--fallback-steps", "many", "batch.lst"}, "option --fallback-steps: bad value many"},
+        {{"--fallback-steps=-1"}, "option --fallback-steps: bad value -1"},
+        {{"--fallback-steps"}, "option --fallback-steps needs a value N"},
     };
     for (const Case& c : cases) {
         const Parsed p = parse(c.args);
         EXPECT_EQ(p.result, enzolt::CMDLINE_REFUSED) << c.complaint;
         EXPECT_EQ(p.complaint, c.complaint);
     }
+}
+
+TEST(CommandLineGrammar, OptionValues) {
+    EXPECT_EQ(parse({"batch.lst"}).cl.fallbackSteps, -1);
+    EXPECT_EQ(parse({"--fallback-steps", "250", "batch.lst"}).cl.fallbackSteps, 250);
+    const Parsed p = parse({"--fallback-steps=0", "model.sim"});
+    EXPECT_EQ(p.cl.fallbackSteps, 0);
+    EXPECT_EQ(p.cl.listName, "model.sim");
 }
 
 TEST(CommandLineGrammar, UsageListsEveryOption) {

@@ -15,6 +15,8 @@
 #include "simfixture.h"
 #include "support/testsupport.h"
 
+using namespace enzolt;
+
 namespace {
 
 // Keeps every file in memory, by name, and counts the time-course points.

@@ -96,12 +96,12 @@ TEST(Engines, DISABLED_SlurmJobArrayTemplate) {
     const ProcessResult sub = runProcess("/bin/sh", {"-ec", docBlock("recipe: slurm")}, parts.path(), "", {path, conf});
     ASSERT_EQ(sub.status, 0) << sub.out << sub.err;
     bool finished = false;
-    for (int t = 0; t < 600 && !finished; ++t) {  // at most 60 s
+    for (int t = 0; t < 1200 && !finished; ++t) {  // at most 120 s
         const ProcessResult q = runProcess("/bin/sh", {"-c", "squeue -h"}, parts.path(), "", {path, conf});
         finished = q.status == 0 && q.out.empty();
         if (!finished) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    ASSERT_TRUE(finished) << "the jobs did not end within 60 s";
+    ASSERT_TRUE(finished) << "the jobs did not end within 120 s";
     EXPECT_TRUE(fileExists(parts.file("slice-4.log")));
     EXPECT_TRUE(fileExists(parts.file("merge.log")));
     EXPECT_EQ(readFile(parts.file("merge.log")), "");

@@ -7,6 +7,8 @@
 
 #include "batch/fprecovery.h"
 
+using namespace enzolt;
+
 namespace {
 
 TEST(FpErrorTable, CodesFromTraps) {

@@ -9,6 +9,8 @@
 #include "batch/random.h"
 #include "support/testsupport.h"
 
+using namespace enzolt;
+
 namespace {
 
 TEST(R250, FirstValuesMatchReference) {

@@ -6,6 +6,8 @@
 
 #include "model/loader_cases.h"
 
+using namespace enzolt;
+
 namespace {
 
 namespace fs = std::filesystem;

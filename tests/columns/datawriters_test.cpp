@@ -9,6 +9,8 @@
 #include "columns/datafile.h"
 #include "support/testsupport.h"
 
+using namespace enzolt;
+
 namespace {
 
 void oneColumn(const std::string& path) {

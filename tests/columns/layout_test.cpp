@@ -12,6 +12,8 @@
 #include "support/columnfile.h"
 #include "support/testsupport.h"
 
+using namespace enzolt;
+
 namespace {
 
 double constantRate(double*, int) { return 1.5; }

@@ -20,6 +20,8 @@
 #include "columns/columns.h"
 #include "columns/numberformat.h"
 
+using namespace enzolt;
+
 namespace {
 
 double fromBits(uint64_t u) {

@@ -17,6 +17,8 @@
 #include "support/simtext.h"
 #include "support/testsupport.h"
 
+using namespace enzolt;
+
 namespace {
 
 using Rows = std::vector<std::vector<double>>;

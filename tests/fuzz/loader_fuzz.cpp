@@ -15,6 +15,8 @@
 #include "model/loader.h"
 #include "model/model.h"
 
+using namespace enzolt;
+
 namespace {
 
 std::string inputPath;

@@ -13,6 +13,8 @@
 #include "tools/import/analysedorder.h"
 #include "tools/import/simwriter.h"
 
+using namespace enzolt;
+
 namespace {
 
 // A network of `rows` metabolites (true: internal) and stoichiometry

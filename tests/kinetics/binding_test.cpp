@@ -8,6 +8,8 @@
 #include "kinetics/userrate.h"
 #include "kinetics_support.h"
 
+using namespace enzolt;
+
 namespace {
 
 class Binding : public ::testing::Test {

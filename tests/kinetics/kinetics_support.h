@@ -12,6 +12,8 @@
 #include "kinetics/registry.h"
 #include "model/model.h"
 
+using namespace enzolt;
+
 // Fresh storage and registry, no steps, empty topology tables.
 inline void resetKineticsModel() {
     freeModelStorage();

@@ -13,6 +13,8 @@
 #include "kinetics/userrate.h"
 #include "kinetics_support.h"
 
+using namespace enzolt;
+
 namespace {
 
 constexpr int kTrapped = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;

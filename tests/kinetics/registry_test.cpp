@@ -7,6 +7,8 @@
 #include "kinetics/registry.h"
 #include "model/model.h"
 
+using namespace enzolt;
+
 namespace {
 
 struct TypeRow {

@@ -8,6 +8,8 @@
 #include "kinetics/userrate.h"
 #include "kinetics_support.h"
 
+using namespace enzolt;
+
 namespace {
 
 // The saturable rate k·S/(Km + S) of the definition-format example, as

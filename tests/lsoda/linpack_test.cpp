@@ -7,6 +7,8 @@
 
 #include "lsoda/linpack.h"
 
+using namespace enzolt;
+
 namespace {
 
 // An n x n matrix with 1-based rows a[1..n], each a[i][1..n].

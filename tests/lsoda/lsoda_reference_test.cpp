@@ -15,6 +15,8 @@
 #include "tests/lsoda/lsoda_problems.h"
 #include "support/testsupport.h"
 
+using namespace enzolt;
+
 namespace {
 
 struct RefOutput {

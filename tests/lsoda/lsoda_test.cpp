@@ -18,6 +18,8 @@
 #include "lsoda/lsoda_state.h"
 #include "support/testsupport.h"
 
+using namespace enzolt;
+
 namespace {
 
 // One integrator call; the defaults are a Robertson problem as the

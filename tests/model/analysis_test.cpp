@@ -6,6 +6,8 @@
 
 #include "model/analysis.h"
 
+using namespace enzolt;
+
 namespace {
 
 struct Network {

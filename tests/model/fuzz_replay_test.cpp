@@ -8,6 +8,8 @@
 
 #include "model/analysis.h"
 
+using namespace enzolt;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -9,6 +9,8 @@
 
 #include "base/errors.h"
 
+using namespace enzolt;
+
 namespace {
 
 class LoaderErrors : public ModelTest, public ::testing::WithParamInterface<Case> {};

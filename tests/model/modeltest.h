@@ -14,6 +14,8 @@
 #include "model/model.h"
 #include "support/testsupport.h"
 
+using namespace enzolt;
+
 // The two-step worked example: supply of A (type 1) and its first-order removal to Z (type 3).
 inline const char* const WORKED_EXAMPLE =
     "version 2.05\n"

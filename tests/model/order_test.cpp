@@ -5,6 +5,8 @@
 
 #include "kinetics/binding.h"
 
+using namespace enzolt;
+
 namespace {
 
 using AnalysedOrder = ModelTest;

@@ -4,6 +4,8 @@
 
 #include "lsoda/lsoda.h"
 
+using namespace enzolt;
+
 namespace {
 
 using Storage = ModelTest;

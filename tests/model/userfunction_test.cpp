@@ -6,6 +6,8 @@
 
 #include "model/userfunction_parse.h"
 
+using namespace enzolt;
+
 namespace {
 
 // k*S/(Km + S) of a step with substrate S and product P (the text after the form feed).

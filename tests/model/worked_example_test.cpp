@@ -3,6 +3,8 @@
 
 #include "model/analysis.h"
 
+using namespace enzolt;
+
 namespace {
 
 using WorkedExample = ModelTest;

@@ -242,6 +242,18 @@ class ScanTest(unittest.TestCase):
         self.assertEqual(len(set(one["branch2:V"])), 5)
         self.assertTrue(np.all((one["branch2:V"] >= 1.0) & (one["branch2:V"] < 10.0)))
 
+    def test_seeded_random_scan_equals_the_programs_with_that_seed(self):
+        text = read_bytes(example("random-scan.sim"))
+        m = enzolt.loads(text)
+        q = quantity_numbers(m)
+        result = m.scan(seed=4321, quantities=["flux:supply", "ccc:A:branch2"])
+        self.assertEqual(len(result), 50)
+        columns = [(int(q["flux"][0]), "J"), (int(q["ccc"][m.metabolites.index("A"), m.steps.index("branch2")]), "C")]
+        _out, _dyn, dat = run_program(rewrite(text, m, ss=True, columns=columns, when=1, scan_mode=2),
+                                      options=("--seed", "4321"))
+        rows = [r for r in numbers(dat) if r is not None]
+        self.assertTrue(same_bits(result.data, np.array(rows)))
+
     def test_the_files_own_scan(self):
         m = enzolt.load(example("grid-scan.sim"))
         result = m.scan()

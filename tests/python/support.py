@@ -74,7 +74,7 @@ def rewrite(text, model, *, dyn=None, ss=None, columns=(), unscaled=1, when=1, s
     )
 
 
-def run_program(text, name="model"):
+def run_program(text, name="model", options=()):
     """Runs the program on text as NAME.sim in a fresh folder; returns its
     standard output, the time-course file and the data file (bytes, b"" when
     not written)."""
@@ -84,7 +84,7 @@ def run_program(text, name="model"):
         with open(os.path.join(d, "list.lst"), "w") as f:
             f.write(name + "\n")
         env = dict(os.environ, TERM="dumb")
-        proc = subprocess.run([EXE, "list.lst"], cwd=d, capture_output=True, env=env, timeout=300)
+        proc = subprocess.run([EXE, *options, "list.lst"], cwd=d, capture_output=True, env=env, timeout=300)
 
         def get(n):
             p = os.path.join(d, n)

@@ -11,6 +11,8 @@
 #include "kinetics/binding.h"
 #include "support/handmodel.h"
 
+using namespace enzolt;
+
 namespace {
 
 constexpr double SENTINEL = -777.0;

@@ -19,6 +19,8 @@
 #include "support/simtext.h"
 #include "support/testsupport.h"
 
+using namespace enzolt;
+
 namespace {
 
 void handModel();

@@ -20,6 +20,8 @@
 #include "steadystate/linalg.h"
 #include "steadystate/mca.h"
 
+using namespace enzolt;
+
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();

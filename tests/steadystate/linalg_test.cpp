@@ -8,6 +8,8 @@
 
 #include "steadystate/linalg.h"
 
+using namespace enzolt;
+
 namespace {
 
 constexpr double SENTINEL = -777.0;

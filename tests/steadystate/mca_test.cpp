@@ -11,6 +11,8 @@
 #include "support/handmodel.h"
 #include "steadystate/mca.h"
 
+using namespace enzolt;
+
 namespace {
 
 using hand::MASS;

@@ -11,6 +11,8 @@
 #include "support/handmodel.h"
 #include "steadystate/newton.h"
 
+using namespace enzolt;
+
 namespace {
 
 using hand::MASS;

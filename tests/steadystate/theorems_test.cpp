@@ -21,6 +21,8 @@
 #include "steadystate/newton.h"
 #include "support/testsupport.h"
 
+using namespace enzolt;
+
 namespace {
 
 // A model of the table: its number of conservation relationships, how to set

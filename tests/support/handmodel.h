@@ -17,6 +17,8 @@
 #include "steadystate/mca.h"
 #include "steadystate/newton.h"
 
+using namespace enzolt;
+
 namespace hand {
 
 // One step's rate law.

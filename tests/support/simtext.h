@@ -10,6 +10,8 @@
 #include "model/loader.h"
 #include "model/model.h"
 
+using namespace enzolt;
+
 namespace simtext {
 
 // The two-step model: a constant supply of the internal A (type 1) and its

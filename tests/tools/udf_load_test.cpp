@@ -15,6 +15,8 @@
 #include "support/testsupport.h"
 #include "tools/udf/udfcompiler.h"
 
+using namespace enzolt;
+
 namespace {
 
 // Concentrations and constants of one evaluation.

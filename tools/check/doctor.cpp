@@ -13,6 +13,8 @@
 #include "model/textscan.h"
 #include "tools/check/quantities.h"
 
+using namespace enzolt;
+
 namespace {
 
 using Idx = std::size_t;

@@ -19,6 +19,8 @@
 #include "model/model.h"
 #include "tools/check/doctor.h"
 
+using namespace enzolt;
+
 namespace {
 
 const char* const USAGE =

@@ -5,6 +5,8 @@
 #include "lsoda/lsoda.h"
 #include "model/model.h"
 
+using namespace enzolt;
+
 namespace {
 
 using Idx = std::size_t;

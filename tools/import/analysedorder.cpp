@@ -6,6 +6,8 @@
 #include "model/limits.h"
 #include "model/model.h"
 
+using namespace enzolt;
+
 namespace {
 
 // The orders the program's analysis gives the model as it stands.

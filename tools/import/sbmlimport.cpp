@@ -21,6 +21,8 @@
 #include "tools/import/udfbuild.h"
 #include "tools/import/units.h"
 
+using namespace enzolt;
+
 namespace {
 
 constexpr size_t UDF_NAME_LEN = 63;

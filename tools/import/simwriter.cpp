@@ -6,6 +6,8 @@
 
 #include "model/limits.h"
 
+using namespace enzolt;
+
 namespace {
 
 std::string flag(bool on) { return on ? "1" : "0"; }

@@ -5,6 +5,8 @@
 #include "batch/core.h"
 #include "model/model.h"
 
+using namespace enzolt;
+
 namespace {
 
 bool engineStarted = false;

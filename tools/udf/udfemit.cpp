@@ -5,6 +5,8 @@
 
 #include "tools/udf/udflayout.h"
 
+using namespace enzolt;
+
 namespace {
 
 const char* functionName(uint8_t code) {

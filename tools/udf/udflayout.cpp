@@ -12,6 +12,8 @@
 #include "tools/udf/udflayout.h"
 #include "tools/udf/udfsyntax.h"
 
+using namespace enzolt;
+
 namespace {
 
 struct FunctionCode {

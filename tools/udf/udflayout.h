@@ -16,7 +16,7 @@ struct UdfLayoutSymbol {
 
 struct UdfLayout {
     std::string name;
-    std::vector<ExprNode> nodes;           // node 0 first
+    std::vector<enzolt::ExprNode> nodes;   // node 0 first
     std::vector<UdfLayoutSymbol> symbols;  // table order
     std::vector<float> numbers;            // literal table
     int nconstants = 0, nsubstrates = 0, nproducts = 0, nmodifiers = 0;

@@ -13,6 +13,8 @@
 #include "model/userfunction.h"
 #include "tools/udf/udfsyntax.h"
 
+using namespace enzolt;
+
 namespace {
 
 constexpr int MAX_NESTING = 256;  // levels of parentheses and signs

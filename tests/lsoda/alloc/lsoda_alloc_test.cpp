@@ -11,6 +11,8 @@
 #include "lsoda/lsoda.h"
 #include "tests/lsoda/lsoda_problems.h"
 
+using namespace enzolt;
+
 namespace {
 long allocations = 0;
 
