@@ -11,7 +11,7 @@
 #include <chrono>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <cctype>
 #include <string>
 #include <thread>
 #include <vector>
@@ -196,14 +196,15 @@ TEST(Workers, WithoutSeedTheClockSeedIsShownAndRepeatsTheRun) {
     writeBatch(again.path());
     const ProcessResult j = runEnzolt({"-j", "3", "b.lst"}, jobs.path());
     ASSERT_EQ(j.status, 0);
-    const std::smatch m = [&] {
-        std::smatch s;
-        std::regex_search(j.out, s, std::regex("\n  - random seed ([0-9]+)"));
-        return s;
-    }();
-    ASSERT_EQ(m.size(), 2u) << j.out;
-    EXPECT_EQ(j.out.find("random seed", static_cast<size_t>(m.position(0) + m.length(0))), std::string::npos);  // once
-    ASSERT_EQ(runEnzolt({"--seed", m[1].str(), "b.lst"}, again.path()).status, 0);
+    const std::string said = "\n  - random seed ";
+    const size_t at = j.out.find(said);
+    ASSERT_NE(at, std::string::npos) << j.out;
+    size_t end = at + said.size();
+    while (end < j.out.size() && std::isdigit(static_cast<unsigned char>(j.out[end]))) ++end;
+    const std::string seed = j.out.substr(at + said.size(), end - at - said.size());
+    ASSERT_FALSE(seed.empty());
+    EXPECT_EQ(j.out.find(said, end), std::string::npos);  // once
+    ASSERT_EQ(runEnzolt({"--seed", seed, "b.lst"}, again.path()).status, 0);
     EXPECT_EQ(outputs(jobs.path()), outputs(again.path()));
 }
 

@@ -8,7 +8,7 @@
 #include <dirent.h>
 
 #include <map>
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -50,10 +50,34 @@ inline void writeSlowScan(const std::string& dir) {
     writeFile(dir + "/b.lst", "slow\n");
 }
 
-// The report's time stamps read "DATE".
+// The report's time stamps ("Thu Jan  1 00:00:00 1970") read "DATE".
 inline std::string maskDates(const std::string& text) {
-    static const std::regex date("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}");
-    return std::regex_replace(text, date, "DATE");
+    // Shape of the 24 characters: A upper, a lower, 9 digit, _ digit or blank.
+    static const char shape[] = "Aaa Aaa _9 99:99:99 9999";
+    auto fits = [&](size_t at) {
+        for (size_t k = 0; k < 24; ++k) {
+            const unsigned char c = static_cast<unsigned char>(text[at + k]);
+            const char want = shape[k];
+            const bool ok = want == 'A'   ? std::isupper(c) != 0
+                            : want == 'a' ? std::islower(c) != 0
+                            : want == '9' ? std::isdigit(c) != 0
+                            : want == '_' ? (std::isdigit(c) != 0 || c == ' ')
+                                          : c == static_cast<unsigned char>(want);
+            if (!ok) return false;
+        }
+        return true;
+    };
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (i + 24 <= text.size() && fits(i)) {
+            out += "DATE";
+            i += 24;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
 }
 
 // Every file of the folder but the inputs and the consoles, time stamps masked.
