@@ -345,12 +345,16 @@ void runListedTask(int i, const std::string& simfile) {
             std::printf("\n  * a random scan is run in slices only with --seed\n");
             abortProgram();
         }
+        if (!gridPointCountFits()) {
+            std::printf("\n  * a grid of 2^64 points or more cannot be run in slices\n");
+            abortProgram();
+        }
         PieceSink* sink = slicePieces();
         sink->setFileIndex(i);
         runTaskPart(simfile, batchOptions.sliceK, batchOptions.sliceN, *sink, i + 1 < simulationCount);
         return;
     }
-    if (batchOptions.jobs > 1 && taskIsScan()) {
+    if (batchOptions.jobs > 1 && taskIsScan() && gridPointCountFits()) {
         runWorkers(i, simfile);
         return;
     }

@@ -93,6 +93,14 @@ uint64_t gridBlock() {
 
 }  // namespace
 
+bool gridPointCountFits() {
+    if (model.scan_mode != 1) return true;
+    uint64_t n = 1;
+    for (int d = 0; d < model.nscan; ++d)
+        if (__builtin_mul_overflow(n, gridValues(d), &n)) return false;
+    return true;
+}
+
 uint64_t scanPointCount() {
     if (model.scan_mode == 1 && model.nscan > 0) return gridBlock() * gridValues(model.nscan - 1);
     if (model.scan_mode == 2) return model.scan_samples > 0 ? static_cast<uint64_t>(model.scan_samples) : 0;

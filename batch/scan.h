@@ -18,6 +18,9 @@ void drawRandomPoint();
 // the grid's points (the innermost dimension fastest) or the random samples.
 // A file without a scan has none.
 uint64_t scanPointCount();
+// False when the grid has more points than a 64-bit count holds (a file with
+// many scanned dimensions of many intervals); such a grid runs only whole.
+bool gridPointCountFits();
 // Sets every scanned parameter of the grid to its value at point p, the
 // outermost dimension first, as the nested loops leave them there.
 void setGridPoint(uint64_t p);

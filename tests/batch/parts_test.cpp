@@ -94,6 +94,23 @@ TEST(Slices, ARandomScanNeedsASeed) {
     EXPECT_NE(r.out.find("a random scan is run in slices only with --seed"), std::string::npos);
 }
 
+// Five dimensions of 32767 intervals: 2^75 points, more than a 64-bit
+// count holds. Slices must refuse it instead of running no point at all;
+// workers leave it to the whole run, which is still running when stopped.
+TEST(Slices, AGridTooLargeToCountIsRunOnlyWhole) {
+    TempDir dir;
+    writeFile(dir.path() + "/huge.sim",
+              simText("huge grid", "0",
+                      "1 0 0 5 0\n0 0 1 32767 0\n1 0 1 32767 0\n2 0.5 2 32767 0\n3 0.5 1 32767 0\n"
+                      "4 0.5 1 32767 0\n"));
+    const ProcessResult sliced = runEnzolt({"--slice", "1/2", "huge.sim"}, dir.path());
+    EXPECT_EQ(sliced.status, 1);
+    EXPECT_NE(sliced.out.find("a grid of 2^64 points or more cannot be run in slices"), std::string::npos);
+    const ProcessResult workers =
+        runProcess("/usr/bin/timeout", {"-s", "KILL", "3", ENZOLT_EXE, "-j", "2", "huge.sim"}, dir.path());
+    EXPECT_EQ(workers.status, 128 + SIGKILL) << "ended at once: " << workers.out;
+}
+
 TEST(Slices, SliceValuesOutsideTheRangeAreRefused) {
     TempDir dir;
     writeBatch(dir.path());
