@@ -216,14 +216,31 @@ std::string replaySegments(const std::vector<OrderedSegment>& order, const std::
                 std::fclose(old);
             }
         }
+        // Segments that follow each other in one piece (the points of one
+        // part) are copied as one range.
+        const std::string* piece = nullptr;
+        uint64_t start = 0, length = 0;
+        auto copyPending = [&]() {
+            if (!piece || length == 0) return true;
+            std::FILE* in = std::fopen(piece->c_str(), "rb");
+            const bool copied = in && copyRange(in, start, length, out);
+            if (!copied) failure = "cannot read " + *piece;
+            if (in) std::fclose(in);
+            return copied;
+        };
         for (size_t k = baseIsFile ? 0 : from; ok && k < ops.size(); ++k) {
             const PieceSegment& s = *ops[k]->segment;
             if (s.op == 'r' || s.length == 0) continue;
-            std::FILE* in = std::fopen(ops[k]->piece.c_str(), "rb");
-            ok = in && copyRange(in, s.start, s.length, out);
-            if (!ok) failure = "cannot read " + ops[k]->piece;
-            if (in) std::fclose(in);
+            if (piece && *piece == ops[k]->piece && s.start == start + length) {
+                length += s.length;
+                continue;
+            }
+            ok = copyPending();
+            piece = &ops[k]->piece;
+            start = s.start;
+            length = s.length;
         }
+        if (ok) ok = copyPending();
         if (std::fclose(out) != 0 && ok) {
             ok = false;
             failure = "cannot write " + temp + ": " + std::strerror(errno);
