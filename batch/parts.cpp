@@ -165,14 +165,14 @@ void removeFolder(const std::string& name) {
 // ---- workers ----------------------------------------------------------------
 
 constexpr int MAXJOBS = 256;
-pid_t workerPid[MAXJOBS];
-volatile sig_atomic_t workerCount = 0;
+pid_t runningPid[MAXJOBS];  // per worker slot: the process computing a slice, or 0
+volatile sig_atomic_t slotCount = 0;
 volatile sig_atomic_t stopSignal = 0;
 
 void onStop(int sig) {
     stopSignal = sig;
-    for (int k = 0; k < workerCount; ++k)
-        if (workerPid[k] > 0) kill(workerPid[k], SIGTERM);
+    for (int k = 0; k < slotCount; ++k)
+        if (runningPid[k] > 0) kill(runningPid[k], SIGTERM);
 }
 
 struct Worker {
@@ -201,9 +201,10 @@ void relay(const std::string& name, long& offset, std::FILE* stream) {
 // In the worker: its console to files, its slice of the scan to pieces, its
 // record and (the last slice) the state for the next file; never returns.
 [[noreturn]] void runWorker(int i, const std::string& simfile, int k, int n, const Worker& w, const std::string& folder,
-                            const std::string& state) {
+                            const std::string& state, const sigset_t& mask) {
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
     std::FILE* out = std::freopen(w.out.c_str(), "w", stdout);
     std::FILE* err = std::freopen(w.err.c_str(), "w", stderr);
     if (!out || !err) _exit(3);
@@ -226,12 +227,187 @@ std::string describeEnd(int status) {
     return "ended with status " + std::to_string(WEXITSTATUS(status));
 }
 
+// The slices of a scan of count points for n workers: four per worker (at
+// most one per point), so that a worker that ends early takes another slice,
+// the pieces of the slices that are done are merged while the later ones
+// are computed, and only the last slice's merge follows the computation.
+int sliceCountFor(uint64_t count, int n) {
+    const uint64_t m = 4 * static_cast<uint64_t>(n);
+    return static_cast<int>(count < m ? (count > 0 ? count : 1) : m);
+}
+
+// A pool of at most n worker processes computing the m slices of one scan
+// from the parent's state at the file's start (the parent changes none of
+// it meanwhile); the parent relays their consoles in slice order and merges
+// each slice's pieces as soon as it and every slice before it are done.
+class WorkerPool {
+  public:
+    WorkerPool(int i, const std::string& simfile, int n, int m, const std::string& folder)
+        : i_(i),
+          n_(n),
+          m_(m),
+          simfile_(simfile),
+          folder_(folder),
+          state_(folder + "/state"),
+          replay_(".enzolt-merge-" + std::to_string(getpid())),
+          workers_(static_cast<size_t>(m)) {
+        for (int k = 0; k < m; ++k) {
+            Worker& w = workers_[static_cast<size_t>(k)];
+            const std::string base = folder + "/" + std::to_string(k + 1);
+            w.out = base + ".out";
+            w.err = base + ".err";
+            w.record = base + ".slice";
+            w.suffix = pieceSuffix(k + 1, m);
+        }
+    }
+
+    // Steps: start workers while slots are free; take the ends of those
+    // that ended (one that failed ends the run); relay the consoles; merge
+    // the next slice in order when it is done; else wait for a worker to end
+    // (or a moment, for the console). "" or the failure in words.
+    std::string run() {
+        sigset_t child;
+        sigemptyset(&child);
+        sigaddset(&child, SIGCHLD);
+        sigprocmask(SIG_BLOCK, &child, &entryMask_);
+        slotCount = n_;
+        for (int s = 0; s < n_; ++s) runningPid[s] = 0;
+        std::string failure;
+        while (failure.empty() && !stopSignal && merged_ < m_) {
+            while (failure.empty() && running_ < n_ && started_ < m_) failure = start();
+            if (failure.empty()) failure = reap();
+            if (!failure.empty()) break;
+            relayConsoles();
+            if (merged_ < relayed_) {
+                failure = mergeNext();
+                continue;
+            }
+            const timespec moment{0, 50000000};
+            sigtimedwait(&child, nullptr, &moment);
+        }
+        if (failure.empty() && stopSignal) failure = "stopped by signal " + std::to_string(stopSignal);
+        if (!failure.empty()) stop();
+        slotCount = 0;
+        sigprocmask(SIG_SETMASK, &entryMask_, nullptr);
+        return failure;
+    }
+
+    // After run() succeeded: renames the merged files and takes over the
+    // last slice's state. "" or the failure in words.
+    std::string finish() {
+        std::string failure = replay_.finish();
+        if (failure.empty() && !loadCarriedState(state_)) failure = "the state of the last slice cannot be read";
+        return failure;
+    }
+
+  private:
+    int i_, n_, m_;
+    std::string simfile_, folder_, state_;
+    SegmentReplay replay_;
+    std::vector<Worker> workers_;
+    sigset_t entryMask_{};
+    int started_ = 0, running_ = 0, relayed_ = 0, merged_ = 0;
+    long outOffset_ = 0;
+
+    // Forks the worker of the next slice into a free slot, stop signals
+    // held so that none arrives before its slot names it.
+    std::string start() {
+        int slot = 0;
+        while (runningPid[slot] > 0) ++slot;
+        Worker& w = workers_[static_cast<size_t>(started_)];
+        sigset_t stops, before;
+        sigemptyset(&stops);
+        sigaddset(&stops, SIGINT);
+        sigaddset(&stops, SIGTERM);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        sigprocmask(SIG_BLOCK, &stops, &before);
+        const pid_t pid = fork();
+        if (pid == 0) runWorker(i_, simfile_, started_ + 1, m_, w, folder_, state_, entryMask_);
+        if (pid > 0) {
+            w.pid = pid;
+            runningPid[slot] = pid;
+            ++running_;
+            ++started_;
+        }
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        if (pid < 0) return std::string("cannot start a worker: ") + std::strerror(errno);
+        return "";
+    }
+
+    std::string reap() {
+        for (int s = 0; s < n_; ++s) {
+            if (runningPid[s] <= 0) continue;
+            int status = 0;
+            if (waitpid(runningPid[s], &status, WNOHANG) != runningPid[s]) continue;
+            const pid_t pid = runningPid[s];
+            runningPid[s] = 0;
+            --running_;
+            for (int k = 0; k < started_; ++k) {
+                Worker& w = workers_[static_cast<size_t>(k)];
+                if (w.pid != pid || w.done) continue;
+                w.done = true;
+                w.status = status;
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                    return "the worker of slice " + std::to_string(k + 1) + " of " + std::to_string(m_) + " " +
+                           describeEnd(status);
+            }
+        }
+        return "";
+    }
+
+    // The console of the first slice not yet relayed so far; a slice that is
+    // done in full (then its error stream), and on to the next.
+    void relayConsoles() {
+        while (relayed_ < started_) {
+            Worker& w = workers_[static_cast<size_t>(relayed_)];
+            relay(w.out, outOffset_, stdout);
+            if (!w.done) return;
+            long errOffset = 0;
+            relay(w.err, errOffset, stderr);
+            std::remove(w.out.c_str());
+            std::remove(w.err.c_str());
+            ++relayed_;
+            outOffset_ = 0;
+        }
+    }
+
+    // Replays the next slice's segments onto the temporaries and removes its
+    // pieces and record.
+    std::string mergeNext() {
+        Worker& w = workers_[static_cast<size_t>(merged_)];
+        SliceRecord r;
+        if (!readRecord(w.record, r) || !r.complete)
+            return "the record of slice " + std::to_string(merged_ + 1) + " of " + std::to_string(m_) +
+                   " cannot be read";
+        for (const auto& s : r.segments)
+            if (!replay_.add(s, piecePath(folder_, s.name, w.suffix))) break;
+        if (!replay_.flush()) return replay_.failure();
+        std::set<std::string> done;
+        for (const auto& s : r.segments)
+            if (s.op != 'r' && done.insert(s.name).second) std::remove(piecePath(folder_, s.name, w.suffix).c_str());
+        std::remove(w.record.c_str());
+        ++merged_;
+        return "";
+    }
+
+    // Stops the workers still running and drops the merge so far.
+    void stop() {
+        for (int s = 0; s < n_; ++s)
+            if (runningPid[s] > 0) kill(runningPid[s], SIGTERM);
+        for (int s = 0; s < n_; ++s)
+            if (runningPid[s] > 0) waitpid(runningPid[s], nullptr, 0);
+        for (int s = 0; s < n_; ++s) runningPid[s] = 0;
+        replay_.abandon();
+    }
+};
+
 // Steps: the clock's seed shown once for a random scan; every stream
-// flushed; N workers forked; their consoles relayed in slice order while
-// they run; a worker that fails, or a stop signal, ends the batch after the
-// workers and pieces are gone; the pieces merged into the real files (stop
-// signals held off meanwhile); the state of the last slice taken over; the
-// generator moved past the scan.
+// flushed; the slices computed by the pool and merged as they are done; a
+// worker that fails, or a stop signal, ends the batch after the workers and
+// temporaries are gone; the merged files renamed over the real ones (stop
+// signals held off meanwhile, a stop then ending the batch after it); the
+// state of the last slice taken over; the generator moved past the scan.
 void runWorkers(int i, const std::string& simfile) {
     static bool seedShown = false;
     if (model.scan_mode == 2 && batchOptions.seed < 0 && !seedShown) {
@@ -245,86 +421,32 @@ void runWorkers(int i, const std::string& simfile) {
         std::printf("\n  * cannot make a folder for the workers: %s\n", std::strerror(errno));
         abortProgram();
     }
-    const std::string state = dirName + "/state";
-    std::vector<Worker> workers(static_cast<size_t>(n));
-    for (int k = 0; k < n; ++k) {
-        Worker& w = workers[static_cast<size_t>(k)];
-        const std::string base = dirName + "/" + std::to_string(k + 1);
-        w.out = base + ".out";
-        w.err = base + ".err";
-        w.record = base + ".slice";
-        w.suffix = pieceSuffix(k + 1, n);
-    }
     std::fflush(stdout);
     std::fflush(stderr);
     struct sigaction stop {
     }, oldInt{}, oldTerm{};
     stop.sa_handler = onStop;
     sigemptyset(&stop.sa_mask);
+    stopSignal = 0;
     sigaction(SIGINT, &stop, &oldInt);
     sigaction(SIGTERM, &stop, &oldTerm);
-    stopSignal = 0;
-    workerCount = 0;
     std::string failure;
-    for (int k = 0; k < n && failure.empty(); ++k) {
-        const pid_t pid = fork();
-        if (pid == 0) runWorker(i, simfile, k + 1, n, workers[static_cast<size_t>(k)], dirName, state);
-        if (pid < 0) {
-            failure = std::string("cannot start a worker: ") + std::strerror(errno);
-            break;
+    {
+        WorkerPool pool(i, simfile, n, sliceCountFor(scanPointCount(), n), dirName);
+        failure = pool.run();
+        if (failure.empty()) {
+            sigset_t hold, old;
+            sigemptyset(&hold);
+            sigaddset(&hold, SIGINT);
+            sigaddset(&hold, SIGTERM);
+            sigprocmask(SIG_BLOCK, &hold, &old);
+            failure = pool.finish();
+            sigprocmask(SIG_SETMASK, &old, nullptr);
         }
-        workers[static_cast<size_t>(k)].pid = pid;
-        workerPid[k] = pid;
-        workerCount = k + 1;
     }
-    int relayed = 0;
-    long outOffset = 0;
-    while (failure.empty() && !stopSignal && relayed < n) {
-        for (int k = 0; k < n; ++k) {
-            Worker& w = workers[static_cast<size_t>(k)];
-            if (w.done) continue;
-            const pid_t r = waitpid(w.pid, &w.status, WNOHANG);
-            if (r == w.pid) {
-                w.done = true;
-                if (!WIFEXITED(w.status) || WEXITSTATUS(w.status) != 0)
-                    failure = "the worker of slice " + std::to_string(k + 1) + " of " + std::to_string(n) + " " +
-                              describeEnd(w.status);
-            }
-        }
-        Worker& cur = workers[static_cast<size_t>(relayed)];
-        relay(cur.out, outOffset, stdout);
-        if (cur.done) {
-            long errOffset = 0;
-            relay(cur.err, errOffset, stderr);
-            ++relayed;
-            outOffset = 0;
-            continue;
-        }
-        usleep(20000);
-    }
-    std::vector<SliceRecord> records(static_cast<size_t>(n));
-    std::vector<std::string> suffixes;
-    for (const auto& w : workers) suffixes.push_back(w.suffix);
-    for (int k = 0; k < n; ++k) readRecord(workers[static_cast<size_t>(k)].record, records[static_cast<size_t>(k)]);
-    if (failure.empty() && stopSignal) failure = "stopped by signal " + std::to_string(stopSignal);
-    if (failure.empty()) {
-        sigset_t hold, old;
-        sigemptyset(&hold);
-        sigaddset(&hold, SIGINT);
-        sigaddset(&hold, SIGTERM);
-        sigprocmask(SIG_BLOCK, &hold, &old);
-        failure = replaySegments(inBatchOrder(records, suffixes, dirName), ".enzolt-merge-" + std::to_string(getpid()));
-        if (failure.empty() && !loadCarriedState(state)) failure = "the state of the last slice cannot be read";
-        sigprocmask(SIG_SETMASK, &old, nullptr);
-    } else {
-        for (int k = 0; k < workerCount; ++k)
-            if (!workers[static_cast<size_t>(k)].done) kill(workers[static_cast<size_t>(k)].pid, SIGTERM);
-        for (int k = 0; k < workerCount; ++k)
-            if (!workers[static_cast<size_t>(k)].done) waitpid(workers[static_cast<size_t>(k)].pid, nullptr, 0);
-    }
-    workerCount = 0;
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGTERM, &oldTerm, nullptr);
+    if (failure.empty() && stopSignal) failure = "stopped by signal " + std::to_string(stopSignal);
     removeFolder(dirName);
     if (!failure.empty()) {
         std::printf("\n  * %s (%s)\n", failure.c_str(), simfile.c_str());

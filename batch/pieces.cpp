@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "base/runstate.h"
@@ -17,26 +19,29 @@ uint64_t sizeOf(const std::string& name) {
     return stat(name.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
-// Appends length bytes of in from start to out; false on a short read or write.
+// Appends length bytes of the file in from start to the file out (by
+// descriptors; out's position is its end); false on a short read or write.
 // The kernel copies when it can (no pass through user memory); otherwise, or
-// for what it left, stdio does.
-bool copyRange(std::FILE* in, uint64_t start, uint64_t length, std::FILE* out) {
-    if (std::fflush(out) != 0) return false;
+// for what it left, read and write do.
+bool copyRange(int in, uint64_t start, uint64_t length, int out) {
     loff_t from = static_cast<loff_t>(start);
     while (length > 0) {
-        const ssize_t n = copy_file_range(fileno(in), &from, fileno(out), nullptr, static_cast<size_t>(length), 0);
+        const ssize_t n = copy_file_range(in, &from, out, nullptr, static_cast<size_t>(length), 0);
         if (n <= 0) break;
         length -= static_cast<uint64_t>(n);
     }
-    if (length == 0) return true;
-    start = static_cast<uint64_t>(from);
-    if (std::fseek(out, 0, SEEK_END) != 0 || std::fseek(in, static_cast<long>(start), SEEK_SET) != 0) return false;
-    char chunk[65536];
+    std::array<char, 65536> chunk;
     while (length > 0) {
-        const size_t want = length < sizeof chunk ? static_cast<size_t>(length) : sizeof chunk;
-        const size_t got = std::fread(chunk, 1, want, in);
-        if (got != want || std::fwrite(chunk, 1, got, out) != got) return false;
-        length -= got;
+        const size_t want = length < chunk.size() ? static_cast<size_t>(length) : chunk.size();
+        const ssize_t got = pread(in, chunk.data(), want, from);
+        if (got <= 0) return false;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = write(out, chunk.data() + done, static_cast<size_t>(got - done));
+            if (put <= 0) return false;
+            done += put;
+        }
+        from += got;
+        length -= static_cast<uint64_t>(got);
     }
     return true;
 }
@@ -168,102 +173,115 @@ bool fileChecksum(const std::string& name, uint64_t& sum) {
     return true;
 }
 
-// Steps, per output file in order of first appearance: find its last 'w' or
-// 'r'; the base is that segment's bytes, nothing, or the file as it stands;
-// write base and later appends to NAME + tempSuffix; when every file is
-// written, rename them (or remove the file whose last operation removed it).
-std::string replaySegments(const std::vector<OrderedSegment>& order, const std::string& tempSuffix) {
-    std::vector<std::string> names;
-    std::map<std::string, std::vector<const OrderedSegment*>> byName;
-    for (const auto& o : order) {
-        auto& v = byName[o.segment->name];
-        if (v.empty()) names.push_back(o.segment->name);
-        v.push_back(&o);
+bool SegmentReplay::empty(Output& o) {
+    o.piece.clear();
+    o.length = 0;
+    const int fd = ::open(o.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) {
+        failure_ = "cannot write " + o.temp + ": " + std::strerror(errno);
+        return false;
     }
-    struct Result {
-        std::string name, temp;
-        bool remove = false;
-    };
-    std::vector<Result> results;
-    std::string failure;
-    for (const auto& name : names) {
-        const auto& ops = byName[name];
-        size_t from = 0;
-        bool baseIsFile = true, removed = false;
-        for (size_t k = 0; k < ops.size(); ++k) {
-            if (ops[k]->segment->op != 'a') {
-                from = k;
-                baseIsFile = false;
-                removed = ops[k]->segment->op == 'r';
-            }
-        }
-        if (removed && from + 1 == ops.size()) {
-            results.push_back({name, "", true});
-            continue;
-        }
-        const std::string temp = name + tempSuffix;
-        std::FILE* out = std::fopen(temp.c_str(), "wb");
-        if (!out) {
-            failure = "cannot write " + temp + ": " + std::strerror(errno);
-            break;
-        }
-        results.push_back({name, temp, false});
-        bool ok = true;
-        if (baseIsFile) {
-            std::FILE* old = std::fopen(name.c_str(), "rb");
-            if (old) {
-                ok = copyRange(old, 0, sizeOf(name), out);
-                std::fclose(old);
-            }
-        }
-        // Segments that follow each other in one piece (the points of one
-        // part) are copied as one range.
-        const std::string* piece = nullptr;
-        uint64_t start = 0, length = 0;
-        auto copyPending = [&]() {
-            if (!piece || length == 0) return true;
-            std::FILE* in = std::fopen(piece->c_str(), "rb");
-            const bool copied = in && copyRange(in, start, length, out);
-            if (!copied) failure = "cannot read " + *piece;
-            if (in) std::fclose(in);
-            return copied;
-        };
-        for (size_t k = baseIsFile ? 0 : from; ok && k < ops.size(); ++k) {
-            const PieceSegment& s = *ops[k]->segment;
-            if (s.op == 'r' || s.length == 0) continue;
-            if (piece && *piece == ops[k]->piece && s.start == start + length) {
-                length += s.length;
-                continue;
-            }
-            ok = copyPending();
-            piece = &ops[k]->piece;
-            start = s.start;
-            length = s.length;
-        }
-        if (ok) ok = copyPending();
-        if (std::fclose(out) != 0 && ok) {
-            ok = false;
-            failure = "cannot write " + temp + ": " + std::strerror(errno);
-        }
-        if (!ok) {
-            if (failure.empty()) failure = "cannot write " + temp;
-            break;
+    ::close(fd);
+    return true;
+}
+
+bool SegmentReplay::copyPending(Output& o) {
+    if (o.length == 0) return true;
+    const int in = ::open(o.piece.c_str(), O_RDONLY);
+    if (in < 0) {
+        failure_ = "cannot read " + o.piece;
+        return false;
+    }
+    const int out = ::open(o.temp.c_str(), O_WRONLY);
+    bool ok = out >= 0 && lseek(out, 0, SEEK_END) >= 0;
+    if (!ok)
+        failure_ = "cannot write " + o.temp + ": " + std::strerror(errno);
+    else if (!copyRange(in, o.start, o.length, out))
+        ok = false, failure_ = "cannot read " + o.piece;
+    if (out >= 0 && ::close(out) != 0 && ok) {
+        ok = false;
+        failure_ = "cannot write " + o.temp + ": " + std::strerror(errno);
+    }
+    ::close(in);
+    o.piece.clear();
+    o.length = 0;
+    return ok;
+}
+
+// Steps: a file's first operation makes its temporary (with the file's
+// bytes when it appends); 'w' and 'r' empty it; a segment's bytes join the
+// pending range when they follow it in the same piece, else the pending
+// range is copied first.
+bool SegmentReplay::add(const PieceSegment& s, const std::string& piece) {
+    if (!failure_.empty()) return false;
+    auto it = outputs_.find(s.name);
+    if (it == outputs_.end()) {
+        it = outputs_.emplace(s.name, Output{}).first;
+        names_.push_back(s.name);
+        Output& o = it->second;
+        o.temp = s.name + tempSuffix_;
+        if (!empty(o)) return false;
+        if (s.op == 'a' && access(s.name.c_str(), F_OK) == 0) {
+            o.piece = s.name;
+            o.start = 0;
+            o.length = sizeOf(s.name);
+            if (!copyPending(o)) return false;
         }
     }
-    if (!failure.empty()) {
-        for (const auto& r : results)
-            if (!r.temp.empty()) std::remove(r.temp.c_str());
-        return failure;
+    Output& o = it->second;
+    if (s.op != 'a' && !empty(o)) return false;
+    o.removed = s.op == 'r';
+    if (s.op == 'r' || s.length == 0) return true;
+    if (o.length > 0 && o.piece == piece && s.start == o.start + o.length) {
+        o.length += s.length;
+        return true;
     }
-    for (const auto& r : results) {
-        if (r.remove) {
+    if (!copyPending(o)) return false;
+    o.piece = piece;
+    o.start = s.start;
+    o.length = s.length;
+    return true;
+}
+
+bool SegmentReplay::flush() {
+    if (!failure_.empty()) return false;
+    for (const auto& name : names_)
+        if (!copyPending(outputs_[name])) return false;
+    return true;
+}
+
+void SegmentReplay::abandon() {
+    for (const auto& name : names_) std::remove(outputs_[name].temp.c_str());
+    names_.clear();
+    outputs_.clear();
+}
+
+std::string SegmentReplay::finish() {
+    if (!flush()) {
+        abandon();
+        return failure_;
+    }
+    for (const auto& name : names_) {
+        const Output& o = outputs_[name];
+        if (o.removed) {
+            std::remove(o.temp.c_str());
             struct stat st;
-            if (lstat(r.name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) std::remove(r.name.c_str());
-        } else if (std::rename(r.temp.c_str(), r.name.c_str()) != 0) {
-            failure = "cannot rename " + r.temp + " to " + r.name + ": " + std::strerror(errno);
+            if (lstat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) std::remove(name.c_str());
+        } else if (std::rename(o.temp.c_str(), name.c_str()) != 0) {
+            failure_ = "cannot rename " + o.temp + " to " + name + ": " + std::strerror(errno);
+            std::remove(o.temp.c_str());
         }
     }
-    return failure;
+    names_.clear();
+    outputs_.clear();
+    return failure_;
+}
+
+std::string replaySegments(const std::vector<OrderedSegment>& order, const std::string& tempSuffix) {
+    SegmentReplay replay(tempSuffix);
+    for (const auto& o : order)
+        if (!replay.add(*o.segment, o.piece)) break;
+    return replay.finish();
 }
 
 }  // namespace enzolt

@@ -79,13 +79,53 @@ bool fileChecksum(const std::string& name, uint64_t& sum);
 // The bytes of a file; false when it cannot be read.
 bool readWholeFile(const std::string& name, std::string& text);
 
-// Replays the segments, taken in the order given, onto the output files of a
-// whole run: per output file, everything after the last 'w' or 'r' (or the
-// file as it is when neither occurs) followed by the later appended pieces,
-// written to a temporary name and renamed over the file at the end (a file
-// whose last operation is a removal is removed). pieceOf gives the piece
-// file holding a segment's bytes. Returns "" or the first failure in words;
-// nothing is renamed after a failure, and the temporary files are removed.
+// Replays segments, one after another in a whole run's order, onto the
+// output files of that run. Per output file a temporary file NAME +
+// tempSuffix is made at its first operation (holding the file as it stands
+// when that operation appends); 'w' empties it and writes the segment, 'r'
+// empties it and marks the file removed, 'a' appends (and clears the mark).
+// finish() renames every temporary over its file (or removes the file whose
+// last operation removed it, never a folder), so the files change only when
+// every segment is in; on a failure, or when given up, the temporaries are
+// removed and no file changes. Adjacent segments of one piece are copied as
+// one range when flushed.
+class SegmentReplay {
+  public:
+    explicit SegmentReplay(std::string tempSuffix) : tempSuffix_(std::move(tempSuffix)) {}
+    ~SegmentReplay() { abandon(); }
+    SegmentReplay(const SegmentReplay&) = delete;
+    SegmentReplay& operator=(const SegmentReplay&) = delete;
+
+    // Takes one segment whose bytes are in the file piece. Its bytes may be
+    // copied only at the next flush(): the piece must stay until then.
+    // False after a failure.
+    bool add(const PieceSegment& s, const std::string& piece);
+    // Copies every pending range; false after a failure.
+    bool flush();
+    // Flushes, then renames and removes as above. Returns "" or the first
+    // failure in words (the temporaries are then removed).
+    std::string finish();
+    // Removes the temporaries; no output file changes.
+    void abandon();
+    const std::string& failure() const { return failure_; }
+
+  private:
+    struct Output {
+        std::string temp;
+        bool removed = false;
+        std::string piece;  // pending range: [start, start + length) of piece
+        uint64_t start = 0, length = 0;
+    };
+    std::string tempSuffix_, failure_;
+    std::vector<std::string> names_;  // in order of first operation
+    std::map<std::string, Output> outputs_;
+    bool empty(Output& o);
+    bool copyPending(Output& o);
+};
+
+// The whole replay of segments taken in the order given (see SegmentReplay):
+// "" or the first failure in words. pieceOf gives the piece file holding a
+// segment's bytes.
 struct OrderedSegment {
     const PieceSegment* segment;
     std::string piece;

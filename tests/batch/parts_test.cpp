@@ -195,16 +195,22 @@ TEST(Merge, AMissingSliceRerunAloneThenMerges) {
     EXPECT_EQ(outputs(parts.path()), outputs(whole.path()));
 }
 
-TEST(Workers, FourWorkersWriteTheWholeRunAndItsConsole) {
-    TempDir whole, jobs;
+// Two workers take more slices than there are of them in turn (the grid's
+// 9 points and the random scan's 12 make 8 slices each), four and fourteen
+// as many slices as points.
+TEST(Workers, AnyWorkerCountWritesTheWholeRunAndItsConsole) {
+    TempDir whole;
     writeBatch(whole.path());
-    writeBatch(jobs.path());
     const ProcessResult w = runEnzolt({"--seed", "3", "b.lst"}, whole.path());
-    const ProcessResult j = runEnzolt({"--seed", "3", "-j", "4", "b.lst"}, jobs.path());
-    ASSERT_EQ(j.status, 0) << j.out << j.err;
-    EXPECT_EQ(outputs(jobs.path()), outputs(whole.path()));
-    EXPECT_EQ(maskSeconds(j.out), maskSeconds(w.out));  // the points in order, each trap with its point
-    EXPECT_EQ(j.err, w.err);
+    for (const char* n : {"2", "4", "14"}) {
+        TempDir jobs;
+        writeBatch(jobs.path());
+        const ProcessResult j = runEnzolt({"--seed", "3", "-j", n, "b.lst"}, jobs.path());
+        ASSERT_EQ(j.status, 0) << n << j.out << j.err;
+        EXPECT_EQ(outputs(jobs.path()), outputs(whole.path())) << n;
+        EXPECT_EQ(maskSeconds(j.out), maskSeconds(w.out)) << n;  // the points in order, each trap with its point
+        EXPECT_EQ(j.err, w.err) << n;
+    }
 }
 
 TEST(Workers, WithoutSeedTheClockSeedIsShownAndRepeatsTheRun) {
@@ -282,7 +288,7 @@ TEST(Workers, ADyingWorkerFailsTheBatchAndAStopLeavesNoHalfMergedFile) {
         }
         for (const auto& f : left) EXPECT_EQ(f.find("enzolt-merge"), std::string::npos) << f;
         EXPECT_NE(readFile(dir.file("console.err")).find("ENZOLT aborted."), std::string::npos) << how;
-        const std::string said = how == 0 ? "  * the worker of slice 1 of 2 was killed by signal 9 (slow.sim)\n"
+        const std::string said = how == 0 ? "  * the worker of slice 1 of 8 was killed by signal 9 (slow.sim)\n"
                                           : "  * stopped by signal 15 (slow.sim)\n";
         EXPECT_NE(readFile(dir.file("console.out")).find(said), std::string::npos) << readFile(dir.file("console.out"));
     }
