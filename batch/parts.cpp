@@ -7,14 +7,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
+#include "base/filename.h"
 #include "batch/core.h"
 #include "batch/filelist.h"
 #include "batch/pieces.h"
@@ -40,6 +43,7 @@ struct SliceRecord {
     std::vector<std::pair<uint64_t, std::string>> sims;  // checksum, name
     std::vector<PieceSegment> segments;
     bool complete = false;
+    int damagedLine = 0;  // first line that a slice never writes (0: none)
 };
 
 uint64_t checksumText(const std::string& text) {
@@ -83,13 +87,42 @@ bool writeRecord(const std::string& name, int k, int n, const std::vector<PieceS
     return std::fclose(f) == 0 && ok;
 }
 
+// A whole number of the record, in full: no sign, nothing after it.
+template <typename T>
+bool readNumber(std::istringstream& w, T& value) {
+    std::string token;
+    if (!(w >> token)) return false;
+    const char* end = token.data() + token.size();
+    const auto [ptr, ec] = std::from_chars(token.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+// "out <file index> <w|a|r> <start> <length> <name>" as writeRecord writes it,
+// for a simulation file listed above it. A removal is only ever of the
+// time-course file of its simulation file (the one deletion a run makes), so
+// a damaged record cannot make the merge remove anything else.
+bool readSegment(std::istringstream& w, const SliceRecord& r, PieceSegment& s) {
+    std::string op;
+    if (!readNumber(w, s.fileIndex) || !(w >> op) || !readNumber(w, s.start) || !readNumber(w, s.length)) return false;
+    std::getline(w >> std::ws, s.name);
+    if (s.fileIndex < 0 || static_cast<size_t>(s.fileIndex) >= r.sims.size()) return false;
+    if (op.size() != 1 || (op[0] != 'w' && op[0] != 'a' && op[0] != 'r') || s.name.empty()) return false;
+    s.op = op[0];
+    if (s.op != 'r') return true;
+    std::string dyn = r.sims[static_cast<size_t>(s.fileIndex)].second;
+    replaceExtension(dyn, '.', ".dyn");
+    return s.name == dyn;
+}
+
 // Reads a record; false when it cannot be read at all.
 bool readRecord(const std::string& name, SliceRecord& r) {
     std::string text;
     if (!readWholeFile(name, text)) return false;
     std::istringstream in(text);
     std::string line;
+    int lineNumber = 0;
     while (std::getline(in, line)) {
+        ++lineNumber;
         std::istringstream w(line);
         std::string key;
         w >> key;
@@ -109,9 +142,10 @@ bool readRecord(const std::string& name, SliceRecord& r) {
             r.sims.emplace_back(sum, sim);
         } else if (key == "out") {
             PieceSegment s;
-            w >> s.fileIndex >> s.op >> s.start >> s.length;
-            std::getline(w >> std::ws, s.name);
-            r.segments.push_back(s);
+            if (readSegment(w, r, s))
+                r.segments.push_back(s);
+            else if (r.damagedLine == 0)
+                r.damagedLine = lineNumber;
         } else if (key == "end") {
             r.complete = true;
         }
@@ -511,6 +545,9 @@ int mergeSlices(int n, const std::string& list) {
         const std::string slice = "slice " + std::to_string(k) + " of " + std::to_string(n);
         if (!readRecord(name, r)) return refuse(slice + " is missing (no " + name + ")");
         if (!r.complete) return refuse(slice + " is incomplete (" + name + " has no end)");
+        if (r.damagedLine > 0)
+            return refuse(slice + " is damaged (" + name + ", line " + std::to_string(r.damagedLine) +
+                          " is not one a slice writes)");
         if (r.n != n) return refuse(name + " belongs to a run in " + std::to_string(r.n) + " slices");
         if (r.k != k)
             return refuse("slice " + std::to_string(r.k) + " of " + std::to_string(n) + " is duplicated (" + name +

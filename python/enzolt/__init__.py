@@ -99,6 +99,20 @@ class SteadyStateError(RuntimeError):
         super().__init__(f"no steady state: {self.status}")
 
 
+# The most output times of one simulate() and points of one grid scan: each
+# row is kept in memory, and a call runs to its end without a way to stop it.
+MAX_POINTS = 10_000_000
+
+
+def _finite(what, value):
+    """value as a float; ValueError for NaN and infinities, which no model
+    value, bound or time can take."""
+    v = float(value)
+    if not math.isfinite(v):
+        raise ValueError(f"{what} must be a finite number, not {v!r}")
+    return v
+
+
 def set_verbose(on=True):
     """With on, the engine's console messages (progress, failures, the file's
     trace) go to standard output and error as in the program; off by default."""
@@ -377,7 +391,7 @@ class Model:
         return d[("end_time", "rtol", "atol", "ss_tolerance")[p - M - self._nconst]]
 
     def _set_param(self, p, value):
-        self._changes[p] = float(value)
+        self._changes[p] = _finite("a value", value)
         self._desc = None
 
     def _parameter_names(self):
@@ -475,8 +489,10 @@ class Model:
     def simulate(self, end_time=None, points=None):
         """The time course (TimeCourse), as the program's time-course file of
         this model; end_time and points replace the model's for this call."""
-        if points is not None and int(points) < 1:
-            raise ValueError("points must be at least 1")
+        if points is not None and not 1 <= int(points) <= MAX_POINTS:
+            raise ValueError(f"points must be 1..{MAX_POINTS}")
+        if end_time is not None and not _finite("end_time", end_time) > 0:
+            raise ValueError("end_time must be above 0")
         r = _engine.simulate(
             self._text,
             self._change_list(),
@@ -541,6 +557,12 @@ class Model:
                 dims.append(self._dimension(name, spec, mode))
             if samples is not None and not 0 <= int(samples) <= 32767:
                 raise ValueError("samples must be 0..32767")
+            if mode == 1:
+                count = 1
+                for d in dims:
+                    count *= d[3] + 1
+                if count > MAX_POINTS:
+                    raise ValueError(f"the grid has {count} points, more than {MAX_POINTS}")
         if seed is not None and not 0 <= int(seed) <= 65535:
             raise ValueError("seed must be 0..65535")
         r = _raise_for(
@@ -564,14 +586,14 @@ class Model:
         if mode == 1:
             if len(spec) not in (3, 4):
                 raise ValueError(f"{name}: a grid range is (min, max, intervals[, log])")
-            lo, hi, n = float(spec[0]), float(spec[1]), int(spec[2])
+            lo, hi, n = _finite(name, spec[0]), _finite(name, spec[1]), int(spec[2])
             log = bool(spec[3]) if len(spec) == 4 else False
             if not 0 <= n <= 32767:
                 raise ValueError(f"{name}: intervals must be 0..32767")
         else:
             if len(spec) not in (2, 3):
                 raise ValueError(f"{name}: a random range is (min, max[, log])")
-            lo, hi, n = float(spec[0]), float(spec[1]), 0
+            lo, hi, n = _finite(name, spec[0]), _finite(name, spec[1]), 0
             log = bool(spec[2]) if len(spec) == 3 else False
         if log and not (lo > 0 and hi > 0):
             raise ValueError(f"{name}: a logarithmic range needs positive bounds")
@@ -650,6 +672,9 @@ def loads(text, name="<text>"):
     the loader refuses it (line and column count in text)."""
     if isinstance(text, str):
         text = text.encode("utf-8", "surrogateescape")
+    elif not isinstance(text, (bytes, bytearray, memoryview)):
+        # bytes(n) of a number would be n zero bytes
+        raise TypeError(f"loads() takes the text as str or bytes, not {type(text).__name__}")
     return Model(bytes(text), name)
 
 

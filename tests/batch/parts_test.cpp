@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -179,6 +180,41 @@ TEST(Merge, EachRefusalIsOneMessageAndWritesNothing) {
         EXPECT_EQ(r.out, "") << c.what;
         for (const char* f : {"shared.dat", "grid.txt", "grid.dyn", "random.txt", "single.txt"})
             EXPECT_FALSE(fileExists(dir.file(f))) << c.what << ": " << f;
+    }
+}
+
+// Lines that no slice writes, put into a slice's record: each is refused
+// with its line, and the merge removes or writes nothing (a removal of any
+// file but its simulation file's time course is not a slice's).
+TEST(Merge, ADamagedRecordIsRefusedWithItsLine) {
+    const char* lines[] = {
+        "out 0 r 0 0 victim.txt",  "out 0 r 0 0 single.txt",
+        "out -5 a 0 1 shared.dat", "out 2147483647 a 0 1 shared.dat",
+        "out 3 a 0 1 shared.dat",  "out 0 a 0 -1 shared.dat",
+        "out 0 a -1 1 shared.dat", "out 0 z 0 1 shared.dat",
+        "out 0 ar 0 1 shared.dat", "out 0 a 0 1",
+        "out x a 0 1 shared.dat",  "out 0 a 0 1x shared.dat",
+    };
+    for (const char* bad : lines) {
+        TempDir dir;
+        writeBatch(dir.path());
+        runSlices(dir.path());
+        writeFile(dir.file("victim.txt"), "keep\n");
+        const std::string record = dir.file("b.lst.1-of-3.slice");
+        std::string text = readFile(record);
+        const size_t end = text.rfind("end\n");
+        ASSERT_NE(end, std::string::npos);
+        text.insert(end, std::string(bad) + "\n");
+        const long line = std::count(text.begin(), text.begin() + static_cast<long>(end), '\n') + 1;
+        writeFile(record, text);
+        const ProcessResult r = runEnzolt({"--merge", "3", "b.lst"}, dir.path());
+        EXPECT_EQ(r.status, 1) << bad;
+        EXPECT_EQ(r.err, "enzolt --merge: slice 1 of 3 is damaged (b.lst.1-of-3.slice, line " + std::to_string(line) +
+                             " is not one a slice writes)\n")
+            << bad;
+        EXPECT_TRUE(fileExists(dir.file("victim.txt"))) << bad;
+        for (const char* f : {"shared.dat", "grid.txt", "grid.dyn", "random.txt", "single.txt"})
+            EXPECT_FALSE(fileExists(dir.file(f))) << bad << ": " << f;
     }
 }
 

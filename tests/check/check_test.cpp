@@ -2,6 +2,7 @@
 // tests located (code, line, column, item), each warning from a small edit of
 // the worked example, the example gallery without warnings, the listings and
 // the command line.
+#include <cstring>
 #include <filesystem>
 
 #include "model/loader_cases.h"
@@ -211,6 +212,25 @@ TEST(CheckCommandLine, SeveralFilesListsAndStatuses) {
     const ProcessResult help = check({"--help"}, dir.path());
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.compare(0, 19, "usage: enzolt-check"), 0) << help.out;
+}
+
+// Counts out of bounds, negative ones too, are located like any error; the
+// lines of the rows they would number are never looked up.
+TEST(CheckCounts, NegativeCountsAreLocated) {
+    const struct {
+        const char* counts;
+        const char* error;
+    } cases[] = {
+        {"1 -1", "model.sim:2:3: error: the number of metabolites is -1, outside 1..45\n"},
+        {"-1 1", "model.sim:2:1: error: the number of steps is -1, outside 1..45\n"},
+        {"-30000 -30000", "model.sim:2:1: error: the number of steps is -30000, outside 1..45\n"},
+        {"2 -7", "model.sim:2:3: error: the number of metabolites is -7, outside 1..45\n"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult r = checkText(std::string("title\n") + c.counts + "\n1 -1\n");
+        EXPECT_EQ(r.status, 1) << c.counts;
+        EXPECT_EQ(r.out.compare(0, std::strlen(c.error), c.error), 0) << r.out;
+    }
 }
 
 // A definition block that cannot be read: code 9, placed after its form feed.

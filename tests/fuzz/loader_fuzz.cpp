@@ -1,6 +1,8 @@
 // libFuzzer target: every input is written out as a simulation file and
-// loaded. A load must return a known code; a successful one must leave
-// tables that every later stage can index without leaving them.
+// loaded, once plainly and once with a diagnostic and a record. A load must
+// return a known code; a successful one must leave tables that every later
+// stage can index without leaving them; asking for the diagnostic and the
+// record must change neither the code nor the model loaded.
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,7 +14,9 @@
 #include "kinetics/registry.h"
 #include "model/analysis.h"
 #include "model/dump.h"
+#include "model/loaddiag.h"
 #include "model/loader.h"
+#include "model/loadrecord.h"
 #include "model/model.h"
 
 using namespace enzolt;
@@ -92,11 +96,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const int code = loadSimulationFile(inputPath);
     if (!knownCode(code)) std::abort();
+    std::ostringstream plain;
     if (code == 0) {
         if (!consistent()) std::abort();
         computeConservedTotals();
-        std::ostringstream out;
-        dumpModel(out);
+        dumpModel(plain);
+    }
+    LoadDiagnostic diag;
+    LoadRecord record;
+    if (loadSimulationFile(inputPath, &diag, &record) != code) std::abort();
+    if (code == 0) {
+        computeConservedTotals();
+        std::ostringstream traced;
+        dumpModel(traced);
+        if (traced.str() != plain.str()) std::abort();
     }
     return 0;
 }

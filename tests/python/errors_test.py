@@ -143,5 +143,45 @@ class TrapTest(unittest.TestCase):
         self.assertEqual(result["A"][1], 2.0)
 
 
+class RefusedValuesTest(unittest.TestCase):
+    """Values no computation can use are refused before the engine runs,
+    and calls that would run or allocate without a useful bound too."""
+
+    def setUp(self):
+        self.m = enzolt.loads(fixture())
+
+    def test_values_that_cannot_work(self):
+        m = self.m
+        nan, inf = float("nan"), float("inf")
+        cases = [
+            ("constant NaN", lambda: m.constants["removal"].__setitem__("k", nan)),
+            ("constant inf", lambda: m.constants["removal"].__setitem__("k", -inf)),
+            ("concentration NaN", lambda: m.concentrations.__setitem__("A", nan)),
+            ("option NaN", lambda: setattr(m, "end_time", nan)),
+            ("end_time NaN", lambda: m.simulate(end_time=nan)),
+            ("end_time inf", lambda: m.simulate(end_time=inf)),
+            ("end_time negative", lambda: m.simulate(end_time=-1.0)),
+            ("end_time 0", lambda: m.simulate(end_time=0.0)),
+            ("points 0", lambda: m.simulate(points=0)),
+            ("points past the bound", lambda: m.simulate(points=enzolt.MAX_POINTS + 1)),
+            ("points past 32 bits", lambda: m.simulate(points=2**31)),
+            ("grid NaN bound", lambda: m.scan({"removal:k": (nan, 1.0, 3)})),
+            ("random inf bound", lambda: m.scan({"removal:k": (0.0, inf)}, samples=3)),
+            ("grid past the bound", lambda: m.scan({"removal:k": (1, 2, 32767), "A": (1, 2, 32767)})),
+        ]
+        for case, call in cases:
+            with self.subTest(case), self.assertRaises(ValueError):
+                call()
+        # nothing refused was kept
+        self.assertEqual(m.constants["removal"]["k"], 0.5)
+        self.assertEqual(len(m.simulate().t), len(enzolt.loads(fixture()).simulate().t))
+
+    def test_loads_takes_text_only(self):
+        for wrong in (5, 10**9, None, 1.5):
+            with self.subTest(wrong), self.assertRaises(TypeError):
+                enzolt.loads(wrong)
+        self.assertEqual(enzolt.loads(bytearray(fixture())).steps, self.m.steps)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -137,12 +137,13 @@ class Doctor {
         auto addLines = [&lines](auto begin, auto end) {
             for (auto it = begin; it != end; ++it) lines.insert(*it);
         };
-        const int ns = record_.fileSteps, nm = model.nmetab;
-        addLines(record_.stoiRow.begin(), record_.stoiRow.begin() + std::min(nm, MAXMET));
+        // A load that failed early leaves the counts as read, negative ones included.
+        const int ns = std::clamp(record_.fileSteps, 0, MAXSTEP), nm = std::clamp<int>(model.nmetab, 0, MAXMET);
+        addLines(record_.stoiRow.begin(), record_.stoiRow.begin() + nm);
         addLines(record_.stepLine.begin(), record_.stepLine.begin() + ns);
         addLines(record_.loopRow.begin(), record_.loopRow.begin() + ns);
         addLines(record_.modifRow.begin(), record_.modifRow.begin() + ns);
-        addLines(record_.constLine.begin(), record_.constLine.begin() + std::min<int>(model.nsteps, ns));
+        addLines(record_.constLine.begin(), record_.constLine.begin() + std::clamp<int>(model.nsteps, 0, ns));
         addLines(record_.datcolLine.begin(), record_.datcolLine.end());
         std::set<std::size_t> numberEnds;
         for (const TextSpan& n : record_.numbers) numberEnds.insert(n.end);
