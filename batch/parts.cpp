@@ -261,12 +261,17 @@ std::string describeEnd(int status) {
     return "ended with status " + std::to_string(WEXITSTATUS(status));
 }
 
-// The slices of a scan of count points for n workers: four per worker (at
+// The slices of a scan of count points for n workers: two per worker (at
 // most one per point), so that a worker that ends early takes another slice,
 // the pieces of the slices that are done are merged while the later ones
 // are computed, and only the last slice's merge follows the computation.
+// More slices would balance finer, but a slice computes unwritten the points
+// back to where the working state was last computed afresh; in a scan whose
+// points never leave it so (a trap at every point), each slice replays from
+// the file's first point, and m slices on n workers cost about m / (2 n)
+// times the whole scan.
 int sliceCountFor(uint64_t count, int n) {
-    const uint64_t m = 4 * static_cast<uint64_t>(n);
+    const uint64_t m = 2 * static_cast<uint64_t>(n);
     return static_cast<int>(count < m ? (count > 0 ? count : 1) : m);
 }
 

@@ -231,9 +231,9 @@ TEST(Merge, AMissingSliceRerunAloneThenMerges) {
     EXPECT_EQ(outputs(parts.path()), outputs(whole.path()));
 }
 
-// Two workers take more slices than there are of them in turn (the grid's
-// 9 points and the random scan's 12 make 8 slices each), four and fourteen
-// as many slices as points.
+// Two and four workers take more slices than there are of them in turn (4
+// and 8 slices of the grid's 9 points and of the random scan's 12),
+// fourteen as many slices as points.
 TEST(Workers, AnyWorkerCountWritesTheWholeRunAndItsConsole) {
     TempDir whole;
     writeBatch(whole.path());
@@ -324,7 +324,7 @@ TEST(Workers, ADyingWorkerFailsTheBatchAndAStopLeavesNoHalfMergedFile) {
         }
         for (const auto& f : left) EXPECT_EQ(f.find("enzolt-merge"), std::string::npos) << f;
         EXPECT_NE(readFile(dir.file("console.err")).find("ENZOLT aborted."), std::string::npos) << how;
-        const std::string said = how == 0 ? "  * the worker of slice 1 of 8 was killed by signal 9 (slow.sim)\n"
+        const std::string said = how == 0 ? "  * the worker of slice 1 of 4 was killed by signal 9 (slow.sim)\n"
                                           : "  * stopped by signal 15 (slow.sim)\n";
         EXPECT_NE(readFile(dir.file("console.out")).find(said), std::string::npos) << readFile(dir.file("console.out"));
     }
