@@ -553,8 +553,8 @@ class Model:
             mode = 0
         else:
             mode = 1 if samples is None else 2
-            for name, spec in parameters.items():
-                dims.append(self._dimension(name, spec, mode))
+            for name, ranges in parameters.items():
+                dims.append(self._dimension(name, ranges, mode))
             if samples is not None and not 0 <= int(samples) <= 32767:
                 raise ValueError("samples must be 0..32767")
             if mode == 1:
@@ -580,21 +580,21 @@ class Model:
         names = [numbers.get(p, str(p)) for p in r["params"]]
         return ScanResult(r, names, [q if isinstance(q, str) else ":".join(q) for q in quantities])
 
-    def _dimension(self, name, spec, mode):
+    def _dimension(self, name, ranges, mode):
         p = self._param(name)
-        spec = tuple(spec)
+        ranges = tuple(ranges)
         if mode == 1:
-            if len(spec) not in (3, 4):
+            if len(ranges) not in (3, 4):
                 raise ValueError(f"{name}: a grid range is (min, max, intervals[, log])")
-            lo, hi, n = _finite(name, spec[0]), _finite(name, spec[1]), int(spec[2])
-            log = bool(spec[3]) if len(spec) == 4 else False
+            lo, hi, n = _finite(name, ranges[0]), _finite(name, ranges[1]), int(ranges[2])
+            log = bool(ranges[3]) if len(ranges) == 4 else False
             if not 0 <= n <= 32767:
                 raise ValueError(f"{name}: intervals must be 0..32767")
         else:
-            if len(spec) not in (2, 3):
+            if len(ranges) not in (2, 3):
                 raise ValueError(f"{name}: a random range is (min, max[, log])")
-            lo, hi, n = _finite(name, spec[0]), _finite(name, spec[1]), 0
-            log = bool(spec[2]) if len(spec) == 3 else False
+            lo, hi, n = _finite(name, ranges[0]), _finite(name, ranges[1]), 0
+            log = bool(ranges[2]) if len(ranges) == 3 else False
         if log and not (lo > 0 and hi > 0):
             raise ValueError(f"{name}: a logarithmic range needs positive bounds")
         return (p, lo, hi, n, log)
