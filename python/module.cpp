@@ -61,19 +61,33 @@ py::dict statistics(const IntegratorStatistics& s) {
     return d;
 }
 
+// Runs f with the interpreter's lock released (the engine takes its own lock).
+template <typename F>
+int withoutGil(F&& f) {
+    py::gil_scoped_release release;
+    return f();
+}
+
+// Puts the load error or the trap that ended a call into r; false when there
+// was neither.
+bool failed(py::dict& r, int code, const LoadDiagnostic& diag, int fpError = 0) {
+    if (code > 0) {
+        r["error"] = diagnostic(code, diag);
+        return true;
+    }
+    if (fpError) {
+        r["fp_error"] = py::make_tuple(fpError, text(fpErrorText(fpError)));
+        return true;
+    }
+    return false;
+}
+
 py::dict describeCall(const std::string& file, const std::vector<std::pair<int, double>>& changes) {
     Description d;
     LoadDiagnostic diag;
-    int code;
-    {
-        py::gil_scoped_release release;
-        code = describe(file, changesFrom(changes), d, diag);
-    }
+    const int code = withoutGil([&] { return describe(file, changesFrom(changes), d, diag); });
     py::dict r;
-    if (code != 0) {
-        r["error"] = diagnostic(code, diag);
-        return r;
-    }
+    if (failed(r, code, diag)) return r;
     r["title"] = text(d.title);
     r["units"] = py::make_tuple(text(d.concUnit), text(d.timeUnit));
     r["nmetab"] = d.nmetab;
@@ -116,20 +130,11 @@ py::dict simulateCall(const std::string& file, const std::vector<std::pair<int, 
                       long points) {
     TimeCourse tc;
     LoadDiagnostic diag;
-    int code, fpError = 0;
-    {
-        py::gil_scoped_release release;
-        code = simulate(file, changesFrom(changes), endTime, points, tc, diag, fpError);
-    }
+    int fpError = 0;
+    const int code =
+        withoutGil([&] { return simulate(file, changesFrom(changes), endTime, points, tc, diag, fpError); });
     py::dict r;
-    if (code > 0) {
-        r["error"] = diagnostic(code, diag);
-        return r;
-    }
-    if (fpError) {
-        r["fp_error"] = py::make_tuple(fpError, text(fpErrorText(fpError)));
-        return r;
-    }
+    if (failed(r, code, diag, fpError)) return r;
     const py::ssize_t rows = static_cast<py::ssize_t>(tc.t.size());
     const py::ssize_t nm = rows ? static_cast<py::ssize_t>(tc.x.size()) / rows : 0;
     const py::ssize_t ns = rows ? static_cast<py::ssize_t>(tc.flux.size()) / rows : 0;
@@ -145,20 +150,10 @@ py::dict simulateCall(const std::string& file, const std::vector<std::pair<int, 
 py::dict steadyStateCall(const std::string& file, const std::vector<std::pair<int, double>>& changes) {
     SteadyState ss;
     LoadDiagnostic diag;
-    int code, fpError = 0;
-    {
-        py::gil_scoped_release release;
-        code = steadyState(file, changesFrom(changes), ss, diag, fpError);
-    }
+    int fpError = 0;
+    const int code = withoutGil([&] { return steadyState(file, changesFrom(changes), ss, diag, fpError); });
     py::dict r;
-    if (code > 0) {
-        r["error"] = diagnostic(code, diag);
-        return r;
-    }
-    if (fpError) {
-        r["fp_error"] = py::make_tuple(fpError, text(fpErrorText(fpError)));
-        return r;
-    }
+    if (failed(r, code, diag, fpError)) return r;
     const py::ssize_t M = static_cast<py::ssize_t>(ss.x.size()), S = static_cast<py::ssize_t>(ss.flux.size());
     r["newton"] = ss.outcome.steadyState;
     r["control"] = ss.outcome.control;
@@ -190,16 +185,9 @@ py::dict scanCall(const std::string& file, const std::vector<std::pair<int, doub
     for (const auto& [kind, i, j] : quantities) request.quantities.push_back(Quantity{kind, i, j});
     ScanResult sr;
     LoadDiagnostic diag;
-    int code;
-    {
-        py::gil_scoped_release release;
-        code = scan(file, changesFrom(changes), request, sr, diag);
-    }
+    const int code = withoutGil([&] { return scan(file, changesFrom(changes), request, sr, diag); });
     py::dict r;
-    if (code != 0) {
-        r["error"] = diagnostic(code, diag);
-        return r;
-    }
+    if (failed(r, code, diag)) return r;
     const py::ssize_t points = sr.points;
     r["params"] = sr.params;
     r["values"] = array(sr.values, {points, static_cast<py::ssize_t>(sr.params.size())});
