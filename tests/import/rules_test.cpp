@@ -8,7 +8,7 @@
 #include <cmath>
 #include <map>
 
-#include "import/blockeval.h"
+#include "import/importcheck.h"
 #include "import/json.h"
 #include "import/pipeline.h"
 #include "import/sbmlbuilder.h"
@@ -43,35 +43,11 @@ void rateRule(SbmlBuilder& b, const std::string& variable, const std::string& fo
     setFormula(r, formula);
 }
 
-ImportedModel imported(const SbmlBuilder& b, const ImportChoices& choices = {}) {
-    ImportedModel m;
-    std::vector<ImportError> problems;
-    EXPECT_EQ(importSbmlString(b.text(), m, problems, choices), IMPORT_OK) << problemsText(problems);
-    return m;
-}
-
-int metab(const ImportedModel& m, const std::string& id) {
-    for (size_t i = 0; i < m.metab.size(); ++i)
-        if (m.metab[i].id == id) return static_cast<int>(i);
-    ADD_FAILURE() << "no metabolite " << id;
-    return 0;
-}
-
 const ImportedStep& step(const ImportedModel& m, const std::string& name) {
     for (const ImportedStep& s : m.steps)
         if (s.name == name) return s;
     ADD_FAILURE() << "no step " << name;
     return m.steps.front();
-}
-
-double userRate(const ImportedModel& m, const ImportedStep& s, const std::map<std::string, double>& x) {
-    std::vector<double> values;
-    for (const std::vector<int>* list : {&s.substrates, &s.products, &s.modifiers})
-        for (int i : *list) values.push_back(x.at(m.metab[static_cast<size_t>(i)].id));
-    bool ok = false;
-    double v = evaluateBlock(s.block, values, s.constants, ok);
-    EXPECT_TRUE(ok) << s.block;
-    return v;
 }
 
 // A -> P by k*A*C in compartment C of size 2.
