@@ -1,9 +1,7 @@
 #include "batch/core.h"
 
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "base/errorcodes.h"
 #include "base/filename.h"
@@ -20,30 +18,6 @@
 
 namespace enzolt {
 
-namespace {
-
-// Writes text to a new temporary file; its name, or "" when it cannot be written.
-std::string writeTemporary(const std::string& text) {
-    const char* dir = std::getenv("TMPDIR");
-    std::string name = std::string(dir && *dir ? dir : "/tmp") + "/enzolt-model-XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd < 0) return "";
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    const bool ok = done == text.size() && close(fd) == 0;
-    if (!ok) {
-        std::remove(name.c_str());
-        return "";
-    }
-    return name;
-}
-
-}  // namespace
-
 int startEngine() {
     if (allocateModelStorage() == -1) return START_NO_MEMORY;
     initKineticTypes();
@@ -51,8 +25,11 @@ int startEngine() {
     return 0;
 }
 
-int loadModelFile(const std::string& path, LoadDiagnostic& diag, LoadRecord* record) {
-    const int code = loadSimulationFile(path, &diag, record);
+namespace {
+
+// A loaded model's steps bound to their rate laws and its mass balances to
+// the stoichiometry; a failed load is passed on as it is.
+int bindLoaded(int code) {
     if (code == 0) {
         bindKinetics();
         bindRateIndex();
@@ -60,17 +37,14 @@ int loadModelFile(const std::string& path, LoadDiagnostic& diag, LoadRecord* rec
     return code;
 }
 
+}  // namespace
+
+int loadModelFile(const std::string& path, LoadDiagnostic& diag, LoadRecord* record) {
+    return bindLoaded(loadSimulationFile(path, &diag, record));
+}
+
 int loadModelText(const std::string& text, LoadDiagnostic& diag, LoadRecord* record) {
-    const std::string name = writeTemporary(text);
-    if (name.empty()) {
-        diag = LoadDiagnostic{};
-        diag.code = ERR_LOAD;
-        diag.item = "the text cannot be written to a temporary file";
-        return ERR_LOAD;
-    }
-    const int code = loadModelFile(name, diag, record);
-    std::remove(name.c_str());
-    return code;
+    return bindLoaded(loadSimulationText(text, &diag, record));
 }
 
 void startFileOutputs(const std::string& simfile) {

@@ -38,9 +38,8 @@ int startEngine();
 // is given it gets the text and where each item and number stands in it.
 int loadModelFile(const std::string& path, LoadDiagnostic& diag, LoadRecord* record = nullptr);
 
-// The same for the text of a simulation file, read through a private
-// temporary file that is removed again; a line and column in diag count in
-// text. Code 9 also when the temporary file cannot be written.
+// The same for the text of a simulation file; a line and column in diag
+// count in text.
 int loadModelText(const std::string& text, LoadDiagnostic& diag, LoadRecord* record = nullptr);
 
 // The file's whole task, as the batch runs it after loading: the outputs

@@ -192,12 +192,8 @@ namespace {
 // Steps: read the file; topology; reset the kinetic state; definition blocks;
 // topology checks; stoichiometric analysis and the analysed order carried to
 // every table; sizing of the per-model blocks; parameter section.
-int loadText(const std::string& path, std::string& text) {
+int parseText(std::string& text) {
     LoadTrace& trace = loadTrace();
-    if (!readWholeFile(path, text)) {
-        traceFail(std::string::npos, [&] { return "the file " + path + " cannot be opened or read"; });
-        return ERR_LOAD;
-    }
     traceText(text);
 
     std::size_t pos = 0;
@@ -227,15 +223,24 @@ int loadText(const std::string& path, std::string& text) {
     return code;
 }
 
-}  // namespace
+int loadText(const std::string& path, std::string& text) {
+    if (!readWholeFile(path, text)) {
+        traceFail(std::string::npos, [&] { return "the file " + path + " cannot be opened or read"; });
+        return ERR_LOAD;
+    }
+    return parseText(text);
+}
 
-int loadSimulationFile(const std::string& path, LoadDiagnostic* diag, LoadRecord* record) {
+// One load with its account: text is filled by fill (from a file or a copy
+// of a given text) and parsed; running out of memory gives ERR_MEMORY.
+template <typename Fill>
+int tracedLoad(LoadDiagnostic* diag, LoadRecord* record, Fill fill) {
     int code;
     std::string text;
     if (record != nullptr) *record = LoadRecord();
     traceStart(text, diag != nullptr, record);
     try {
-        code = loadText(path, text);
+        code = fill(text);
     } catch (const std::bad_alloc&) {
         setNumberLog(nullptr);
         traceFail(std::string::npos, [] { return std::string("memory ran out"); });
@@ -244,6 +249,19 @@ int loadSimulationFile(const std::string& path, LoadDiagnostic* diag, LoadRecord
     if (diag != nullptr) traceFinish(code, *diag);
     traceStop();
     return code;
+}
+
+}  // namespace
+
+int loadSimulationFile(const std::string& path, LoadDiagnostic* diag, LoadRecord* record) {
+    return tracedLoad(diag, record, [&](std::string& text) { return loadText(path, text); });
+}
+
+int loadSimulationText(const std::string& source, LoadDiagnostic* diag, LoadRecord* record) {
+    return tracedLoad(diag, record, [&](std::string& text) {
+        text = source;
+        return parseText(text);
+    });
 }
 
 }  // namespace enzolt

@@ -14,5 +14,7 @@ namespace enzolt {
 // read and where (for model checks).
 // Neither changes the result or anything the loader prints.
 int loadSimulationFile(const std::string& path, LoadDiagnostic* diag = nullptr, LoadRecord* record = nullptr);
+// The same for the text of a simulation file; lines and columns count in it.
+int loadSimulationText(const std::string& text, LoadDiagnostic* diag = nullptr, LoadRecord* record = nullptr);
 
 }  // namespace enzolt
