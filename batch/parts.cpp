@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/filename.h"
+#include "base/textfile.h"
 #include "batch/core.h"
 #include "batch/filelist.h"
 #include "batch/pieces.h"
@@ -45,15 +46,6 @@ struct SliceRecord {
     bool complete = false;
     int damagedLine = 0;  // first line that a slice never writes (0: none)
 };
-
-uint64_t checksumText(const std::string& text) {
-    uint64_t sum = 14695981039346656037ull;
-    for (unsigned char c : text) {
-        sum ^= c;
-        sum *= 1099511628211ull;
-    }
-    return sum;
-}
 
 uint64_t namesChecksum() {
     std::string all;

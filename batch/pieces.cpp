@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/runstate.h"
+#include "base/textfile.h"
 
 namespace enzolt {
 
@@ -149,27 +150,11 @@ ConsoleMute::~ConsoleMute() {
     }
 }
 
-bool readWholeFile(const std::string& name, std::string& text) {
-    std::FILE* f = std::fopen(name.c_str(), "rb");
-    if (!f) return false;
-    text.clear();
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
 bool fileChecksum(const std::string& name, uint64_t& sum) {
     std::string text;
     struct stat st;
     if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !readWholeFile(name, text)) return false;
-    sum = 14695981039346656037ull;
-    for (unsigned char c : text) {
-        sum ^= c;
-        sum *= 1099511628211ull;
-    }
+    sum = checksumText(text);
     return true;
 }
 

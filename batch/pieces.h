@@ -76,9 +76,6 @@ class ConsoleMute {
 // 64-bit FNV-1a checksum of a file's bytes; false when it cannot be read.
 bool fileChecksum(const std::string& name, uint64_t& sum);
 
-// The bytes of a file; false when it cannot be read.
-bool readWholeFile(const std::string& name, std::string& text);
-
 // Replays segments, one after another in a whole run's order, onto the
 // output files of that run. Per output file a temporary file NAME +
 // tempSuffix is made at its first operation (holding the file as it stands

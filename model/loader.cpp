@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/errorcodes.h"
+#include "base/textfile.h"
 #include "model/analysis.h"
 #include "model/loader_parts.h"
 #include "model/loadtrace.h"
@@ -19,24 +20,6 @@ namespace enzolt {
 namespace {
 
 using Idx = std::size_t;
-
-// The whole file into text; false when it cannot be opened or read.
-bool readWholeFile(const std::string& path, std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    char chunk[8192];
-    std::size_t n;
-    bool ok = true;
-    try {
-        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-    } catch (...) {
-        std::fclose(f);
-        throw;
-    }
-    if (std::ferror(f)) ok = false;
-    std::fclose(f);
-    return ok;
-}
 
 // The kinetic state of the previous model goes: no user functions, the 35
 // built-in types, an empty name pool; every step waits for its definition.
