@@ -8,6 +8,7 @@
 #include "base/errorcodes.h"
 #include "base/textfile.h"
 #include "model/analysis.h"
+#include "model/events.h"
 #include "model/loader_parts.h"
 #include "model/loadtrace.h"
 #include "model/model.h"
@@ -203,7 +204,8 @@ int parseText(std::string& text) {
     if (trace.recording) setNumberLog(&trace.record->numbers);
     code = parseParameters(text, pos);
     setNumberLog(nullptr);
-    return code;
+    if (code != 0) return code;
+    return parseEventSection(text, trace.record->parametersEnd);
 }
 
 int loadText(const std::string& path, std::string& text) {
