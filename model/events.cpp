@@ -321,7 +321,7 @@ class SectionReader {
         while (lineAt(text_, p, l)) {
             if (!formFeed(l)) return false;
             const std::string t = trimmed(l.text);
-            if (t == "end") return finishEvent(l.start);
+            if (t == "end") return finishEvent();
             if (!t.empty() && t[0] != '#' && !line(l, t)) return false;
             p = afterLine(l);
         }
@@ -372,8 +372,9 @@ class SectionReader {
     }
 
     // The end of the event being read: it needs a trigger and an assignment.
-    bool finishEvent(std::size_t at) {
+    bool finishEvent() {
         if (current_ == nullptr) return true;
+        const std::size_t at = current_->line;
         if (!hasTrigger_) return failAt(at, where() + "no when line", "each event has one trigger: when <condition>");
         if (current_->sets.empty())
             return failAt(at, where() + "no set line", "each event assigns at least one value: set <name> = <value>");
@@ -388,7 +389,7 @@ class SectionReader {
     }
 
     bool event(const SectionLine& l, std::size_t rest) {
-        if (!finishEvent(l.start)) return false;
+        if (!finishEvent()) return false;
         std::vector<std::pair<std::string, std::size_t>> words;
         for (std::size_t i = rest; i < l.text.size();) {
             while (i < l.text.size() && isBlankChar(l.text[i])) ++i;
