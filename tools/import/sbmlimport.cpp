@@ -9,6 +9,7 @@
 #include <set>
 
 #include <sbml/SBMLTypes.h>
+#include <sbml/conversion/ConversionProperties.h>
 #include <sbml/extension/SBasePlugin.h>
 
 #include "model/limits.h"
@@ -101,6 +102,27 @@ bool requiredPackage(SBMLDocument& doc, Problems& problems) {
     if (pkg.empty()) return false;
     problems.push_back({"document", "needs the SBML package '" + pkg + "', which a simulation file cannot express"});
     return true;
+}
+
+// A document of submodels (the comp package) is flattened into one model,
+// which is then imported as any other; what cannot be flattened (a
+// submodel file that cannot be read, a deletion of something that does not
+// exist) is refused with libSBML's reasons.
+int flattenSubmodels(SBMLDocument& doc, ImportedModel& out, Problems& problems) {
+    if (doc.getLevel() < 3 || !doc.isPackageEnabled("comp")) return IMPORT_OK;
+    if (logErrors(doc, problems)) return IMPORT_UNREADABLE;
+    ConversionProperties props;
+    props.addOption("flatten comp", true);
+    props.addOption("performValidation", false);
+    const int rc = doc.convert(props);
+    if (rc != LIBSBML_OPERATION_SUCCESS) {
+        if (!logErrors(doc, problems))
+            problems.push_back({"document", "its submodels (SBML package 'comp') cannot be flattened into one model"});
+        return IMPORT_REFUSED;
+    }
+    doc.getErrorLog()->clearLog();
+    out.notes.push_back("the model's submodels (SBML package 'comp') are flattened into one model");
+    return IMPORT_OK;
 }
 
 // Steps: errors of reading; the bounds of the math (before anything walks
@@ -711,6 +733,7 @@ void addNotes(Import& im) {
 int importDocument(SBMLDocument& doc, ImportedModel& out, Problems& problems, const ImportChoices& choices) {
     out = ImportedModel{};
     problems.clear();
+    if (int rc = flattenSubmodels(doc, out, problems); rc != IMPORT_OK) return rc;
     if (requiredPackage(doc, problems)) return IMPORT_REFUSED;
     if (int rc = documentValid(doc, problems); rc != IMPORT_OK) return rc;
     const Model* m = doc.getModel();
