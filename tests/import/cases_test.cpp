@@ -70,6 +70,7 @@ struct Variable {
     bool amount = false;  // the written value is an amount
     double size = 1.0;
     double rateScale = 0.0;  // a reaction's rate: its flux column times this, else 0
+    double factor = 1.0;     // a species' conversion factor: the metabolite holds its value over it
 };
 
 // A reaction's rate from its step's flux column: the flux is the rate over
@@ -100,6 +101,7 @@ Variable locate(const std::string& var, const ImportedModel& m, const JsonValue&
         v.found = true;
         v.amount = met["value"].text == "amount";
         v.size = met["size"].number;
+        if (met["factor"].kind == JsonValue::Number) v.factor = met["factor"].number;
         const auto col = std::find(titles.begin(), titles.end(), "[" + met["name"].text + "]");
         if (col != titles.end())
             v.column = static_cast<int>(col - titles.begin());
@@ -118,7 +120,7 @@ Variable locate(const std::string& var, const ImportedModel& m, const JsonValue&
 
 // The value the case asks for (amount or concentration) at one row.
 double valueAt(const Variable& v, const NumberTable& dyn, size_t row, bool wantAmount) {
-    const double x = v.column >= 0 ? dyn.rows[row][static_cast<size_t>(v.column)] : v.value;
+    const double x = (v.column >= 0 ? dyn.rows[row][static_cast<size_t>(v.column)] : v.value) * v.factor;
     if (v.rateScale > 0.0) return x * v.rateScale;
     if (wantAmount == v.amount) return x;
     return wantAmount ? x * v.size : x / v.size;
