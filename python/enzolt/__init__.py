@@ -20,6 +20,7 @@ import time
 import numpy as np
 
 from . import _engine
+from ._version import __version__
 
 __all__ = [
     "load",
