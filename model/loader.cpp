@@ -9,6 +9,7 @@
 #include "base/textfile.h"
 #include "model/analysis.h"
 #include "model/loader_parts.h"
+#include "model/loadwarnings.h"
 #include "model/loadtrace.h"
 #include "model/model.h"
 #include "model/order.h"
@@ -195,6 +196,7 @@ int parseText(std::string& text) {
     const int filesteps = model.nsteps;
     analyseStoichiometry();
     applyAnalysedOrder(filesteps);
+    trace.record->analysed = true;
 
     if (sizeKineticConstants() != 0 || sizeStepMetabolites() != 0 || buildQuantityTables() != 0) {
         traceFail(std::string::npos, [] { return std::string("memory for the model tables ran out"); });
@@ -216,10 +218,14 @@ int loadText(const std::string& path, std::string& text) {
 
 // One load with its account: text is filled by fill (from a file or a copy
 // of a given text) and parsed; running out of memory gives ERR_MEMORY.
+// A diagnostic asked for gets the file's warnings, found over a record (the
+// caller's, or one of its own).
 template <typename Fill>
 int tracedLoad(LoadDiagnostic* diag, LoadRecord* record, Fill fill) {
     int code;
     std::string text;
+    LoadRecord own;
+    if (diag != nullptr && record == nullptr) record = &own;
     if (record != nullptr) *record = LoadRecord();
     traceStart(text, diag != nullptr, record);
     try {
@@ -229,7 +235,12 @@ int tracedLoad(LoadDiagnostic* diag, LoadRecord* record, Fill fill) {
         traceFail(std::string::npos, [] { return std::string("memory ran out"); });
         code = ERR_MEMORY;
     }
-    if (diag != nullptr) traceFinish(code, *diag);
+    if (diag != nullptr) {
+        traceFinish(code, *diag);
+        try {
+            diag->warnings = findLoadWarnings(code, *record);
+        } catch (const std::bad_alloc&) { diag->warnings.clear(); }
+    }
     traceStop();
     return code;
 }
