@@ -338,16 +338,16 @@ class Finder {
             if (other == std::string::npos) continue;
             LoadWarning& w = warn(record_.datcolLine[Idx(i)], "data column " + num(i + 1),
                                   "the title of data column " + num(i + 1) + " " + quoted(title) + " names " +
-                                      names[other].name + ", but the column shows quantity " + num(long(n) - shift) +
-                                      ": " + names[n].name + " (" + names[n].meaning + ")",
+                                      names[other].name + ", but the column shows quantity " + num(long(n)) + ": " +
+                                      names[n].name + " (" + names[n].meaning + ")",
                                   "the number of the line chooses the quantity (enzolt-check --quantities lists them)");
             const long unshifted = long(n) - shift;
             if (shift == 0 || unshifted < 0 || !fits(title, names[Idx(unshifted)], shortNames[Idx(unshifted)]))
                 continue;
             w.details.push_back(
-                "the file has no version line 2.05 or later, so a data-column line's number q names "
-                "quantity q + " +
-                num(shift) + "; counted from 0, " + num(unshifted) + " would be " + names[Idx(unshifted)].name);
+                "the file has no version line 2.05 or later: a data-column line's number q names quantity q + " +
+                num(shift) + ", so " + num(unshifted) + " names quantity " + num(long(n)) + "; from version 2.05 on, " +
+                num(unshifted) + " names " + names[Idx(unshifted)].name);
             w.hint = "a first line \"version 2.05\" if the numbers count from 0 (enzolt-check --quantities lists them)";
         }
     }
