@@ -67,7 +67,26 @@ struct Variable {
     double value = 0.0;   // the constant
     bool amount = false;  // the written value is an amount
     double size = 1.0;
+    double rateScale = 0.0;  // a reaction's rate: its flux column times this, else 0
 };
+
+// A reaction's rate from its step's flux column: the flux is the rate over
+// the compartment's size with concentrations, and over the step's factor
+// when its stoichiometry is written scaled.
+bool locateReaction(const std::string& var, const ImportedModel& m, const JsonValue& sidecar,
+                    const std::vector<std::string>& titles, Variable& v) {
+    for (const JsonValue& s : sidecar["steps"].items) {
+        if (s["origin"].text != "reaction" || s["sbml_id"].text != var) continue;
+        const auto col = std::find(titles.begin(), titles.end(), "J(" + s["name"].text + ")");
+        if (col == titles.end()) return false;
+        v.found = true;
+        v.column = static_cast<int>(col - titles.begin());
+        const double factor = s["factor"].kind == JsonValue::Number ? s["factor"].number : 1.0;
+        v.rateScale = factor * (m.amounts ? 1.0 : m.volume);
+        return true;
+    }
+    return false;
+}
 
 Variable locate(const std::string& var, const ImportedModel& m, const JsonValue& sidecar,
                 const std::vector<std::string>& titles) {
@@ -86,6 +105,7 @@ Variable locate(const std::string& var, const ImportedModel& m, const JsonValue&
             v.value = m.metab[p].conc;
         return v;
     }
+    if (locateReaction(var, m, sidecar, titles, v)) return v;
     auto c = m.values.find(var);
     if (c != m.values.end()) {
         v.found = true;
@@ -97,6 +117,7 @@ Variable locate(const std::string& var, const ImportedModel& m, const JsonValue&
 // The value the case asks for (amount or concentration) at one row.
 double valueAt(const Variable& v, const NumberTable& dyn, size_t row, bool wantAmount) {
     const double x = v.column >= 0 ? dyn.rows[row][static_cast<size_t>(v.column)] : v.value;
+    if (v.rateScale > 0.0) return x * v.rateScale;
     if (wantAmount == v.amount) return x;
     return wantAmount ? x * v.size : x / v.size;
 }

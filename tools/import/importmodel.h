@@ -42,6 +42,9 @@ struct ImportedStep {
     std::string block;                       // definition block of a user-defined law
     std::vector<std::string> constantNames;  // names of the constants (the type's, or the function's symbols)
     StepOrigin origin = StepOrigin::Reaction;
+    // A reaction of fractional stoichiometry is written with its
+    // coefficients times `factor` and its rate divided by it (1: as given).
+    int factor = 1;
 };
 
 struct ImportedModel {

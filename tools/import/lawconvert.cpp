@@ -380,3 +380,5 @@ bool convertRateRule(const Model& sbml, const Rule& rule, int target, const Spec
     law.rate = rate;
     return true;
 }
+
+void divideRate(Law& law, int factor) { law.rate = binary('/', law.rate, number(static_cast<double>(factor))); }

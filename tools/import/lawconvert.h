@@ -47,3 +47,7 @@ bool convertKineticLaw(const Model& sbml, const Reaction& reaction, const Specie
 // step in the written state's units.
 bool convertRateRule(const Model& sbml, const Rule& rule, int target, const SpeciesTable& species, Law& law,
                      ImportError& err);
+
+// Divides the rate of `law` by the whole number `factor` (a reaction whose
+// stoichiometry is written scaled by it).
+void divideRate(Law& law, int factor);

@@ -18,6 +18,7 @@
 #include "tools/import/mathlimits.h"
 #include "tools/import/names.h"
 #include "tools/import/quantities.h"
+#include "tools/import/sidecar.h"
 #include "tools/import/udfbuild.h"
 #include "tools/import/units.h"
 
@@ -28,6 +29,8 @@ namespace {
 constexpr size_t UDF_NAME_LEN = 63;
 constexpr int MAX_BUILTIN_SLOTS = 3;  // substrates or products of a built-in law
 constexpr double MAX_STOICH = 1000.0;
+constexpr int MAX_FACTOR = 1000;           // largest factor a reaction is scaled by
+constexpr double STOICH_ROUNDING = 1e-12;  // relative distance from a whole number that counts as whole
 
 using Problems = std::vector<ImportError>;
 
@@ -372,8 +375,16 @@ void addClock(Import& im, std::map<std::string, std::string>& idOfName) {
     addMetabolite(im, met, SpeciesTable::Itself, true);
 }
 
-// Species and their integer stoichiometries, in order of first appearance.
-using Participants = std::vector<std::pair<int, int>>;
+// A species of a reaction: its metabolite, its stoichiometry as the model
+// gives it, the whole coefficient written once the reaction is scaled.
+struct Participant {
+    int metab = 0;
+    double stoich = 0.0;
+    int whole = 0;
+    std::string species;
+};
+// In order of first appearance.
+using Participants = std::vector<Participant>;
 
 // The value of one stoichiometry: the number, a constant formula (level 2)
 // or the value of its id (level 3, from an initial assignment or a folded
@@ -406,6 +417,8 @@ bool stoichiometry(Import& im, const SpeciesReference& sr, const std::string& wh
     return true;
 }
 
+// Each reference's stoichiometry, added up by species (a species may be
+// named twice); a stoichiometry need not be whole here.
 bool readReferences(Import& im, const ListOf& refs, const std::string& what, Participants& out) {
     for (unsigned i = 0; i < refs.size(); ++i) {
         const SpeciesReference* sr = static_cast<const SpeciesReference*>(refs.get(i));
@@ -413,11 +426,8 @@ bool readReferences(Import& im, const ListOf& refs, const std::string& what, Par
         if (im.table.substituted.count(sp)) continue;  // an assigned species: no reaction changes it
         double st = 0.0;
         if (!stoichiometry(im, *sr, what, st)) return false;
-        if (!(std::fabs(st) <= MAX_STOICH && st == std::floor(st))) {
-            char buf[40];
-            std::snprintf(buf, sizeof buf, "%g", st);
-            im.problem(what, std::string("the stoichiometry ") + buf + " of '" + sp +
-                                 "' is not a whole number (at most 1000 in magnitude)");
+        if (!std::isfinite(st)) {
+            im.problem(what, "the stoichiometry of '" + sp + "' is not a finite number");
             return false;
         }
         auto idx = im.table.index.find(sp);
@@ -425,19 +435,74 @@ bool readReferences(Import& im, const ListOf& refs, const std::string& what, Par
             im.problem(what, "refers to the unknown species '" + sp + "'");
             return false;
         }
-        auto p = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == idx->second; });
+        auto p = std::find_if(out.begin(), out.end(), [&](const Participant& e) { return e.metab == idx->second; });
         if (p == out.end())
-            out.push_back({idx->second, static_cast<int>(st)});
+            out.push_back({idx->second, st, 0, sp});
         else
-            p->second += static_cast<int>(st);
+            p->stoich += st;
     }
+    return true;
+}
+
+std::string shortNumber(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+// x times f is a whole number, within the rounding of x.
+bool wholeAfter(double x, int f) {
+    const double y = x * f;
+    return std::fabs(y - std::round(y)) <= STOICH_ROUNDING * std::fabs(y);
+}
+
+// Steps: the smallest whole factor f (1 to 1000) that makes every
+// coefficient whole; every coefficient times f, which must stay within the
+// file's bound. A reaction of whole coefficients keeps them (f = 1).
+bool scaleStoichiometry(Import& im, const std::string& what, std::vector<Participants*> lists, int& factor) {
+    factor = 0;
+    for (int f = 1; f <= MAX_FACTOR && factor == 0; ++f) {
+        bool all = true;
+        for (const Participants* ps : lists)
+            for (const Participant& p : *ps) all = all && wholeAfter(p.stoich, f);
+        if (all) factor = f;
+    }
+    if (factor == 0) {
+        // Name a coefficient that no factor makes whole, else the reaction.
+        for (const Participants* ps : lists)
+            for (const Participant& p : *ps) {
+                bool scalable = false;
+                for (int f = 1; f <= MAX_FACTOR && !scalable; ++f) scalable = wholeAfter(p.stoich, f);
+                if (scalable) continue;
+                im.problem(what, "the stoichiometry " + shortNumber(p.stoich) + " of '" + p.species +
+                                     "' is not a whole number, nor made one by a whole factor of at most 1000");
+                return false;
+            }
+        im.problem(what, "no whole factor of at most 1000 makes all its stoichiometries whole numbers");
+        return false;
+    }
+    for (Participants* ps : lists)
+        for (Participant& p : *ps) {
+            const double scaled = std::round(p.stoich * factor);
+            if (!(std::fabs(scaled) <= MAX_STOICH)) {
+                im.problem(what,
+                           "the stoichiometry " + shortNumber(p.stoich) + " of '" + p.species + "'" +
+                               (factor > 1 ? " becomes " + shortNumber(scaled) + " when the reaction is scaled by " +
+                                                 std::to_string(factor) + ", beyond"
+                                           : " is beyond") +
+                               " 1000 in magnitude");
+                return false;
+            }
+            p.whole = static_cast<int>(scaled);
+        }
     return true;
 }
 
 // Each participant once per unit of stoichiometry; false beyond `limit`
 // slots or for a negative stoichiometry.
 bool slotsOf(const Participants& ps, int limit, std::vector<int>& slots) {
-    for (const auto& [m, n] : ps) {
+    for (const Participant& p : ps) {
+        const int m = p.metab, n = p.whole;
         if (n < 0) return false;
         for (int k = 0; k < n; ++k) {
             if (static_cast<int>(slots.size()) >= limit) return false;
@@ -510,8 +575,9 @@ bool readReaction(Import& im, const Reaction& r, const std::string& udfName, Imp
         !readReferences(im, *r.getListOfProducts(), what, products))
         return false;
     step.stoich.assign(im.out.metab.size(), 0);
-    for (const auto& [met, n] : reactants) step.stoich[met] -= n;
-    for (const auto& [met, n] : products) step.stoich[met] += n;
+    if (!scaleStoichiometry(im, what, {&reactants, &products}, step.factor)) return false;
+    for (const Participant& p : reactants) step.stoich[static_cast<size_t>(p.metab)] -= p.whole;
+    for (const Participant& p : products) step.stoich[static_cast<size_t>(p.metab)] += p.whole;
     for (size_t k = 0; k < step.stoich.size(); ++k)
         if (im.ruleDriven[k]) step.stoich[k] = 0;
 
@@ -521,6 +587,7 @@ bool readReaction(Import& im, const Reaction& r, const std::string& udfName, Imp
         im.problem(err.element, err.reason);
         return false;
     }
+    if (step.factor > 1) divideRate(law, step.factor);
 
     std::vector<int> modifiers;
     for (unsigned i = 0; i < r.getNumModifiers(); ++i) {
@@ -537,9 +604,9 @@ bool readReaction(Import& im, const Reaction& r, const std::string& udfName, Imp
     std::vector<int> subSlots, prodSlots;
     const bool fits =
         slotsOf(reactants, MAX_BUILTIN_SLOTS, subSlots) && slotsOf(products, MAX_BUILTIN_SLOTS, prodSlots);
-    for (const auto& p : reactants) addOnce(step.substrates, p.first);
-    for (const auto& p : products)
-        if (!contains(step.substrates, p.first)) addOnce(step.products, p.first);
+    for (const Participant& p : reactants) addOnce(step.substrates, p.metab);
+    for (const Participant& p : products)
+        if (!contains(step.substrates, p.metab)) addOnce(step.products, p.metab);
     return bindLaw(im, law, subSlots, prodSlots, fits && !im.choices.keepLaws, modifiers, udfName, step);
 }
 
@@ -623,6 +690,11 @@ void addClockStep(Import& im) {
 }
 
 void addNotes(Import& im) {
+    for (const ImportedStep& s : im.out.steps)
+        if (s.factor > 1)
+            im.out.notes.push_back("reaction '" + s.id + "' is written with its stoichiometry times " +
+                                   std::to_string(s.factor) + ", so the flux of step '" + s.name + "' is " +
+                                   scaledFlux(s.factor));
     if (!im.out.readOuts.empty())
         im.out.notes.push_back("not simulated, since nothing reads them (assignment rules): " +
                                idList(im.out.readOuts));
