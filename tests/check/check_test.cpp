@@ -4,8 +4,8 @@
 // the command line.
 #include <cstring>
 #include <filesystem>
-#include <regex>
 
+#include "batch/batchrun.h"
 #include "model/loader_cases.h"
 
 using namespace enzolt;
@@ -179,8 +179,7 @@ TEST_P(Warnings, TheProgramSaysIt) {
     EXPECT_NE(r.err.find(std::string(c.warning) + "\n"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("processing model.sim: "), std::string::npos) << r.out;
     const ProcessResult quiet = runEnzolt({"--no-warnings", "model.sim"}, dir.path());
-    const std::regex seconds("in [0-9]+ s");
-    EXPECT_EQ(std::regex_replace(quiet.out, seconds, "in # s"), std::regex_replace(r.out, seconds, "in # s"));
+    EXPECT_EQ(batchrun::maskSeconds(quiet.out), batchrun::maskSeconds(r.out));
     EXPECT_EQ(quiet.err.find("warning"), std::string::npos) << quiet.err;
 }
 
