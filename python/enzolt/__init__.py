@@ -35,6 +35,8 @@ __all__ = [
     "SteadyState",
     "Control",
     "ScanResult",
+    "ModelBuilder",
+    "Rate",
 ]
 
 # Texts of newton's results, as the report names them.
@@ -725,6 +727,8 @@ def load(path):
         raise LoadError(9, _engine.load_error_text(9), 0, 0, f"the file {path} cannot be opened or read") from None
     return Model(text, str(path))
 
+
+from ._builder import ModelBuilder, Rate  # noqa: E402 (uses load and Model above)
 
 # The random scans' generator starts as the program's does: seeded once with
 # the low 16 bits of the time.
