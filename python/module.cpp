@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "python/engine.h"
+#include "python/kinetictypes.h"
 
 namespace py = pybind11;
 using namespace enzolt;
@@ -202,6 +203,10 @@ py::dict scanCall(const std::string& file, const std::vector<std::pair<int, doub
 PYBIND11_MODULE(_engine, m) {
     m.doc() = "The ENZOLT engine for the enzolt package (use enzolt, not this module).";
     if (start() != 0) throw std::runtime_error("the ENZOLT engine cannot start");
+    py::list types;  // (code, name, substrates, products, modifiers, constant names)
+    for (const KineticTypeRecord& t : builtinKineticTypes())
+        types.append(py::make_tuple(t.code, t.name, t.substrates, t.products, t.modifiers, t.constants));
+    m.attr("KINETIC_TYPES") = types;
     m.def("describe", &describeCall);
     m.def("simulate", &simulateCall);
     m.def("steady_state", &steadyStateCall);

@@ -9,6 +9,7 @@
 #include <set>
 
 #include <sbml/SBMLTypes.h>
+#include <sbml/conversion/ConversionProperties.h>
 #include <sbml/extension/SBasePlugin.h>
 
 #include "model/limits.h"
@@ -103,6 +104,27 @@ bool requiredPackage(SBMLDocument& doc, Problems& problems) {
     return true;
 }
 
+// A document of submodels (the comp package) is flattened into one model,
+// which is then imported as any other; what cannot be flattened (a
+// submodel file that cannot be read, a deletion of something that does not
+// exist) is refused with libSBML's reasons.
+int flattenSubmodels(SBMLDocument& doc, ImportedModel& out, Problems& problems) {
+    if (doc.getLevel() < 3 || !doc.isPackageEnabled("comp")) return IMPORT_OK;
+    if (logErrors(doc, problems)) return IMPORT_UNREADABLE;
+    ConversionProperties props;
+    props.addOption("flatten comp", true);
+    props.addOption("performValidation", false);
+    const int rc = doc.convert(props);
+    if (rc != LIBSBML_OPERATION_SUCCESS) {
+        if (!logErrors(doc, problems))
+            problems.push_back({"document", "its submodels (SBML package 'comp') cannot be flattened into one model"});
+        return IMPORT_REFUSED;
+    }
+    doc.getErrorLog()->clearLog();
+    out.notes.push_back("the model's submodels (SBML package 'comp') are flattened into one model");
+    return IMPORT_OK;
+}
+
 // Steps: errors of reading; the bounds of the math (before anything walks
 // it); then the consistency checks without the unit and modelling-practice
 // checks (which only warn).
@@ -126,12 +148,12 @@ struct Import {
     SpeciesTable table;
     std::vector<bool> ruleDriven;  // by metabolite: a rate rule, not the reactions, changes it
     std::set<std::string> stepNames;
+    std::vector<std::string> noMath;  // rules and initial assignments without math (ignored)
 
     void problem(const std::string& element, const std::string& reason) { problems.push_back({element, reason}); }
 };
 
-// Events, algebraic rules, constraints, conversion factors, compartments of
-// varying size and stoichiometries that change during a run: each is
+// Events, algebraic rules, constraints, compartments of varying size and stoichiometries that change during a run: each is
 // refused by name.
 void refuseModelElements(Import& im) {
     const Model& m = im.m;
@@ -146,11 +168,19 @@ void refuseModelElements(Import& im) {
         const std::string id = r->getVariable();
         const std::string what = quoted(r->isRate() ? "rate rule for" : "assignment rule for", id);
         if (!r->isSetMath())
-            im.problem(what, "has no math");
+            im.noMath.push_back(what);
         else if (m.getCompartment(id) && (r->isRate() || im.q.varies(id)))
             im.problem(what, "the size of a compartment cannot vary in a simulation file");
         else if (!m.getSpecies(id) && m.getSpeciesReference(id) && (r->isRate() || im.q.varies(id)))
             im.problem(what, "a stoichiometry that changes during a run cannot be expressed");
+    }
+    for (unsigned i = 0; i < m.getNumInitialAssignments(); ++i)
+        if (!m.getInitialAssignment(i)->isSetMath())
+            im.noMath.push_back(quoted("initial assignment to", m.getInitialAssignment(i)->getSymbol()));
+    if (!im.noMath.empty()) {
+        std::string list;
+        for (const std::string& e : im.noMath) list += (list.empty() ? "" : ", ") + e;
+        im.out.notes.push_back("ignored, since they have no math and so no effect: " + list);
     }
     for (unsigned i = 0; i < m.getNumEvents(); ++i) {
         const Event* e = m.getEvent(i);
@@ -158,13 +188,30 @@ void refuseModelElements(Import& im) {
                    "events are not supported; a simulation file cannot change its model during a run");
     }
     if (m.getNumConstraints() > 0) im.problem("constraint", "constraints are not supported; a run cannot check them");
-    if (m.getLevel() >= 3 && m.isSetConversionFactor()) im.problem("model", "conversion factors are not supported");
-    for (unsigned i = 0; i < m.getNumSpecies(); ++i) {
-        const Species* s = m.getSpecies(i);
-        if (s->getLevel() >= 3 && s->isSetConversionFactor())
-            im.problem(quoted("species", s->getId()), "conversion factors are not supported");
-    }
 }
+
+// The conversion factor of species `s` (its own, else the model's): the id
+// of a parameter of constant value, or "" when none applies. A factor that
+// is no such parameter is refused.
+std::string conversionFactor(Import& im, const Species& s, double& value) {
+    value = 1.0;
+    std::string id;
+    if (s.getLevel() >= 3 && s.isSetConversionFactor())
+        id = s.getConversionFactor();
+    else if (im.m.getLevel() >= 3 && im.m.isSetConversionFactor())
+        id = im.m.getConversionFactor();
+    if (id.empty()) return id;
+    std::string why;
+    if (im.q.varies(id) || !im.q.initial(id, value, why) || value == 0.0) {
+        im.problem(quoted("species", s.getId()), "its conversion factor '" + id +
+                                                     "' is not a constant of non-zero value, which a stoichiometry "
+                                                     "must be");
+        return "";
+    }
+    return id;
+}
+
+bool dimensionless(const Compartment& c) { return c.getLevel() >= 2 && c.getSpatialDimensionsAsDouble() == 0.0; }
 
 // The assignment rule of `id` over changing quantities: math that the
 // converter expands where it is read; the target is no metabolite. A target
@@ -178,9 +225,9 @@ bool substituted(Import& im, const std::string& id) {
 }
 
 // Compartments: every size at time 0 (declared, initial assignment or
-// folded rule); those that hold metabolites must have dimensions and a
-// positive size. Species in more than one compartment make the state
-// amounts.
+// folded rule); those that hold metabolites must have a positive size or no
+// spatial dimensions (then no size). Species in more than one compartment,
+// or in one without dimensions, make the state amounts.
 bool readCompartments(Import& im) {
     const Model& m = im.m;
     if (m.getNumCompartments() == 0 && m.getNumSpecies() > 0) {
@@ -194,12 +241,23 @@ bool readCompartments(Import& im) {
         if (std::find(used.begin(), used.end(), s->getCompartment()) == used.end()) used.push_back(s->getCompartment());
     }
     bool ok = true;
+    bool pointLike = false;
     for (unsigned i = 0; i < m.getNumCompartments(); ++i) {
         const Compartment* c = m.getCompartment(i);
         const bool holds = std::find(used.begin(), used.end(), c->getId()) != used.end();
         const std::string what = quoted("compartment", c->getId());
         double v = 0.0;
         std::string why;
+        if (holds && dimensionless(*c)) {
+            // No size: its species hold amounts, read as they are.
+            im.table.sizes[c->getId()] = 1.0;
+            im.table.dimensionless.insert(c->getId());
+            im.out.notes.push_back("compartment '" + c->getId() +
+                                   "' has no spatial dimensions: its species hold amounts, which its laws read as "
+                                   "they are");
+            pointLike = true;
+            continue;
+        }
         if (!im.q.initial(c->getId(), v, why)) {
             if (holds) {
                 im.problem(what, "its size is not set");
@@ -207,10 +265,7 @@ bool readCompartments(Import& im) {
             }
             continue;
         }
-        if (holds && c->getLevel() >= 2 && c->getSpatialDimensionsAsDouble() == 0.0) {
-            im.problem(what, "has no spatial dimensions, so it has no size to hold concentrations");
-            ok = false;
-        } else if (holds && (!std::isfinite(v) || v <= 0.0)) {
+        if (holds && (!std::isfinite(v) || v <= 0.0)) {
             im.problem(what, "its size must be a positive number");
             ok = false;
         }
@@ -218,8 +273,8 @@ bool readCompartments(Import& im) {
         im.out.values[c->getId()] = v;
     }
     if (!ok) return false;
-    im.out.amounts = im.table.amounts = used.size() > 1;
-    if (used.size() == 1) {
+    im.out.amounts = im.table.amounts = used.size() > 1 || pointLike;
+    if (used.size() == 1 && !pointLike) {
         im.out.compartment = im.table.compartment = used[0];
         im.out.volume = im.table.volume = im.table.sizes[used[0]];
     }
@@ -239,6 +294,7 @@ void addMetabolite(Import& im, const ImportedMetabolite& met, SpeciesTable::Read
     im.table.index[met.id] = static_cast<int>(im.out.metab.size());
     im.table.reading.push_back(reading);
     im.table.compartmentOf.push_back(met.compartment);
+    im.table.factor.push_back({met.factorId, met.factor});
     im.ruleDriven.push_back(ruleDriven);
     im.out.metab.push_back(met);
 }
@@ -294,11 +350,14 @@ void readSpecies(Import& im, std::map<std::string, std::string>& idOfName) {
         const bool rated = im.q.rateRule(met.id) != nullptr;
         met.internal = rated || !(s->getBoundaryCondition() || s->getConstant() || im.q.assignmentRule(met.id));
         speciesValue(im, *s, met.conc);
+        met.factorId = conversionFactor(im, *s, met.factor);
+        met.conc /= met.factor;
         uniqueName(im, idOfName, met);
         const bool amountSymbol = s->getHasOnlySubstanceUnits();
         SpeciesTable::Reading reading = SpeciesTable::Itself;
         if (!im.table.amounts && amountSymbol) reading = SpeciesTable::TimesSize;
-        if (im.table.amounts && !amountSymbol) reading = SpeciesTable::OverSize;
+        if (im.table.amounts && !amountSymbol && !im.table.dimensionless.count(met.compartment))
+            reading = SpeciesTable::OverSize;
         addMetabolite(im, met, reading, rated);
     }
 }
@@ -650,7 +709,7 @@ void readRateRules(Import& im) {
     const Model& m = im.m;
     for (unsigned i = 0; i < m.getNumRules(); ++i) {
         const Rule* r = m.getRule(i);
-        if (!r->isRate()) continue;
+        if (!r->isRate() || !r->isSetMath()) continue;
         auto idx = im.table.index.find(r->getVariable());
         if (idx == im.table.index.end()) continue;  // refused with the compartments or stoichiometries
         const int target = idx->second;
@@ -711,6 +770,7 @@ void addNotes(Import& im) {
 int importDocument(SBMLDocument& doc, ImportedModel& out, Problems& problems, const ImportChoices& choices) {
     out = ImportedModel{};
     problems.clear();
+    if (int rc = flattenSubmodels(doc, out, problems); rc != IMPORT_OK) return rc;
     if (requiredPackage(doc, problems)) return IMPORT_REFUSED;
     if (int rc = documentValid(doc, problems); rc != IMPORT_OK) return rc;
     const Model* m = doc.getModel();
@@ -718,7 +778,7 @@ int importDocument(SBMLDocument& doc, ImportedModel& out, Problems& problems, co
         problems.push_back({"document", "holds no model"});
         return IMPORT_UNREADABLE;
     }
-    Import im{*m, Quantities(*m), out, problems, choices, {}, {}, {}};
+    Import im{*m, Quantities(*m), out, problems, choices, {}, {}, {}, {}};
     refuseModelElements(im);
     if (!readCompartments(im)) return IMPORT_REFUSED;
     const unsigned nspecies = m->getNumSpecies();

@@ -36,6 +36,9 @@ std::string metaboliteLine(const ImportedMetabolite& m) {
            field("sbml_id", text(species || m.origin == MetaboliteOrigin::Parameter ? m.id : "")) + ", " +
            field("sbml_name", text(m.sbmlName)) + ", " + field("compartment", text(m.compartment)) + ", " +
            field("size", exactNumber(m.size)) + ", " + field("value", text(m.amount ? "amount" : "concentration")) +
+           (m.factorId.empty()
+                ? ""
+                : ", " + field("conversion_factor", text(m.factorId)) + ", " + field("factor", exactNumber(m.factor))) +
            "}";
 }
 
