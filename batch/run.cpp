@@ -90,6 +90,7 @@ void runSteadyState(int verbose) {
         if (s != 1) computeFluxControl();
         outcome.control = s;
     }
+    enzolt::runSink().steadyStateAnalysed();
     if (model.opt_report) reportSteadyState(r, s);
     if (model.opt_dat && model.dat_unscaled == 0) scaleControlAnalysis();
     model.x = model.xss;
