@@ -41,12 +41,15 @@ class BuildWithCMake(build_ext):
         jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", str(os.cpu_count() or 1))
         subprocess.run(configure, check=True)
         subprocess.run(["cmake", "--build", build_dir, "--target", "enzolt_python", "-j", jobs], check=True)
-        built = glob.glob(os.path.join(build_dir, "python", "enzolt", "_engine*"))
+        package = os.path.join(build_dir, "python", "enzolt")
+        built = glob.glob(os.path.join(package, "_engine*"))
         if len(built) != 1:
-            sys.exit(f"the CMake build left {len(built)} extensions in {build_dir}/python/enzolt (the configure step says why)")
+            sys.exit(f"the CMake build left {len(built)} extensions in {package} (the configure step says why)")
         target = self.get_ext_fullpath(ext.name)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copyfile(built[0], target)
+        # The expression compiler that the model builder runs.
+        shutil.copy2(os.path.join(package, "enzolt-udf"), os.path.join(os.path.dirname(target), "enzolt-udf"))
 
 
 setup(
