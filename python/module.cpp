@@ -83,11 +83,20 @@ bool failed(py::dict& r, int code, const LoadDiagnostic& diag, int fpError = 0) 
     return false;
 }
 
+// The loader's warnings of a file: (line, column, item, text, hint, details) each.
+py::list warnings(const LoadDiagnostic& diag) {
+    py::list l;
+    for (const LoadWarning& w : diag.warnings)
+        l.append(py::make_tuple(w.line, w.column, text(w.item), text(w.text), text(w.hint), texts(w.details)));
+    return l;
+}
+
 py::dict describeCall(const std::string& file, const std::vector<std::pair<int, double>>& changes) {
     Description d;
     LoadDiagnostic diag;
     const int code = withoutGil([&] { return describe(file, changesFrom(changes), d, diag); });
     py::dict r;
+    r["warnings"] = warnings(diag);
     if (failed(r, code, diag)) return r;
     r["title"] = text(d.title);
     r["units"] = py::make_tuple(text(d.concUnit), text(d.timeUnit));

@@ -20,6 +20,7 @@ import time
 import numpy as np
 
 from . import _display, _engine, _frames, _plots
+from ._warnings import ModelWarning, issue as _issue_warnings
 from ._version import __version__
 
 __all__ = [
@@ -28,6 +29,7 @@ __all__ = [
     "set_verbose",
     "Model",
     "LoadError",
+    "ModelWarning",
     "FloatingPointError",
     "SteadyStateError",
     "Labelled",
@@ -379,7 +381,8 @@ class Model:
     """A simulation file's model with the changes made to it (see the module
     documentation). Read-only: title, metabolites (names in analysed order),
     internal, steps, kinetic_types, stoichiometry, reduced_stoichiometry,
-    link_matrix, conservation (matrix, totals), nindep, units, points.
+    link_matrix, conservation (matrix, totals), nindep, units, points,
+    warnings (the ModelWarning of the file, issued when it was loaded).
     Settable: constants[step][name], concentrations[name] (initial), end_time,
     rtol, atol, ss_tolerance."""
 
@@ -387,7 +390,11 @@ class Model:
         self._text = text
         self.name = name
         self._changes = {}
-        self._desc = self._describe()
+        r = _engine.describe(self._text, [])
+        # Said when the file is loaded; the caller of load() or loads() is
+        # three frames above this one.
+        self.warnings = _issue_warnings(r.get("warnings", ()), name, 3)
+        self._desc = _raise_for(r)
         d = self._desc
         self.title = _decode(d["title"])
         self.metabolites = tuple(_decode(n) for n in d["metabolites"])
