@@ -213,9 +213,13 @@ TEST(ImportCommand, HostileNestingAndSizeAreRefusedBeforeParsing) {
     }
 }
 
+#ifndef ENZOLT_TIME_SCALE
+#define ENZOLT_TIME_SCALE 1
+#endif
+
 // A model of more reactions than a file holds is refused before libSBML's
 // consistency checks, whose time grows with the square of the model (20,000
-// reactions took them 7 s).
+// reactions took them 7 s; 0.9 s now, about 7 s in a sanitizer build).
 TEST(ImportCommand, TooManyReactionsAreRefusedBeforeTheConsistencyChecks) {
     std::string text = bigSum(1);
     const size_t from = text.find("<reaction "), to = text.find("</listOfReactions>");
@@ -236,7 +240,7 @@ TEST(ImportCommand, TooManyReactionsAreRefusedBeforeTheConsistencyChecks) {
     EXPECT_EQ(r.err,
               "enzolt-import: cannot import many.xml: model: has 20000 reactions; a simulation file holds at most 45 "
               "steps\n");
-    EXPECT_LT(seconds, 5.0);
+    EXPECT_LT(seconds, 4.0 * ENZOLT_TIME_SCALE);
 }
 
 TEST(ImportCommand, EntityDeclarationsAreRefusedBeforeParsing) {
