@@ -9,6 +9,7 @@
 #include "base/runstate.h"
 #include "base/sink.h"
 #include "drivers/dynamic.h"
+#include "drivers/eventdriver.h"
 #include "lsoda/lsoda.h"
 #include "rates/rates.h"
 #include "kinetics/binding.h"
@@ -57,6 +58,9 @@ void runTimeCourse(const std::string& simfile, int verbose) {
     const std::time_t start = std::time(nullptr);
     lastRunOutcome.integrated = true;
     dynamic();
+    // Events may change conserved totals: the steady state starts from the
+    // totals of the state the time course leaves.
+    if (model.events.present && finishEventRun()) computeConservedTotalsFrom(model.x);
     const std::time_t end = std::time(nullptr);
     if (!model.opt_trace) setCursor(savedCursorColumn, savedCursorRow);
     if (verbose == 1)

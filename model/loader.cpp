@@ -10,6 +10,7 @@
 #include "base/errorcodes.h"
 #include "base/textfile.h"
 #include "model/analysis.h"
+#include "model/events.h"
 #include "model/loader_parts.h"
 #include "model/loadwarnings.h"
 #include "model/loadtrace.h"
@@ -240,7 +241,8 @@ int parseText(std::string& text) {
     if (trace.recording) setNumberLog(&trace.record->numbers);
     code = parseParameters(text, pos);
     setNumberLog(nullptr);
-    return code;
+    if (code != 0) return code;
+    return parseEventSection(text, trace.record->parametersEnd);
 }
 
 int loadText(const std::string& path, std::string& text) {
