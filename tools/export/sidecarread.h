@@ -20,6 +20,7 @@ struct SidecarStep {
     std::string name;
     std::string origin;  // "reaction", "rate rule" or "clock"
     std::string sbmlId;  // the reaction, or the rule's variable
+    int factor = 1;      // a reaction of fractional stoichiometry: coefficients times factor, rate divided by it
 };
 
 struct Sidecar {
