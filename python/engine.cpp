@@ -462,15 +462,12 @@ int simulate(const std::string& text, const std::vector<Change>& changes, double
     sink.course = &out;
     fpError = runOnePoint(sink);
     copyStatistics(out.stats);
-<<<<<<< HEAD
     if (model.moved_times > 0) {
         std::array<char, MOVED_TIME_TEXT> moved{};
         movedTimeText(moved);
         out.movedText = moved.data();
     }
-=======
     collectExecutions(out.events);
->>>>>>> main
     return fpError ? -1 : 0;
 }
 

@@ -88,12 +88,9 @@ struct TimeCourse {
     IntegratorStatistics stats;
     double endTime = 0.0;
     long points = 0;
-<<<<<<< HEAD
     std::vector<long> moved;  // rows whose output time the driver moved (the later ones follow from each)
     std::string movedText;    // the first move in words, empty when none
-=======
     std::vector<std::pair<double, std::string>> events;  // (time, event) of every execution
->>>>>>> main
 };
 
 // One run with the steady state searched, and its control analysis.
