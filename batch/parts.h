@@ -10,7 +10,8 @@ struct BatchOptions {
     unsigned clockSeed = 0;
     int sliceK = 0;  // --slice K/N, 0 when the batch runs whole
     int sliceN = 0;
-    int jobs = 1;  // -j
+    int jobs = 1;        // -j
+    int sliceLock = -1;  // descriptor holding the lock of the slice while it runs
 };
 extern BatchOptions batchOptions;
 
@@ -18,12 +19,15 @@ extern BatchOptions batchOptions;
 // ask: whole, as this process's slice, or by workers.
 void runListedTask(int i, const std::string& simfile);
 
-// At the end of a slice's batch: the record LIST.K-of-N.slice. Returns 0,
-// or 1 after its message when it cannot be written.
-int finishSliceRecord();
+// Before a slice's batch: the lock LIST.K-of-N.slice.lock (held until
+// finishSliceRecord), and the record of an earlier attempt removed. Returns
+// 0, or 1 after its message (the slice is running already, or a merge of
+// these slices is unfinished).
+int startSlice();
 
-// enzolt --merge N LIST: the whole run's files from the N slices' records
-// and pieces. Returns the exit status (0, or 1 after one message).
-int mergeSlices(int n, const std::string& list);
+// At the end of a slice's batch: the record LIST.K-of-N.slice (none when an
+// output could not be written), then the lock released. Returns 0, or 1
+// after its message when the record cannot be written.
+int finishSliceRecord();
 
 }  // namespace enzolt

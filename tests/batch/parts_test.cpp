@@ -202,8 +202,8 @@ TEST(Merge, ADamagedRecordIsRefusedWithItsLine) {
         writeFile(dir.file("victim.txt"), "keep\n");
         const std::string record = dir.file("b.lst.1-of-3.slice");
         std::string text = readFile(record);
-        const size_t end = text.rfind("end\n");
-        ASSERT_NE(end, std::string::npos);
+        const size_t end = text.rfind("\ncounts ") + 1;
+        ASSERT_NE(end, 0u);
         text.insert(end, std::string(bad) + "\n");
         const long line = std::count(text.begin(), text.begin() + static_cast<long>(end), '\n') + 1;
         writeFile(record, text);

@@ -128,7 +128,7 @@ TEST(SegmentReplay, AFailureOrAStopChangesNoFile) {
             replay.abandon();
         } else {
             replay.add(seg('a', 0, 2, dir.file("c")), dir.file("missing"));
-            EXPECT_EQ(replay.finish(), "cannot read " + dir.file("missing"));
+            EXPECT_EQ(replay.finish(), "cannot read " + dir.file("missing") + ": No such file or directory");
         }
         EXPECT_EQ(readFile(dir.file("a")), "old a") << stop;
         EXPECT_EQ(readFile(dir.file("b")), "old b") << stop;
