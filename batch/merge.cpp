@@ -205,6 +205,7 @@ std::string replayAndPlace(const std::string& list, int n, const std::vector<Sli
         j.drops.insert(j.drops.end(), pieces.begin(), pieces.end());
     }
     for (int k = 1; k <= n; ++k) j.drops.push_back(recordPath(list, k, n));
+    for (int k = 1; k <= n; ++k) j.drops.push_back(recordPath(list, k, n) + ".lock");  // left by a slice that failed
     const std::string journal = mergeJournalName(list, n);
     if (failure.empty()) failure = writeMergeJournal(journal, j);
     if (!failure.empty()) {

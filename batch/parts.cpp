@@ -520,6 +520,18 @@ void runListedTask(int i, const std::string& simfile) {
     runTask(simfile);
 }
 
+namespace {
+
+// The lock file removed while the lock is still held, then the lock given up.
+void releaseSliceLock() {
+    if (batchOptions.sliceLock < 0) return;
+    std::remove(sliceLockName().c_str());
+    ::close(batchOptions.sliceLock);
+    batchOptions.sliceLock = -1;
+}
+
+}  // namespace
+
 // Steps: the slice's lock (a second attempt at the same slice refuses); no
 // slice while a merge of these slices is unfinished; the record of an
 // earlier attempt removed before any piece is touched.
@@ -537,17 +549,17 @@ int startSlice() {
         return 1;
     }
     const std::string journal = mergeJournalName(batchName(), n);
+    const std::string record = recordName(batchName(), k, n);
     if (access(journal.c_str(), F_OK) == 0) {
         std::printf("\n  * a merge of these slices is unfinished (%s): run enzolt --merge %d %s first\n",
                     journal.c_str(), n, batchName().c_str());
-        return 1;
-    }
-    const std::string record = recordName(batchName(), k, n);
-    if (std::remove(record.c_str()) != 0 && errno != ENOENT) {
+    } else if (std::remove(record.c_str()) != 0 && errno != ENOENT) {
         std::printf("\n  * cannot remove %s: %s\n", record.c_str(), std::strerror(errno));
-        return 1;
+    } else {
+        return 0;
     }
-    return 0;
+    releaseSliceLock();
+    return 1;
 }
 
 // Steps: a slice that could not write an output leaves no record (its merge
@@ -565,11 +577,7 @@ int finishSliceRecord() {
             status = 1;
         }
     }
-    if (batchOptions.sliceLock >= 0) {
-        std::remove(sliceLockName().c_str());
-        ::close(batchOptions.sliceLock);
-        batchOptions.sliceLock = -1;
-    }
+    releaseSliceLock();
     return status;
 }
 
