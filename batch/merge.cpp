@@ -88,33 +88,57 @@ std::string checkRecord(const std::string& list, int k, int n, std::vector<Slice
     return pieces.empty() ? "" : slice + ": " + pieces;
 }
 
-// The output files each simulation file may write: its report and time
-// course by its name, its data file as the file names it. "" or the refusal.
-std::string outputsOf(const std::vector<std::pair<uint64_t, std::string>>& sims,
-                      std::vector<std::set<std::string>>& outputs) {
+// The outputs one simulation file writes, by its options: the report (its
+// name with ".txt"), opened afresh ('w') at each run's start unless
+// appended to; the time course (".dyn"), removed at the file's start and
+// appended to; the data file it names, emptied at the file's start (in
+// part 1, with no bytes) unless appended to.
+struct Outputs {
+    std::string report, dyn, data;
+    bool hasReport = false, hasDyn = false, hasData = false, append = false;
+
+    // Whether part k may have done segment s.
+    bool allow(const PieceSegment& s, int k) const {
+        const bool fresh = s.op == 'w' && !append;
+        if (hasDyn && s.name == dyn && (s.op == 'a' || s.op == 'r')) return true;
+        if (hasReport && s.name == report && (s.op == 'a' || fresh)) return true;
+        return hasData && s.name == data && (s.op == 'a' || (fresh && k == 1 && s.length == 0));
+    }
+};
+
+// The outputs of every simulation file, each loaded as the batch loads it.
+// "" or the refusal.
+std::string outputsOf(const std::vector<std::pair<uint64_t, std::string>>& sims, std::vector<Outputs>& outputs) {
     if (startEngine() != 0) return "the model storage cannot be made";
     for (const auto& sim : sims) {
         LoadDiagnostic diag;
         if (loadModelFile(sim.second, diag) != 0) return sim.second + " cannot be loaded";
-        std::string report = sim.second, dyn = sim.second;
-        replaceExtension(report, '.', ".txt");
-        replaceExtension(dyn, '.', ".dyn");
-        outputs.push_back({report, dyn, model.datfile});
+        Outputs o;
+        o.report = o.dyn = sim.second;
+        replaceExtension(o.report, '.', ".txt");
+        replaceExtension(o.dyn, '.', ".dyn");
+        o.data = model.datfile;
+        o.hasReport = model.opt_report != 0;
+        o.hasDyn = model.opt_dyn != 0;
+        o.hasData = model.opt_dat != 0;
+        o.append = model.opt_append != 0;
+        outputs.push_back(o);
     }
     return "";
 }
 
-// Every segment of every record names an output of its simulation file.
+// Every segment of every record is one that its simulation file's outputs
+// allow in its part.
 std::string checkOutputs(const std::string& list, int n, const std::vector<SliceRecord>& records,
-                         const std::vector<std::set<std::string>>& outputs) {
+                         const std::vector<Outputs>& outputs) {
     for (size_t k = 0; k < records.size(); ++k) {
         const SliceRecord& r = records[k];
+        const int part = static_cast<int>(k) + 1;
         for (size_t j = 0; j < r.segments.size(); ++j) {
             const PieceSegment& s = r.segments[j];
-            if (outputs[static_cast<size_t>(s.fileIndex)].count(s.name) != 0) continue;
-            const int kk = static_cast<int>(k) + 1;
-            return "slice " + std::to_string(kk) + " of " + std::to_string(n) + " is damaged (" +
-                   recordPath(list, kk, n) + ", line " + std::to_string(segmentLine(r, j)) +
+            if (outputs[static_cast<size_t>(s.fileIndex)].allow(s, part)) continue;
+            return "slice " + std::to_string(part) + " of " + std::to_string(n) + " is damaged (" +
+                   recordPath(list, part, n) + ", line " + std::to_string(segmentLine(r, j)) +
                    " is not one a slice writes)";
         }
     }
@@ -245,7 +269,7 @@ int mergeSlices(int n, const std::string& list) {
     std::vector<std::string> sims;
     for (const auto& s : records[0].sims) sims.push_back(s.second);
     if (names != sims) return refuse(list + " has changed since the slices were run");
-    std::vector<std::set<std::string>> outputs;
+    std::vector<Outputs> outputs;
     std::string failure = outputsOf(records[0].sims, outputs);
     if (failure.empty()) failure = checkOutputs(list, n, records, outputs);
     if (failure.empty()) failure = replayAndPlace(list, n, records);

@@ -28,7 +28,12 @@ std::string hex(uint64_t v) {
 std::string recordText(const SliceRecord& r) {
     std::string t = std::string(HEADER) + "\nseed " + r.seed + "\nslice " + std::to_string(r.k) + " " +
                     std::to_string(r.n) + "\nlist " + r.list + "\nnames " + hex(r.names) + "\n";
-    for (const auto& sim : r.sims) t += "sim " + hex(sim.first) + " " + sim.second + "\n";
+    std::vector<size_t> outs(r.sims.size(), 0);
+    for (const auto& s : r.segments)
+        if (s.fileIndex >= 0 && static_cast<size_t>(s.fileIndex) < outs.size())
+            ++outs[static_cast<size_t>(s.fileIndex)];
+    for (size_t i = 0; i < r.sims.size(); ++i)
+        t += "sim " + hex(r.sims[i].first) + " " + std::to_string(outs[i]) + " " + r.sims[i].second + "\n";
     for (const auto& s : r.segments)
         t += "out " + std::to_string(s.fileIndex) + " " + s.op + " " + std::to_string(s.start) + " " +
              std::to_string(s.length) + " " + s.name + "\n";
@@ -121,20 +126,21 @@ bool readOut(Fields& f, SliceRecord& r) {
         !f.name(s.name))
         return false;
     if (s.fileIndex < 0 || static_cast<size_t>(s.fileIndex) >= r.sims.size()) return false;
+    if (!r.segments.empty() && s.fileIndex < r.segments.back().fileIndex) return false;  // files run in list order
     if (op[0] != 'w' && op[0] != 'a' && op[0] != 'r') return false;
     if (s.length > UINT64_MAX - s.start) return false;
     s.op = op[0];
     if (s.op == 'r') {
         std::string dyn = r.sims[static_cast<size_t>(s.fileIndex)].second;
         replaceExtension(dyn, '.', ".dyn");
-        if (s.name != dyn || s.start != 0 || s.length != 0) return false;
+        if (s.name != dyn || s.start != 0 || s.length != 0 || r.k != 1) return false;  // a file's start is part 1's
     }
     r.segments.push_back(s);
     return true;
 }
 
 // One line of kind k into r; false when it is out of form.
-bool readLine(Kind k, Fields& f, SliceRecord& r, size_t counts[3]) {
+bool readLine(Kind k, Fields& f, SliceRecord& r, size_t counts[3], std::vector<size_t>& simOuts) {
     switch (k) {
         case SEED: return f.literal("seed") && readSeed(f, r);
         case SLICE:
@@ -144,9 +150,11 @@ bool readLine(Kind k, Fields& f, SliceRecord& r, size_t counts[3]) {
         case NAMES: return f.literal("names") && f.sum(r.names, true);
         case SIM: {
             uint64_t sum = 0;
+            size_t outs = 0;
             std::string name;
-            if (!f.literal("sim") || !f.sum(sum) || !f.name(name)) return false;
+            if (!f.literal("sim") || !f.sum(sum) || !f.number(outs) || !f.name(name)) return false;
             r.sims.emplace_back(sum, name);
+            simOuts.push_back(outs);
             return true;
         }
         case OUT: return f.literal("out") && readOut(f, r);
@@ -245,6 +253,7 @@ int readSliceRecord(const std::string& path, SliceRecord& r, int& line) {
     line = 0;
     Kind current = HEAD;
     size_t counts[3] = {0, 0, 0};
+    std::vector<size_t> simOuts;  // the out lines each sim line counts
     size_t at = 0, endAt = 0;
     uint64_t endSum = 0;
     for (size_t lf; at < text.size() && (lf = text.find('\n', at)) != std::string::npos; at = lf + 1) {
@@ -260,15 +269,22 @@ int readSliceRecord(const std::string& path, SliceRecord& r, int& line) {
         if (k == END) {
             if (!f.literal("end") || !f.sum(endSum, true)) return RECORD_DAMAGED;
             endAt = at;
-        } else if (!readLine(k, f, r, counts)) {
+        } else if (!readLine(k, f, r, counts, simOuts)) {
             return RECORD_DAMAGED;
         }
         current = k;
     }
     if (current != END) return RECORD_INCOMPLETE;
     if (at != text.size()) return ++line, RECORD_DAMAGED;
+    std::vector<size_t> outs(r.sims.size(), 0);
+    for (const auto& s : r.segments) ++outs[static_cast<size_t>(s.fileIndex)];
     if (counts[0] != r.sims.size() || counts[1] != r.segments.size() || counts[2] != r.pieces.size()) {
         line -= 1;
+        return RECORD_DAMAGED;
+    }
+    for (size_t i = 0; i < outs.size(); ++i) {
+        if (outs[i] == simOuts[i]) continue;
+        line = static_cast<int>(6 + i);
         return RECORD_DAMAGED;
     }
     if (checksumText(text.substr(0, endAt)) != endSum) return RECORD_ALTERED;

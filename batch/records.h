@@ -8,7 +8,8 @@
 //   slice K N              1 <= K <= N
 //   list NAME              the list as given ("" for one simulation file)
 //   names SUM              checksum of the listed names, each followed by LF
-//   sim SUM NAME           one per listed name, in list order: its checksum
+//   sim SUM OUTS NAME      one per listed name, in list order: its checksum and
+//                          the number of out lines of that file
 //   out I OP START LENGTH NAME   one per operation on an output (PieceSegment)
 //   piece SIZE SUM NAME    one per output with a piece: the piece's size and checksum
 //   counts SIMS OUTS PIECES      the number of sim, out and piece lines
@@ -61,9 +62,11 @@ constexpr int RECORD_DAMAGED = 3;     // a line out of form or place (its number
 constexpr int RECORD_ALTERED = 4;     // every line in form, but the bytes do not match the end's checksum
 
 // Reads the record at path into r, checking every line's form, place and
-// numbers (an out line's file index among the sim lines, a removal only of
-// its simulation file's time course with no bytes, no range past 2^64), the
-// counts and the checksum. line gets the first line at fault for
+// numbers (an out line's file index among the sim lines and never below the
+// one before it, a removal only of its simulation file's time course, with
+// no bytes, and only in part 1; no range past 2^64), the counts of sim
+// lines, out lines per simulation file and in all, and piece lines, the
+// checksum. line gets the first line at fault for
 // RECORD_DAMAGED.
 int readSliceRecord(const std::string& path, SliceRecord& r, int& line);
 

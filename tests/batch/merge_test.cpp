@@ -194,7 +194,7 @@ TEST(Merge, EveryDamageOfARecordIsRefusedAndChangesNothing) {
     const Damage damages[] = {
         {"a byte of an operation changed", false,
          [](std::vector<std::string>& l) {
-             l[lineWith(l, "out 1 a")][4] = '2';
+             l[lineWith(l, "out 1 a")][6] = 'w';
              return std::string();
          },
          "slice 2 of 3 is damaged (b.lst.2-of-3.slice does not match its checksum)"},
@@ -247,6 +247,18 @@ TEST(Merge, EveryDamageOfARecordIsRefusedAndChangesNothing) {
              return std::string();
          },
          "slice 2 of 3: its piece grid.txt.2-of-3 does not hold the bytes of its operations in order"},
+        {"an append made an emptying", true,
+         [](std::vector<std::string>& l) {
+             l[lineWith(l, "out 1 a 0 ")][6] = 'w';
+             return std::string("out 1 w 0 ");
+         },
+         "slice 2 of 3 is damaged (b.lst.2-of-3.slice, line @ is not one a slice writes)"},
+        {"an operation moved to the file before", true,
+         [](std::vector<std::string>& l) {
+             l[lineWith(l, "out 2 a")][4] = '1';
+             return l[lineWith(l, "sim ") + 1];  // grid's count of out lines
+         },
+         "slice 2 of 3 is damaged (b.lst.2-of-3.slice, line @ is not one a slice writes)"},
         {"an operation on a file outside the run", true,
          [](std::vector<std::string>& l) {
              std::string& s = l[lineWith(l, "out 1 a 0 ")];
