@@ -397,6 +397,26 @@ TEST(Workers, AModelManyFoldersDeepIsWrittenWhole) {
     EXPECT_TRUE(fileExists(jobs.file(deep + "grid.txt")));
 }
 
+// Under -j, an output that cannot be written counts as in a whole run: named
+// at the end, status 1, every other file written.
+TEST(Workers, AnOutputThatCannotBeWrittenIsNamedAsInAWholeRun) {
+    TempDir whole, jobs;
+    for (const TempDir* d : {&whole, &jobs}) {
+        writeBatch(d->path());
+        std::string grid = readFile(d->file("grid.sim"));
+        grid.replace(grid.find("shared.dat"), 10, "absent/shared.dat");
+        writeFile(d->file("grid.sim"), grid);
+        writeFile(d->file("b.lst"), "grid\n");
+    }
+    const ProcessResult w = runEnzolt({"b.lst"}, whole.path());
+    const ProcessResult j = runEnzolt({"-j", "2", "b.lst"}, jobs.path());
+    EXPECT_EQ(w.status, 1);
+    EXPECT_EQ(j.status, 1);
+    EXPECT_EQ(j.err, w.err);
+    EXPECT_NE(j.err.find("could not write absent/shared.dat\n"), std::string::npos) << j.err;
+    EXPECT_EQ(outputs(jobs.path()), outputs(whole.path()));
+}
+
 // Names are taken as the list gives them, leading and trailing blanks too.
 TEST(Slices, NamesWithBlanksAreMergedAsListed) {
     TempDir whole, parts;
