@@ -10,8 +10,9 @@ struct BatchOptions {
     unsigned clockSeed = 0;
     int sliceK = 0;  // --slice K/N, 0 when the batch runs whole
     int sliceN = 0;
-    int jobs = 1;        // -j
-    int sliceLock = -1;  // descriptor holding the lock of the slice while it runs
+    int jobs = 1;          // -j
+    bool warnings = true;  // the files' warnings on standard error (--no-warnings clears it)
+    int sliceLock = -1;    // descriptor holding the lock of the slice while it runs
 };
 extern BatchOptions batchOptions;
 

@@ -8,6 +8,7 @@
 #include "base/runstate.h"
 #include "base/sink.h"
 #include "drivers/dynamic.h"
+#include "drivers/eventdriver.h"
 #include "lsoda/lsoda.h"
 #include "rates/rates.h"
 #include "kinetics/binding.h"
@@ -45,6 +46,9 @@ void runTimeCourse(int verbose) {
     const std::time_t start = std::time(nullptr);
     lastRunOutcome.integrated = true;
     dynamic();
+    // Events may change conserved totals: the steady state starts from the
+    // totals of the state the time course leaves.
+    if (model.events.present && finishEventRun()) computeConservedTotalsFrom(model.x);
     const std::time_t end = std::time(nullptr);
     if (!model.opt_trace) setCursor(savedCursorColumn, savedCursorRow);
     if (verbose == 1)
@@ -90,6 +94,7 @@ void runSteadyState(int verbose) {
         if (s != 1) computeFluxControl();
         outcome.control = s;
     }
+    enzolt::runSink().steadyStateAnalysed();
     if (model.opt_report) reportSteadyState(r, s);
     if (model.opt_dat && model.dat_unscaled == 0) scaleControlAnalysis();
     model.x = model.xss;

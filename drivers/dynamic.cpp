@@ -16,6 +16,7 @@
 #include "rates/rates.h"
 #include "model/model.h"
 #include "columns/datafile.h"
+#include "drivers/eventdriver.h"
 #include "drivers/methodtext.h"
 
 namespace enzolt {
@@ -98,6 +99,7 @@ struct Advance {
     double step = 0.0;       // dynamic: output interval added to tout
     bool geometric = false;  // int_to_ss: tout is multiplied by 10
     long stepBound = 0;      // total steps of the driver call; 0 unbounded
+    bool events = false;     // dynamic: the model's events run with it
     const DriverTexts* texts = nullptr;
 };
 
@@ -164,7 +166,10 @@ int advance(Advance& a, double& t) {
             a.istate = -1;
             return reportIntegratorFailure(a, t);
         }
-        lsoda(integratorRhs, model.nint, y, &t, tout, &a.istate, o);
+        if (a.events)
+            lsodaWithEvents(integratorRhs, model.nint, y, &t, tout, &a.istate, o);
+        else
+            lsoda(integratorRhs, model.nint, y, &t, tout, &a.istate, o);
         if (a.istate == 1 || a.istate == 2) {
             a.tlast = t;
             if (model.opt_trace) printProgressLine(t);
@@ -277,6 +282,13 @@ int dynamic() {
     }
     if (model.dat_titles == 0) writeDynTitles(f);
     loadState(model.x);
+    a.events = model.events.present;
+    if (a.events && startEventRun(vec.y.data()) != 0) {
+        std::printf("\n  * dynamic - fatal error: out of memory\n");
+        freeVectors();
+        sink.close(enzolt::OutputFile::timeCourse, f);
+        return 1;
+    }
     getCursor(savedCursorColumn, savedCursorRow);
     setIntegratorTrace(model.opt_trace);
     TimeCounter counter;

@@ -2,6 +2,8 @@
 // Stoichiometric analysis: internal and external, independent and dependent
 // metabolites, and the conservation relationships.
 
+#include "model/model.h"
+
 namespace enzolt {
 
 constexpr double NONZERO_TOL = 1e-7;
@@ -11,5 +13,7 @@ constexpr double NONZERO_TOL = 1e-7;
 void analyseStoichiometry();
 // contotal[i] for the dependent positions, from conserv and x0.
 void computeConservedTotals();
+// The same from the concentrations c (by position).
+void computeConservedTotalsFrom(const Vector45d& c);
 
 }  // namespace enzolt

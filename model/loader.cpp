@@ -1,5 +1,7 @@
 #include "model/loader.h"
 
+#include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -8,7 +10,9 @@
 #include "base/errorcodes.h"
 #include "base/textfile.h"
 #include "model/analysis.h"
+#include "model/events.h"
 #include "model/loader_parts.h"
+#include "model/loadwarnings.h"
 #include "model/loadtrace.h"
 #include "model/model.h"
 #include "model/order.h"
@@ -116,6 +120,27 @@ void checkStep(int s, int& code) {
     }
 }
 
+// The start of the first line from pos on that begins with a written-out
+// form feed ("<FF>", "^L", "\\f", ...; the block's name may follow it) or
+// holds only one ("FF", "form feed"), or npos.
+std::size_t spelledFormFeed(const std::string& text, std::size_t pos) {
+    static const std::array<const char*, 7> leading = {"<ff>",        "^l",    "\\f", "<formfeed>",
+                                                       "<form feed>", "\\x0c", "<np>"};
+    static const std::array<const char*, 3> whole = {"ff", "formfeed", "form feed"};
+    for (std::size_t p = pos; p < text.size() && text[p] != '\0';) {
+        std::string line = restOfLine(text, p, lineEnd(text, p) - p);
+        line.erase(0, line.find_first_not_of(" \t"));
+        line.erase(line.find_last_not_of(" \t") + 1);
+        for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const char* s : leading)
+            if (line.compare(0, std::strlen(s), s) == 0) return p;
+        for (const char* s : whole)
+            if (line == s) return p;
+        if (!nextLine(text, p)) break;
+    }
+    return std::string::npos;
+}
+
 }  // namespace
 
 // For each step (file order) with a user code whose definition is pending:
@@ -131,6 +156,18 @@ int readDefinitionBlocks(std::string& text, std::size_t& pos) {
         };
         std::size_t ff;
         if (!findChar(text, pos, '\f', ff)) {
+            const std::size_t spelt = spelledFormFeed(text, pos);
+            if (spelt != std::string::npos) {
+                traceFail(
+                    spelt,
+                    [&] { return "no definition block is left for " + step() + ": this line spells out a form feed"; },
+                    [] {
+                        return std::string(
+                            "a definition block starts after a form feed character (byte 12, Ctrl-L), not after its name "
+                            "written out");
+                    });
+                return ERR_LOAD;
+            }
             traceFail(
                 text.size(), [&] { return "no definition block is left for " + step(); },
                 [] { return std::string("each user type code needs a block after a form feed"); });
@@ -195,6 +232,7 @@ int parseText(std::string& text) {
     const int filesteps = model.nsteps;
     analyseStoichiometry();
     applyAnalysedOrder(filesteps);
+    trace.record->analysed = true;
 
     if (sizeKineticConstants() != 0 || sizeStepMetabolites() != 0 || buildQuantityTables() != 0) {
         traceFail(std::string::npos, [] { return std::string("memory for the model tables ran out"); });
@@ -203,7 +241,8 @@ int parseText(std::string& text) {
     if (trace.recording) setNumberLog(&trace.record->numbers);
     code = parseParameters(text, pos);
     setNumberLog(nullptr);
-    return code;
+    if (code != 0) return code;
+    return parseEventSection(text, trace.record->parametersEnd);
 }
 
 int loadText(const std::string& path, std::string& text) {
@@ -216,10 +255,14 @@ int loadText(const std::string& path, std::string& text) {
 
 // One load with its account: text is filled by fill (from a file or a copy
 // of a given text) and parsed; running out of memory gives ERR_MEMORY.
+// A diagnostic asked for gets the file's warnings, found over a record (the
+// caller's, or one of its own).
 template <typename Fill>
 int tracedLoad(LoadDiagnostic* diag, LoadRecord* record, Fill fill) {
     int code;
     std::string text;
+    LoadRecord own;
+    if (diag != nullptr && record == nullptr) record = &own;
     if (record != nullptr) *record = LoadRecord();
     traceStart(text, diag != nullptr, record);
     try {
@@ -229,7 +272,12 @@ int tracedLoad(LoadDiagnostic* diag, LoadRecord* record, Fill fill) {
         traceFail(std::string::npos, [] { return std::string("memory ran out"); });
         code = ERR_MEMORY;
     }
-    if (diag != nullptr) traceFinish(code, *diag);
+    if (diag != nullptr) {
+        traceFinish(code, *diag);
+        try {
+            diag->warnings = findLoadWarnings(code, *record);
+        } catch (const std::bad_alloc&) { diag->warnings.clear(); }
+    }
     traceStop();
     return code;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/events.h"
 #include "model/limits.h"
 #include "model/userfunction.h"
 
@@ -134,6 +135,9 @@ struct Model {
     std::vector<int16_t> linkidx;           // linked parameters (nlink used)
     std::vector<double*> datcol;            // data-file columns
     std::vector<std::string> datcol_title;  // column titles, each at most dat_colwidth characters
+
+    // ---- events (the optional section after the parameter section)
+    EventSection events;
 };
 
 extern Model model;

@@ -138,6 +138,8 @@ void writeNoSteadyState(std::FILE* f, int r) {
 void reportSteadyState(int r, int s) {
     std::FILE* f = openReport();
     if (!f) return;
+    // Only a time course whose events executed leaves a state they changed.
+    if (!model.events.run.executed.empty()) std::fputs("\nevents were not applied to the steady state\n", f);
     if (r != 0) {
         writeNoSteadyState(f, r);
         closeReport(f);

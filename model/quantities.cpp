@@ -1,21 +1,24 @@
-#include "tools/check/quantities.h"
+#include "model/quantities.h"
 
 #include <map>
 
 #include "lsoda/lsoda.h"
 #include "model/model.h"
 
-using namespace enzolt;
+namespace enzolt {
 
 namespace {
 
 using Idx = std::size_t;
 
 std::string met(int m) { return "[" + model.metname[Idx(m)] + "]"; }
-const std::string& step(int s) { return model.stepname[Idx(s)]; }
 
 // Every value a quantity can refer to, with its name and meaning.
-std::map<const double*, QuantityName> namedValues() {
+std::map<const double*, QuantityName> namedValues(bool firstWords) {
+    auto step = [firstWords](int s) {
+        const std::string& n = model.stepname[Idx(s)];
+        return firstWords ? n.substr(0, n.find(' ')) : n;
+    };
     std::map<const double*, QuantityName> v;
     const int M = model.nmetab, S = model.nsteps;
     // The data file holds scaled coefficients when it is written and they are not asked unscaled.
@@ -56,8 +59,8 @@ std::map<const double*, QuantityName> namedValues() {
 
 }  // namespace
 
-std::vector<QuantityName> quantityNames() {
-    const auto named = namedValues();
+std::vector<QuantityName> quantityNames(bool firstWords) {
+    const auto named = namedValues(firstWords);
     std::vector<QuantityName> names;
     for (int n = 0; n < model.nvar; ++n) {
         auto it = named.find(model.vartab[Idx(n)]);
@@ -67,3 +70,5 @@ std::vector<QuantityName> quantityNames() {
 }
 
 int dataColumnShift() { return model.version < VERSION_NUMBERED_FROM_ZERO ? model.nmetab : 0; }
+
+}  // namespace enzolt
