@@ -65,7 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
                                header + "\n\n2 simulations " + processing("first.sim") + cannotLoad, aborted, 1},
                       ListCase{"dot in a folder name only", "runs.v2/chain\n",
                                header + "\n\n1 simulation" + processing("runs.v2/chain.sim") + cannotLoad, aborted, 1},
-                      ListCase{"more than 30 names: the first 30", names(31),
+                      ListCase{"more than 30 names: the first 30, the first line left out named", names(33),
+                               header + "\n\n30 simulations " + processing("m1.sim") + cannotLoad,
+                               "enzolt: batch.lst names more than 30 simulation files; line 31 (\"m31\") and those "
+                               "after it are not run\n" +
+                                   aborted,
+                               1},
+                      ListCase{"30 names and the dot line: no warning", names(30) + ".\nm31\n",
                                header + "\n\n30 simulations " + processing("m1.sim") + cannotLoad, aborted, 1},
                       ListCase{"a long name is one entry", longName + "\n",
                                header + "\n\n1 simulation" + processing(longName + ".sim") + cannotLoad, aborted, 1},
