@@ -91,6 +91,34 @@ py::list warnings(const LoadDiagnostic& diag) {
     return l;
 }
 
+// The events section: per event a dict of its name, trigger, assignments
+// (target, value) and options.
+py::list events(const std::vector<EventInfo>& in) {
+    py::list out;
+    for (const EventInfo& e : in) {
+        py::dict d;
+        d["name"] = text(e.name);
+        d["when"] = text(e.when);
+        py::list sets;
+        for (const auto& [target, value] : e.sets) sets.append(py::make_tuple(text(target), text(value)));
+        d["set"] = sets;
+        d["priority"] = e.priority;
+        d["delay"] = e.delay;
+        d["at_execution"] = e.atExecution;
+        d["transient"] = e.transient;
+        d["fire_at_start"] = e.fireAtStart;
+        out.append(d);
+    }
+    return out;
+}
+
+// (time, event name) of each execution.
+py::list executions(const std::vector<std::pair<double, std::string>>& in) {
+    py::list out;
+    for (const auto& [t, name] : in) out.append(py::make_tuple(t, text(name)));
+    return out;
+}
+
 py::dict describeCall(const std::string& file, const std::vector<std::pair<int, double>>& changes) {
     Description d;
     LoadDiagnostic diag;
@@ -133,16 +161,17 @@ py::dict describeCall(const std::string& file, const std::vector<std::pair<int, 
             spans.append(py::make_tuple(d.paramStart[i], d.paramEnd[i]));
         return spans;
     }();
+    r["events"] = events(d.events);
     return r;
 }
 
 py::dict simulateCall(const std::string& file, const std::vector<std::pair<int, double>>& changes, double endTime,
-                      long points) {
+                      long points, bool requestedTimes) {
     TimeCourse tc;
     LoadDiagnostic diag;
     int fpError = 0;
-    const int code =
-        withoutGil([&] { return simulate(file, changesFrom(changes), endTime, points, tc, diag, fpError); });
+    const int code = withoutGil(
+        [&] { return simulate(file, changesFrom(changes), endTime, points, tc, diag, fpError, requestedTimes); });
     py::dict r;
     if (failed(r, code, diag, fpError)) return r;
     const py::ssize_t rows = static_cast<py::ssize_t>(tc.t.size());
@@ -154,6 +183,9 @@ py::dict simulateCall(const std::string& file, const std::vector<std::pair<int, 
     r["stats"] = statistics(tc.stats);
     r["end_time"] = tc.endTime;
     r["points"] = tc.points;
+    r["moved"] = tc.moved;
+    r["moved_text"] = text(tc.movedText);
+    r["events"] = executions(tc.events);
     return r;
 }
 
@@ -217,7 +249,8 @@ PYBIND11_MODULE(_engine, m) {
         types.append(py::make_tuple(t.code, t.name, t.substrates, t.products, t.modifiers, t.constants));
     m.attr("KINETIC_TYPES") = types;
     m.def("describe", &describeCall);
-    m.def("simulate", &simulateCall);
+    m.def("simulate", &simulateCall, py::arg("file"), py::arg("changes"), py::arg("end_time"), py::arg("points"),
+          py::arg("requested_times") = false);
     m.def("steady_state", &steadyStateCall);
     m.def("scan", &scanCall);
     m.def("set_verbose", &setVerbose, py::call_guard<py::gil_scoped_release>());
