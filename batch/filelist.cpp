@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/errors.h"
 #include "base/filename.h"
@@ -43,6 +45,18 @@ bool isFolder(std::FILE* f) {
     return fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Why the file of filenames could not be opened, on standard error, and the
+// simulation file NAME.sim when there is one (a name given without its
+// extension is read as a list).
+void explainUnopenedList(const char* name, int reason) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "enzolt: cannot open the file of filenames '%s' (%s)\n", name, std::strerror(reason));
+    const std::string sim = std::string(name) + ".sim";
+    struct stat st;
+    if (stat(sim.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        std::fprintf(stderr, "did you mean 'enzolt %s'?\n", sim.c_str());
+}
+
 }  // namespace
 
 void readListNames(std::FILE* in, bool lookAhead, ListNames& list) {
@@ -62,7 +76,8 @@ void readListNames(std::FILE* in, bool lookAhead, ListNames& list) {
 bool isFolderStream(std::FILE* f) { return isFolder(f); }
 
 // Steps:
-//   1. open the named file (code 6 and abort when it cannot be opened), or
+//   1. open the named file (code 6, why on standard error, and abort when it
+//      cannot be opened), or
 //      prompt for names on standard input;
 //   2. take at most 30 lines; a line beginning with '.' or the end of the
 //      input ends the list; each name gets the extension ".sim"; a name
@@ -73,12 +88,15 @@ void readFileList(const char* name) {
     std::FILE* in = stdin;
     if (name) {
         in = std::fopen(name, "r");
+        int reason = in ? 0 : errno;
         if (in && isFolder(in)) {
             std::fclose(in);
             in = nullptr;
+            reason = EISDIR;
         }
         if (!in) {
             std::fputs(errorMessages[ERR_LISTFILE], stdout);
+            explainUnopenedList(name, reason);
             abortProgram();
         }
     } else {

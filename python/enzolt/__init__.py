@@ -20,7 +20,7 @@ import time
 import numpy as np
 
 from . import _display, _engine, _frames, _plots
-from ._warnings import ModelWarning, issue as _issue_warnings
+from ._warnings import ModelWarning, issue as _issue_warnings, warn_moved as _warn_moved
 from ._version import __version__
 
 __all__ = [
@@ -196,9 +196,12 @@ class TimeCourse:
     every metabolite by position; the external ones stay constant) and flux
     (times x steps, the rates at each row's concentrations). stats: the
     integrator's steps, evaluations, last step size, method (1 Adams, 2 BDF)
-    and order."""
+    and order. moved: the indices of the rows whose output time the driver
+    moved back to the point an integrator call reached when it ran out of
+    steps (the later times follow on from each); empty when none was."""
 
     def __init__(self, r, model):
+        self.moved = np.asarray(r.get("moved", ()), dtype=int)
         self.t = r["t"]
         self.x = r["x"]
         self.flux = r["flux"]
@@ -558,9 +561,15 @@ class Model:
 
     # ---- computations
 
-    def simulate(self, end_time=None, points=None):
+    def simulate(self, end_time=None, points=None, grid="program"):
         """The time course (TimeCourse), as the program's time-course file of
-        this model; end_time and points replace the model's for this call."""
+        this model; end_time and points replace the model's for this call.
+        grid="requested" puts every row at the time asked for: a call of the
+        integrator that runs out of steps goes on to that time instead of
+        moving it (the state and counts then differ from the program's file).
+        A moved output time (grid="program") issues a ModelWarning."""
+        if grid not in ("program", "requested"):
+            raise ValueError(f"grid must be 'program' or 'requested', not {grid!r}")
         if points is not None and not 1 <= int(points) <= MAX_POINTS:
             raise ValueError(f"points must be 1..{MAX_POINTS}")
         if end_time is not None and not _finite("end_time", end_time) > 0:
@@ -573,8 +582,11 @@ class Model:
             self._change_list(),
             math.nan if end_time is None else float(end_time),
             0 if points is None else int(points),
+            grid == "requested",
         )
-        return TimeCourse(_raise_for(r), self)
+        tc = TimeCourse(_raise_for(r), self)
+        _warn_moved(tc, r.get("moved_text", ""), self.name, 2)
+        return tc
 
     def _steady(self):
         return _raise_for(_engine.steady_state(self._text, self._change_list()))

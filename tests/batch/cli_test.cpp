@@ -96,8 +96,25 @@ TEST(CommandLine, ListFileThatCannotBeOpened) {
     TempDir dir;
     const ProcessResult r = runEnzolt({"nolist.lst"}, dir.path());
     EXPECT_EQ(r.out, "  * Undefined error. Please report to developer!");
-    EXPECT_EQ(r.err, aborted);
+    EXPECT_EQ(r.err, "enzolt: cannot open the file of filenames 'nolist.lst' (No such file or directory)\n" + aborted);
     EXPECT_EQ(r.status, 1);
+}
+
+// A simulation file named without its extension is read as a list: standard
+// error says why that failed and names the simulation file.
+TEST(CommandLine, ListNameThatIsASimulationFileWithoutItsExtension) {
+    TempDir dir;
+    writeFile(dir.file("model.sim"), "version 2.05\n");
+    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0700), 0);
+    const ProcessResult r = runEnzolt({"model"}, dir.path());
+    EXPECT_EQ(r.out, "  * Undefined error. Please report to developer!");
+    EXPECT_EQ(r.err,
+              "enzolt: cannot open the file of filenames 'model' (No such file or directory)\n"
+              "did you mean 'enzolt model.sim'?\n" +
+                  aborted);
+    EXPECT_EQ(r.status, 1);
+    const ProcessResult folder = runEnzolt({"folder"}, dir.path());
+    EXPECT_EQ(folder.err, "enzolt: cannot open the file of filenames 'folder' (Is a directory)\n" + aborted);
 }
 
 TEST(CommandLine, ListFileThatCannotBeOpenedIsNotDeleted) {
@@ -106,7 +123,7 @@ TEST(CommandLine, ListFileThatCannotBeOpenedIsNotDeleted) {
     ASSERT_EQ(symlink("nowhere.lst", dir.file("batch.lst").c_str()), 0);
     const ProcessResult r = runEnzolt({"batch.lst", "-d"}, dir.path());
     EXPECT_EQ(r.out, "  * Undefined error. Please report to developer!");
-    EXPECT_EQ(r.err, aborted);
+    EXPECT_EQ(r.err, "enzolt: cannot open the file of filenames 'batch.lst' (No such file or directory)\n" + aborted);
     EXPECT_EQ(r.status, 1);
     struct stat st;
     EXPECT_EQ(lstat(dir.file("batch.lst").c_str(), &st), 0);
