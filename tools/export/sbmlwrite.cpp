@@ -438,8 +438,8 @@ class Writer {
     // Of an imported user-defined law: a constant named like a compartment
     // (its id as the importer cuts it) with its size, or the divisor of the
     // whole rate when it equals the size (the importer divides by the size),
-    // is that compartment; a constant "c", "c1", ... of a value that single
-    // precision cannot hold is a literal the importer lifted.
+    // is that compartment; the constants "c", "c1", ... at the end, of values
+    // that single precision cannot hold, are literals the importer lifted.
     ConstantUse importedUse(const ExportStep& st, size_t k) const {
         const ExportConstant& c = st.constants[k];
         const LawTerm& r = st.rate;
@@ -449,10 +449,16 @@ class Writer {
             return {ConstantUse::Compartment, compartments_[0].first};
         for (const auto& [id, size] : compartments_)
             if (c.name == id.substr(0, SYMBOL_LEN) && c.value == size) return {ConstantUse::Compartment, id};
-        const bool lifted = !c.name.empty() && c.name[0] == 'c' &&
-                            c.name.find_first_not_of("0123456789", 1) == std::string::npos && std::isfinite(c.value) &&
-                            static_cast<double>(static_cast<float>(c.value)) != c.value;
-        return lifted ? ConstantUse{ConstantUse::Literal, ""} : ConstantUse{};
+        for (size_t j = k; j < st.constants.size(); ++j)
+            if (!liftedLiteral(st.constants[j])) return ConstantUse{};
+        return ConstantUse{ConstantUse::Literal, ""};
+    }
+
+    // The importer lifts a literal that single precision would change into
+    // a constant "c" (numbered when taken), declared after the law's own.
+    static bool liftedLiteral(const ExportConstant& c) {
+        return !c.name.empty() && c.name[0] == 'c' && c.name.find_first_not_of("0123456789", 1) == std::string::npos &&
+               std::isfinite(c.value) && static_cast<double>(static_cast<float>(c.value)) != c.value;
     }
 
     // How the law of `st` writes each constant; local parameters get ids
