@@ -389,6 +389,22 @@ void setScan(const ScanRequest& request) {
     }
 }
 
+// The events section of the model.
+void describeEvents(std::vector<EventInfo>& out) {
+    out.clear();
+    for (const EventDefinition& e : model.events.events) {
+        EventInfo i{e.name, e.when, {}, e.priority, e.delay, e.atExecution, e.transient, e.fireAtStart};
+        for (const EventAssignment& a : e.sets) i.sets.emplace_back(a.target, a.text);
+        out.push_back(std::move(i));
+    }
+}
+
+// The executions of the last time course.
+void collectExecutions(std::vector<std::pair<double, std::string>>& out) {
+    out.clear();
+    for (const auto& [t, e] : model.events.run.executed) out.emplace_back(t, model.events.events[Idx(e)].name);
+}
+
 }  // namespace
 
 int start() {
@@ -417,6 +433,7 @@ int describe(const std::string& text, const std::vector<Change>& changes, Descri
     if (code != 0) return code;
     describeModel(out);
     locateParameters(record, out);
+    describeEvents(out.events);
     return 0;
 }
 
@@ -439,6 +456,7 @@ int simulate(const std::string& text, const std::vector<Change>& changes, double
     sink.course = &out;
     fpError = runOnePoint(sink);
     copyStatistics(out.stats);
+    collectExecutions(out.events);
     return fpError ? -1 : 0;
 }
 

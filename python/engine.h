@@ -41,6 +41,14 @@ struct Change {
     double value = 0.0;
 };
 
+// An event as the file gives it.
+struct EventInfo {
+    std::string name, when;
+    std::vector<std::pair<std::string, std::string>> sets;  // target, value as written
+    double priority = 0.0, delay = 0.0;
+    bool atExecution = false, transient = false, fireAtStart = false;
+};
+
 // What a model is, after its changes: names, kinetics, structure, options.
 struct Description {
     std::string title, concUnit, timeUnit;
@@ -64,6 +72,7 @@ struct Description {
     // Per parameter (numbered as in Change): where its number stands in the
     // text, [start, end); start == end when it has no number of its own.
     std::vector<std::size_t> paramStart, paramEnd;
+    std::vector<EventInfo> events;  // the events section, in file order
 };
 
 // The integrator's statistics of the last integration.
@@ -79,6 +88,7 @@ struct TimeCourse {
     IntegratorStatistics stats;
     double endTime = 0.0;
     long points = 0;
+    std::vector<std::pair<double, std::string>> events;  // (time, event) of every execution
 };
 
 // One run with the steady state searched, and its control analysis.

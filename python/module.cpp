@@ -91,6 +91,34 @@ py::list warnings(const LoadDiagnostic& diag) {
     return l;
 }
 
+// The events section: per event a dict of its name, trigger, assignments
+// (target, value) and options.
+py::list events(const std::vector<EventInfo>& in) {
+    py::list out;
+    for (const EventInfo& e : in) {
+        py::dict d;
+        d["name"] = text(e.name);
+        d["when"] = text(e.when);
+        py::list sets;
+        for (const auto& [target, value] : e.sets) sets.append(py::make_tuple(text(target), text(value)));
+        d["set"] = sets;
+        d["priority"] = e.priority;
+        d["delay"] = e.delay;
+        d["at_execution"] = e.atExecution;
+        d["transient"] = e.transient;
+        d["fire_at_start"] = e.fireAtStart;
+        out.append(d);
+    }
+    return out;
+}
+
+// (time, event name) of each execution.
+py::list executions(const std::vector<std::pair<double, std::string>>& in) {
+    py::list out;
+    for (const auto& [t, name] : in) out.append(py::make_tuple(t, text(name)));
+    return out;
+}
+
 py::dict describeCall(const std::string& file, const std::vector<std::pair<int, double>>& changes) {
     Description d;
     LoadDiagnostic diag;
@@ -133,6 +161,7 @@ py::dict describeCall(const std::string& file, const std::vector<std::pair<int, 
             spans.append(py::make_tuple(d.paramStart[i], d.paramEnd[i]));
         return spans;
     }();
+    r["events"] = events(d.events);
     return r;
 }
 
@@ -154,6 +183,7 @@ py::dict simulateCall(const std::string& file, const std::vector<std::pair<int, 
     r["stats"] = statistics(tc.stats);
     r["end_time"] = tc.endTime;
     r["points"] = tc.points;
+    r["events"] = executions(tc.events);
     return r;
 }
 

@@ -193,6 +193,8 @@ class TimeCourse:
         self.steps = model.steps
         self.nint = model.nint
         self.units = model.units
+        # (time, event name) of every execution, in order
+        self.events = list(r.get("events", ()))
 
     def concentration(self, name):
         return self.x[:, self.metabolites.index(name)]
@@ -477,6 +479,13 @@ class Model:
     @property
     def constants(self):
         return _StepConstants(self)
+
+    @property
+    def events(self):
+        """The events section: per event a dict of name, when (the trigger as
+        written), set (target, value) pairs, priority, delay, at_execution,
+        transient and fire_at_start; empty without a section."""
+        return [dict(e) for e in self._fresh().get("events", ())]
 
     @property
     def concentrations(self):

@@ -14,6 +14,7 @@ import numbers
 import os
 import re
 import subprocess
+import warnings
 
 from . import _engine, loads
 
@@ -467,7 +468,9 @@ class ModelBuilder:
         if not self._steps:
             _fail(caller, "the model has no step yet: state the metabolites and steps first")
         width = max([len(s.constants) for s in self._steps] + [1])
-        return loads(self._write(None, probe_width=width))
+        with warnings.catch_warnings():  # what loading warns of is said when the model is built
+            warnings.simplefilter("ignore")
+            return loads(self._write(None, probe_width=width))
 
     def _write(self, probe, probe_width=0):
         mets = list(self._metabolites)

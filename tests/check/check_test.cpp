@@ -382,4 +382,26 @@ TEST(CheckDefinitions, SpelledOutFormFeedIsLocated) {
     }
 }
 
+// Text that the program ignores after the parameter section, or after the
+// events section's end: the doctor's own warning (the program stays silent).
+TEST(CheckTrailingText, WarnedByTheDoctorOnly) {
+    const struct {
+        const char* tail;
+        const char* warning;
+    } cases[] = {
+        {"0 0 0 0 0\n\n[events]\nevent e", "model.sim:25:1: warning: the text after the parameter section is ignored"},
+        {"0 0 0 0 0\n[events 1]\nevent e\n  when time > 1\n  set A = 2\nend\nevent f",
+         "model.sim:29:1: warning: the text after the events section is ignored"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = edited(WORKED_EXAMPLE, {{22, c.tail}});
+        const ProcessResult r = checkText(text);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(lineStarting(r.out, "model.sim:"), c.warning) << r.out;
+    }
+    const ProcessResult clean = checkText(
+        edited(WORKED_EXAMPLE, {{22, "0 0 0 0 0\n[events 1]\nevent e\n  when time > 1\n  set A = 2\nend\n\n"}}));
+    EXPECT_EQ(lineStarting(clean.out, "model.sim:"), "") << clean.out;
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include "tools/check/doctor.h"
+#include "tools/check/trailing.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -54,6 +55,9 @@ class Doctor {
         } else {
             orderNotes();
             dataColumnNotes();
+            trailingTextWarning(record_, [this](std::size_t at, std::string what, std::vector<std::string> details) {
+                add(at, Kind::Warning, std::move(what), std::move(details));
+            });
         }
         print();
         if (code == 0 && options_.order) listOrder();
