@@ -226,6 +226,9 @@ std::string knownDifference(const std::string& simPath, const std::string& sidec
                    "between them";
         added = added || none;
     }
+    if (sidecar.find("\"size_varies\": true") != std::string::npos &&
+        sidecar.find("\"compartment\": \"\"") != std::string::npos)
+        return "the size of a compartment varies through a rule that the laws hold in place";
     for (size_t s = 0; s < std::min(ta.size(), tb.size()); ++s)
         if (ta[s] >= 35 && tb[s] < 35)
             return "a species both reactant and product of a reaction is written with its net stoichiometry, and the "
