@@ -127,6 +127,22 @@ def _finite(what, value):
     return v
 
 
+# What the integrator takes: an end time above 0, a relative tolerance of 0
+# or more, an absolute tolerance above 0.
+_OPTION_BOUNDS = {"end_time": ("above 0", lambda v: v > 0), "rtol": ("0 or more", lambda v: v >= 0),
+                  "atol": ("above 0", lambda v: v > 0)}
+
+
+def _checked_option(name, value):
+    """value as a float for the option name; ValueError when the integrator
+    cannot take it."""
+    v = _finite(name, value)
+    bound = _OPTION_BOUNDS.get(name)
+    if bound and not bound[1](v):
+        raise ValueError(f"{name} must be {bound[0]}, not {v!r}")
+    return v
+
+
 def set_verbose(on=True):
     """With on, the engine's console messages (progress, failures, the file's
     trace) go to standard output and error as in the program; off by default."""
@@ -453,7 +469,11 @@ class Model:
         return d[("end_time", "rtol", "atol", "ss_tolerance")[p - M - self._nconst]]
 
     def _set_param(self, p, value):
-        self._changes[p] = _finite("a value", value)
+        option = p - len(self.metabolites) - self._nconst
+        if 0 <= option < len(_OPTION_PARAMS):
+            self._changes[p] = _checked_option(_OPTION_PARAMS[option], value)
+        else:
+            self._changes[p] = _finite("a value", value)
         self._desc = None
 
     def _parameter_names(self):
@@ -568,6 +588,9 @@ class Model:
             raise ValueError(f"points must be 1..{MAX_POINTS}")
         if end_time is not None and not _finite("end_time", end_time) > 0:
             raise ValueError("end_time must be above 0")
+        for name in ("end_time", "rtol", "atol"):
+            if name != "end_time" or end_time is None:
+                _checked_option(name, getattr(self, name))
         r = _engine.simulate(
             self._text,
             self._change_list(),
@@ -631,8 +654,13 @@ class Model:
             mode = 0
         else:
             mode = 1 if samples is None else 2
+            scanned = {}
             for name, ranges in parameters.items():
-                dims.append(self._dimension(name, ranges, mode))
+                d = self._dimension(name, ranges, mode)
+                if d[0] in scanned:
+                    raise ValueError(f"{name}: the parameter is scanned already, as {scanned[d[0]]!r}")
+                scanned[d[0]] = name
+                dims.append(d)
             if samples is not None and not 0 <= int(samples) <= 32767:
                 raise ValueError("samples must be 0..32767")
             if mode == 1:
@@ -678,6 +706,10 @@ class Model:
             log = bool(ranges[2]) if len(ranges) == 3 else False
         if log and not (lo > 0 and hi > 0):
             raise ValueError(f"{name}: a logarithmic range needs positive bounds")
+        option = p - len(self.metabolites) - self._nconst
+        if 0 <= option < len(_OPTION_PARAMS):
+            for bound in (lo, hi):
+                _checked_option(_OPTION_PARAMS[option], bound)
         return (p, lo, hi, n, log)
 
     def _quantity_names(self):
