@@ -336,28 +336,42 @@ std::string journalText(const MergeJournal& j) {
     return t + "end " + hex(checksumText(t)) + "\n";
 }
 
-// One line of the journal after its head into j; false when out of form or
-// place (renames and removals, then drops, then the counts, then the end).
-bool readJournalLine(std::string_view l, MergeJournal& j, int& stage, size_t counts[2], uint64_t& endSum) {
+// The parts of a journal, in order.
+enum JournalStage { J_HEAD, J_TEMPS, J_ENTRIES, J_DROPS, J_COUNTS, J_END };
+
+// One line of the journal after its head into j, moving stage on; false
+// when out of form or place (the temporaries' suffix, renames and removals,
+// drops, the counts, the end).
+bool readJournalLine(std::string_view l, MergeJournal& j, JournalStage& stage, size_t counts[2], uint64_t& endSum) {
     Fields f(l);
     const std::string_view key = l.substr(0, l.find(' '));
-    if (key == "temps" && stage == 0) return f.literal("temps") && f.name(j.tempSuffix) && (stage = 1);
-    if ((key == "rename" || key == "remove") && stage == 1) {
+    const bool listing = stage == J_ENTRIES || stage == J_DROPS;
+    if (key == "temps" && stage == J_TEMPS) {
+        stage = J_ENTRIES;
+        return f.literal("temps") && f.name(j.tempSuffix);
+    }
+    if ((key == "rename" || key == "remove") && stage == J_ENTRIES) {
         MergeJournal::Entry e;
         e.remove = key == "remove";
         if (!f.literal(key) || (!e.remove && (!f.number(e.size) || !f.sum(e.sum))) || !f.name(e.name)) return false;
         j.entries.push_back(e);
         return true;
     }
-    if (key == "drop" && (stage == 1 || stage == 2)) {
+    if (key == "drop" && listing) {
+        stage = J_DROPS;
         std::string d;
         if (!f.literal("drop") || !f.name(d)) return false;
         j.drops.push_back(d);
-        return (stage = 2);
+        return true;
     }
-    if (key == "counts" && (stage == 1 || stage == 2))
-        return f.literal("counts") && f.number(counts[0]) && f.number(counts[1], true) && (stage = 3);
-    if (key == "end" && stage == 3) return f.literal("end") && f.sum(endSum, true) && (stage = 4);
+    if (key == "counts" && listing) {
+        stage = J_COUNTS;
+        return f.literal("counts") && f.number(counts[0]) && f.number(counts[1], true);
+    }
+    if (key == "end" && stage == J_COUNTS) {
+        stage = J_END;
+        return f.literal("end") && f.sum(endSum, true);
+    }
     return false;
 }
 
@@ -371,17 +385,21 @@ int readMergeJournal(const std::string& path, MergeJournal& j) {
     std::string text;
     if (!readWholeFile(path, text)) return RECORD_MISSING;
     j = MergeJournal{};
-    int stage = -1;
+    JournalStage stage = J_HEAD;
     size_t counts[2] = {0, 0}, at = 0, endAt = 0;
     uint64_t endSum = 0;
     for (size_t lf; at < text.size() && (lf = text.find('\n', at)) != std::string::npos; at = lf + 1) {
         const std::string_view l(text.data() + at, lf - at);
-        if (stage == 4) return RECORD_DAMAGED;
-        if (stage == 3) endAt = at;
-        if (stage == -1 ? l != JOURNAL_HEADER : !readJournalLine(l, j, stage, counts, endSum)) return RECORD_DAMAGED;
-        if (stage == -1) stage = 0;
+        if (stage == J_END) return RECORD_DAMAGED;
+        if (stage == J_COUNTS) endAt = at;
+        if (stage == J_HEAD) {
+            if (l != JOURNAL_HEADER) return RECORD_DAMAGED;
+            stage = J_TEMPS;
+        } else if (!readJournalLine(l, j, stage, counts, endSum)) {
+            return RECORD_DAMAGED;
+        }
     }
-    if (stage != 4) return RECORD_INCOMPLETE;
+    if (stage != J_END) return RECORD_INCOMPLETE;
     if (at != text.size() || counts[0] != j.entries.size() || counts[1] != j.drops.size()) return RECORD_DAMAGED;
     return checksumText(text.substr(0, endAt)) == endSum ? RECORD_OK : RECORD_ALTERED;
 }

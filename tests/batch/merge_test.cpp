@@ -131,6 +131,14 @@ TEST(Merge, AFailedRenameIsFinishedByTheRetryOnce) {
     EXPECT_EQ(slice.status, 1);
     EXPECT_EQ(slice.out,
               "\n  * a merge of these slices is unfinished (b.lst.of-3.merge): run enzolt --merge 3 b.lst first\n");
+    const std::string journal = readFile(parts.file("b.lst.of-3.merge"));
+    std::string damaged = journal;
+    damaged[damaged.find("rename ") + 7] ^= 1;
+    writeFile(parts.file("b.lst.of-3.merge"), damaged);
+    const ProcessResult refused = runEnzolt({"--merge", "3", "b.lst"}, parts.path());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "enzolt --merge: b.lst.of-3.merge is damaged: the merge it journals cannot be finished\n");
+    writeFile(parts.file("b.lst.of-3.merge"), journal);
     std::filesystem::remove_all(parts.file("grid.dyn"));
     const ProcessResult retry = runEnzolt({"--merge", "3", "b.lst"}, parts.path());
     EXPECT_EQ(retry.status, 0) << retry.err;
