@@ -173,6 +173,7 @@ int main(int argc, char** argv) {
         parseArguments(argc, argv, given, o);
         if (given.datfile.empty()) a.datfile = o.datfile;
         a.unitsSet = true;
+        a.abstolSet = true;  // the file's own tolerance, not scaled again
     }
     for (const std::string& note : model.notes) std::fprintf(stderr, "enzolt-import: note: %s\n", note.c_str());
     if (!model.ordered)
