@@ -8,6 +8,7 @@
 #include "base/sink.h"
 #include "model/model.h"
 #include "columns/columns.h"
+#include "columns/linebuffer.h"
 
 namespace enzolt {
 
@@ -68,11 +69,13 @@ int dat_out() {
     if (!f) return -1;
     const char sep = dataSeparator();
     const int n = std::min(static_cast<int>(model.ndatcol), static_cast<int>(model.datcol.size()));
+    LineBuffer line;
+    lineStart(line, f);
     for (int k = 0; k < n; ++k) {
         const double* q = model.datcol[static_cast<size_t>(k)];
-        writeNumberCell(f, sep, k == 0, q ? *q : 0.0);
+        lineNumberCell(line, sep, k == 0, q ? *q : 0.0, model.dat_colwidth);
     }
-    std::fputc('\n', f);
+    lineEnd(line);
     closeDataFile(f);
     return 0;
 }
