@@ -9,23 +9,7 @@
 
 namespace enzolt {
 
-std::string dynfile;
-int savedCursorColumn = 0, savedCursorRow = 0;
-int16_t fpErrorCode = 0;
-std::string fpErrorText;
-
 namespace {
-
-// An open stream of the run, its file name and the file's size when it was
-// opened (what earlier writers left there).
-struct RunFile {
-    std::FILE* f = nullptr;
-    std::string name;
-    long sizeAtOpen = 0;
-};
-
-// A handful is more than any run holds at once.
-std::array<RunFile, 8> runFiles{};
 
 long fileSize(const char* name) {
     struct stat st;
@@ -34,7 +18,7 @@ long fileSize(const char* name) {
 
 // Cuts the file back to the end of its last complete line, but never into
 // what it held before the interrupted writer opened it.
-void dropUnfinishedLine(const RunFile& r) {
+void dropUnfinishedLine(const RunFiles::Open& r) {
     std::FILE* in = std::fopen(r.name.c_str(), "rb");
     if (!in) return;
     const long end = fileSize(r.name.c_str());
@@ -60,49 +44,48 @@ void dropUnfinishedLine(const RunFile& r) {
     }
 }
 
-WriteFailureHandler failureHandler = nullptr;
-bool writeFailed = false;
-std::vector<std::string> unopened;
-
 // The first failed write, flush or close goes to the handler; later ones
 // (the handler usually ends the program, closing what is still open) do not.
-void recordWriteFailure(const std::string& name, int error) {
-    if (writeFailed) return;
-    writeFailed = true;
-    if (failureHandler) failureHandler(name.c_str(), error);
+void recordWriteFailure(RunFiles& files, const std::string& name, int error) {
+    if (files.writeFailed) return;
+    files.writeFailed = true;
+    if (files.failureHandler) files.failureHandler(name.c_str(), error, files.failureUser);
 }
 
 // Closes f, and records a failure when the stream's error indicator was set
 // by an earlier write, or the final flush or the close fails. The error
 // number is that of the flush or close; EIO when neither set one.
-void closeChecked(std::FILE* f, const std::string& name) {
+void closeChecked(RunFiles& files, std::FILE* f, const std::string& name) {
     const bool earlier = std::ferror(f) != 0;
     errno = 0;
     const int flushed = std::fflush(f);
     int error = errno;
     const int closed = std::fclose(f);
     if (error == 0) error = errno;
-    if (earlier || flushed != 0 || closed != 0) recordWriteFailure(name, error != 0 ? error : EIO);
+    if (earlier || flushed != 0 || closed != 0) recordWriteFailure(files, name, error != 0 ? error : EIO);
 }
 
 }  // namespace
 
-void setWriteFailureHandler(WriteFailureHandler handler) { failureHandler = handler; }
+void setWriteFailureHandler(RunFiles& files, WriteFailureHandler handler, void* user) {
+    files.failureHandler = handler;
+    files.failureUser = user;
+}
 
-bool runFileWriteFailed() { return writeFailed; }
+bool runFileWriteFailed(const RunFiles& files) { return files.writeFailed; }
 
-const std::vector<std::string>& unopenedRunFiles() { return unopened; }
+const std::vector<std::string>& unopenedRunFiles(const RunFiles& files) { return files.unopened; }
 
-std::FILE* openRunFile(const char* name, const char* mode) {
+std::FILE* openRunFile(RunFiles& files, const char* name, const char* mode) {
     const long size = mode[0] == 'a' ? fileSize(name) : 0;
     std::FILE* f = std::fopen(name, mode);
     if (!f) {
         bool known = false;
-        for (const std::string& u : unopened) known = known || u == name;
-        if (!known) unopened.emplace_back(name);
+        for (const std::string& u : files.unopened) known = known || u == name;
+        if (!known) files.unopened.emplace_back(name);
         return nullptr;
     }
-    for (auto& slot : runFiles) {
+    for (auto& slot : files.open) {
         if (!slot.f) {
             slot.f = f;
             slot.name = name;
@@ -113,24 +96,24 @@ std::FILE* openRunFile(const char* name, const char* mode) {
     return f;
 }
 
-void closeRunFile(std::FILE* f) {
+void closeRunFile(RunFiles& files, std::FILE* f) {
     if (!f) return;
     std::string name;
-    for (auto& slot : runFiles) {
+    for (auto& slot : files.open) {
         if (slot.f != f) continue;
         slot.f = nullptr;
         name = slot.name;
     }
-    closeChecked(f, name);
+    closeChecked(files, f, name);
 }
 
-void closeRunFiles() {
-    for (auto& slot : runFiles) {
+void closeRunFiles(RunFiles& files) {
+    for (auto& slot : files.open) {
         if (!slot.f) continue;
         std::FILE* f = slot.f;
         slot.f = nullptr;
-        const RunFile closing = slot;
-        closeChecked(f, closing.name);
+        const RunFiles::Open closing = slot;
+        closeChecked(files, f, closing.name);
         dropUnfinishedLine(closing);
     }
 }

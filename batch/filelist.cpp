@@ -49,7 +49,7 @@ bool isFolder(std::FILE* f) {
 //   2. take at most 30 lines; a line beginning with '.' or the end of the
 //      input ends the list; each name gets the extension ".sim";
 //   3. close the named file.
-void readFileList(const char* name) {
+void readFileList(Engine& e, const char* name) {
     std::FILE* in = stdin;
     if (name) {
         in = std::fopen(name, "r");
@@ -59,7 +59,7 @@ void readFileList(const char* name) {
         }
         if (!in) {
             std::fputs(errorMessages[ERR_LISTFILE], stdout);
-            abortProgram();
+            abortProgram(e);
         }
     } else {
         std::fprintf(stderr, "\n\n%s\n\n", errorMessages[ERR_BANNER]);
@@ -81,30 +81,31 @@ void useSingleFile(const std::string& name) {
     simulationCount = 1;
 }
 
-void releaseResources() {
+void releaseResources(Engine& e) {
     if (deleteListFile == 1) std::remove(listFileName.c_str());
-    freeModelStorage();
+    freeModelStorage(e.model);
 }
 
-void reportUnopenedFiles() {
-    for (const std::string& name : unopenedRunFiles()) std::fprintf(stderr, "could not write %s\n", name.c_str());
+void reportUnopenedFiles(const Engine& e) {
+    for (const std::string& name : unopenedRunFiles(e.files))
+        std::fprintf(stderr, "could not write %s\n", name.c_str());
 }
 
-void stopOnWriteFailure(const char* name, int error) {
+void stopOnWriteFailure(const char* name, int error, void* user) {
     std::printf("\n  * Error writing file %s: %s\n", name, std::strerror(error));
-    abortProgram();
+    abortProgram(*static_cast<Engine*>(user));
 }
 
 // Steps: release resources, the output files that could not be opened and
 // the abort message on standard error, close every stream (the run's own
 // files first), exit with status 1.
-void abortProgram() {
+void abortProgram(Engine& e) {
     fedisableexcept(FE_ALL_EXCEPT);
-    releaseResources();
+    releaseResources(e);
     std::fflush(stdout);
-    reportUnopenedFiles();
+    reportUnopenedFiles(e);
     std::fputs(errorMessages[ERR_ABORT], stderr);
-    closeRunFiles();
+    closeRunFiles(e.files);
     std::exit(1);
 }
 

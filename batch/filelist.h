@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
+
 namespace enzolt {
 
 constexpr int MAXFILES = 30;
@@ -13,16 +15,17 @@ extern std::string listFileName;
 extern int16_t deleteListFile;
 
 // Fills fileList from the named file, or from standard input when name is null.
-void readFileList(const char* name);
+void readFileList(Engine& e, const char* name);
 // The batch of one simulation file, named on the command line.
 void useSingleFile(const std::string& name);
-void releaseResources();
-[[noreturn]] void abortProgram();
+void releaseResources(Engine& e);
+[[noreturn]] void abortProgram(Engine& e);
 // "could not write NAME" on standard error for every output file that could
 // not be opened, once each.
-void reportUnopenedFiles();
+void reportUnopenedFiles(const Engine& e);
 // The batch's answer to a failed write of an output file: "\n  * Error
-// writing file NAME: REASON\n" on standard output, then abortProgram.
-[[noreturn]] void stopOnWriteFailure(const char* name, int error);
+// writing file NAME: REASON\n" on standard output, then abortProgram of the
+// engine user points to (the handler's user pointer, base/runstate.h).
+[[noreturn]] void stopOnWriteFailure(const char* name, int error, void* user);
 
 }  // namespace enzolt

@@ -19,11 +19,11 @@
 
 #include "base/filename.h"
 #include "base/textfile.h"
-#include "batch/core.h"
+#include "engine/core.h"
 #include "batch/filelist.h"
 #include "batch/pieces.h"
-#include "batch/random.h"
-#include "batch/scan.h"
+#include "engine/random.h"
+#include "engine/scan.h"
 #include "batch/slicing.h"
 #include "model/model.h"
 
@@ -226,8 +226,8 @@ void relay(const std::string& name, long& offset, std::FILE* stream) {
 
 // In the worker: its console to files, its slice of the scan to pieces, its
 // record and (the last slice) the state for the next file; never returns.
-[[noreturn]] void runWorker(int i, const std::string& simfile, int k, int n, const Worker& w, const std::string& folder,
-                            const std::string& state, const sigset_t& mask) {
+[[noreturn]] void runWorker(Engine& e, int i, const std::string& simfile, int k, int n, const Worker& w,
+                            const std::string& folder, const std::string& state, const sigset_t& mask) {
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
@@ -238,10 +238,10 @@ void relay(const std::string& name, long& offset, std::FILE* stream) {
     std::setvbuf(stderr, nullptr, _IONBF, 0);
     PieceSink sink(w.suffix, folder);
     sink.setFileIndex(i);
-    runTaskPart(simfile, k, n, sink, k == n);
-    setRunSink(nullptr);
+    runTaskPart(e, simfile, k, n, sink, k == n);
+    setRunSink(e, nullptr);
     int status = 0;
-    if (k == n && !saveCarriedState(state)) status = 4;
+    if (k == n && !saveCarriedState(e, state)) status = 4;
     if (!writeRecord(w.record, k, n, sink.segments())) status = 4;
     std::fflush(stdout);
     std::fflush(stderr);
@@ -273,8 +273,9 @@ int sliceCountFor(uint64_t count, int n) {
 // each slice's pieces as soon as it and every slice before it are done.
 class WorkerPool {
   public:
-    WorkerPool(int i, const std::string& simfile, int n, int m, const std::string& folder)
-        : i_(i),
+    WorkerPool(Engine& e, int i, const std::string& simfile, int n, int m, const std::string& folder)
+        : e_(e),
+          i_(i),
           n_(n),
           m_(m),
           simfile_(simfile),
@@ -327,11 +328,12 @@ class WorkerPool {
     // last slice's state. "" or the failure in words.
     std::string finish() {
         std::string failure = replay_.finish();
-        if (failure.empty() && !loadCarriedState(state_)) failure = "the state of the last slice cannot be read";
+        if (failure.empty() && !loadCarriedState(e_, state_)) failure = "the state of the last slice cannot be read";
         return failure;
     }
 
   private:
+    Engine& e_;
     int i_, n_, m_;
     std::string simfile_, folder_, state_;
     SegmentReplay replay_;
@@ -354,7 +356,7 @@ class WorkerPool {
         std::fflush(stderr);
         sigprocmask(SIG_BLOCK, &stops, &before);
         const pid_t pid = fork();
-        if (pid == 0) runWorker(i_, simfile_, started_ + 1, m_, w, folder_, state_, entryMask_);
+        if (pid == 0) runWorker(e_, i_, simfile_, started_ + 1, m_, w, folder_, state_, entryMask_);
         if (pid > 0) {
             w.pid = pid;
             runningPid[slot] = pid;
@@ -439,9 +441,9 @@ class WorkerPool {
 // temporaries are gone; the merged files renamed over the real ones (stop
 // signals held off meanwhile, a stop then ending the batch after it); the
 // state of the last slice taken over; the generator moved past the scan.
-void runWorkers(int i, const std::string& simfile) {
+void runWorkers(Engine& e, int i, const std::string& simfile) {
     static bool seedShown = false;
-    if (model.scan_mode == 2 && batchOptions.seed < 0 && !seedShown) {
+    if (e.model.scan_mode == 2 && batchOptions.seed < 0 && !seedShown) {
         std::printf("\n  - random seed %u", batchOptions.clockSeed);
         seedShown = true;
     }
@@ -450,7 +452,7 @@ void runWorkers(int i, const std::string& simfile) {
     std::string dirName = std::string(tmp && *tmp ? tmp : "/tmp") + "/enzolt-jobs-XXXXXX";
     if (!mkdtemp(dirName.data())) {
         std::printf("\n  * cannot make a folder for the workers: %s\n", std::strerror(errno));
-        abortProgram();
+        abortProgram(e);
     }
     std::fflush(stdout);
     std::fflush(stderr);
@@ -463,7 +465,7 @@ void runWorkers(int i, const std::string& simfile) {
     sigaction(SIGTERM, &stop, &oldTerm);
     std::string failure;
     {
-        WorkerPool pool(i, simfile, n, sliceCountFor(scanPointCount(), n), dirName);
+        WorkerPool pool(e, i, simfile, n, sliceCountFor(scanPointCount(e.model), n), dirName);
         failure = pool.run();
         if (failure.empty()) {
             sigset_t hold, old;
@@ -481,10 +483,11 @@ void runWorkers(int i, const std::string& simfile) {
     removeFolder(dirName);
     if (!failure.empty()) {
         std::printf("\n  * %s (%s)\n", failure.c_str(), simfile.c_str());
-        abortProgram();
+        abortProgram(e);
     }
-    if (model.scan_mode == 2) {
-        for (uint64_t k = 0; k < scanPointCount() * static_cast<uint64_t>(model.nscan); ++k) randomNext();
+    if (e.model.scan_mode == 2) {
+        for (uint64_t k = 0; k < scanPointCount(e.model) * static_cast<uint64_t>(e.model.nscan); ++k)
+            randomNext(e.random);
     }
 }
 
@@ -492,31 +495,31 @@ void runWorkers(int i, const std::string& simfile) {
 
 // Steps: slices refuse a random scan without a seed; then one slice of the
 // file, the file by workers (a scan under -j), or the file whole.
-void runListedTask(int i, const std::string& simfile) {
+void runListedTask(Engine& e, int i, const std::string& simfile) {
     if (batchOptions.sliceN > 0) {
-        if (model.scan_mode == 2 && batchOptions.seed < 0) {
+        if (e.model.scan_mode == 2 && batchOptions.seed < 0) {
             std::printf("\n  * a random scan is run in slices only with --seed\n");
-            abortProgram();
+            abortProgram(e);
         }
-        if (!gridPointCountFits()) {
+        if (!gridPointCountFits(e.model)) {
             std::printf("\n  * a grid of 2^64 points or more cannot be run in slices\n");
-            abortProgram();
+            abortProgram(e);
         }
         PieceSink* sink = slicePieces();
         sink->setFileIndex(i);
-        runTaskPart(simfile, batchOptions.sliceK, batchOptions.sliceN, *sink, i + 1 < simulationCount);
+        runTaskPart(e, simfile, batchOptions.sliceK, batchOptions.sliceN, *sink, i + 1 < simulationCount);
         return;
     }
-    if (batchOptions.jobs > 1 && taskIsScan() && gridPointCountFits()) {
-        runWorkers(i, simfile);
+    if (batchOptions.jobs > 1 && taskIsScan(e.model) && gridPointCountFits(e.model)) {
+        runWorkers(e, i, simfile);
         return;
     }
-    runTask(simfile);
+    runTask(e, simfile);
 }
 
-int finishSliceRecord() {
+int finishSliceRecord(Engine& e) {
     if (batchOptions.sliceN == 0) return 0;
-    setRunSink(nullptr);
+    setRunSink(e, nullptr);
     const std::string name = recordName(batchName(), batchOptions.sliceK, batchOptions.sliceN);
     if (!writeRecord(name, batchOptions.sliceK, batchOptions.sliceN, slicePieces()->segments())) {
         std::printf("\n  * cannot write %s: %s\n", name.c_str(), std::strerror(errno));

@@ -3,6 +3,8 @@
 // slices (--merge N LIST), and scans computed by worker processes (-j N).
 #include <string>
 
+#include "engine/engine.h"
+
 namespace enzolt {
 
 struct BatchOptions {
@@ -16,11 +18,11 @@ extern BatchOptions batchOptions;
 
 // Runs the task of the loaded simulation file i of the list as the options
 // ask: whole, as this process's slice, or by workers.
-void runListedTask(int i, const std::string& simfile);
+void runListedTask(Engine& e, int i, const std::string& simfile);
 
 // At the end of a slice's batch: the record LIST.K-of-N.slice. Returns 0,
 // or 1 after its message when it cannot be written.
-int finishSliceRecord();
+int finishSliceRecord(Engine& e);
 
 // enzolt --merge N LIST: the whole run's files from the N slices' records
 // and pieces. Returns the exit status (0, or 1 after one message).

@@ -71,7 +71,7 @@ std::FILE* PieceSink::open(OutputFile, const char* name, const char* mode) {
         std::fclose(fresh);
         started_[piece] = true;
     }
-    std::FILE* f = openRunFile(piece.c_str(), "a");
+    std::FILE* f = openRunFile(*files, piece.c_str(), "a");
     if (!f) return nullptr;
     PieceSegment s;
     s.fileIndex = fileIndex_;
@@ -96,7 +96,7 @@ void PieceSink::close(OutputFile, std::FILE* f) {
     if (!f) return;
     std::fflush(f);
     std::FILE* key = f;
-    closeRunFile(f);
+    closeRunFile(*files, f);
     finish(key);
 }
 
@@ -111,7 +111,7 @@ void PieceSink::discard(OutputFile, const char* name) {
 void PieceSink::abandon() {
     std::vector<std::FILE*> open;
     for (const auto& e : openSegment_) open.push_back(e.first);
-    closeRunFiles();
+    closeRunFiles(*files);
     for (std::FILE* f : open) finish(f);
 }
 
@@ -121,7 +121,7 @@ std::vector<std::string> PieceSink::pieceNames() const {
     return v;
 }
 
-std::FILE* NullSink::open(OutputFile, const char*, const char* mode) { return openRunFile("/dev/null", mode); }
+std::FILE* NullSink::open(OutputFile, const char*, const char* mode) { return openRunFile(*files, "/dev/null", mode); }
 
 void NullSink::discard(OutputFile, const char*) {}
 

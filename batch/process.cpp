@@ -6,7 +6,7 @@
 #include "base/console.h"
 #include "base/errors.h"
 #include "base/runstate.h"
-#include "batch/core.h"
+#include "engine/core.h"
 #include "batch/filelist.h"
 #include "batch/parts.h"
 
@@ -14,17 +14,17 @@ namespace enzolt {
 
 // Steps: save the cursor, "processing" line, load (a load error ends the
 // batch), the file's task.
-void processFile(int i) {
+void processFile(Engine& e, int i) {
     const std::string& name = fileList[static_cast<size_t>(i)];
-    getCursor(savedCursorColumn, savedCursorRow);
+    getCursor(e.console, e.run.savedCursorColumn, e.run.savedCursorRow);
     std::printf("\n\nprocessing %s: ", name.c_str());
     LoadDiagnostic diag;
-    const int code = enzolt::loadModelFile(name, diag);
+    const int code = loadModelFile(e, name, diag);
     if (code != 0) {
         printErrorMessage(code);
-        abortProgram();
+        abortProgram(e);
     }
-    enzolt::runListedTask(i, name);
+    runListedTask(e, i, name);
 }
 
 }  // namespace enzolt

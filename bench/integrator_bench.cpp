@@ -33,16 +33,16 @@ double integrateChain(std::vector<double>& y, const std::vector<double>& rtol, c
     options.rtol = rtol.data();
     options.atol = atol.data();
     for (int k = 0; k <= NPOINTS; ++k) {
-        lsoda(mmChainRhs, MMCHAIN_NEQ, y.data(), &t, tout, &istate, options);
+        lsoda(testIntegrator(), mmChainRhs, MMCHAIN_NEQ, y.data(), &t, tout, &istate, options);
         tout = tout + step;
     }
-    releaseIntegratorStorage();
+    releaseIntegratorStorage(testIntegrator());
     return y[MMCHAIN_NEQ];
 }
 
 void MmChain45Integration(benchmark::State& state) {
     std::vector<double> y(MMCHAIN_NEQ + 1), rtol(MMCHAIN_NEQ + 1, 1e-6), atol(MMCHAIN_NEQ + 1, 1e-12);
-    setIntegratorTrace(0);
+    setIntegratorTrace(testIntegrator(), 0);
     for (auto _ : state) benchmark::DoNotOptimize(integrateChain(y, rtol, atol));
     using benchmark::Counter;
     state.counters["nst"] = integ.nst;
@@ -57,10 +57,10 @@ BENCHMARK(MmChain45Integration)->Unit(benchmark::kMicrosecond);
 void MmChain45Rhs(benchmark::State& state) {
     std::vector<double> y(MMCHAIN_NEQ + 1), rtol(MMCHAIN_NEQ + 1, 1e-6), atol(MMCHAIN_NEQ + 1, 1e-12),
         ydot(MMCHAIN_NEQ + 1);
-    setIntegratorTrace(0);
+    setIntegratorTrace(testIntegrator(), 0);
     integrateChain(y, rtol, atol);
     for (auto _ : state) {
-        mmChainRhs(MMCHAIN_NEQ, 0.0, y.data(), ydot.data());
+        mmChainRhs(MMCHAIN_NEQ, 0.0, y.data(), ydot.data(), nullptr);
         benchmark::DoNotOptimize(ydot.data());
         benchmark::ClobberMemory();
     }

@@ -2,9 +2,10 @@
 // The integration drivers: the time course and the integration towards a
 // steady state.
 
+#include "drivers/context.h"
+
 namespace enzolt {
 
-extern double tout;  // next output time, shared by both drivers
 // The driver results, each after its console message: 0 done, 1 out of
 // memory, 2 the time-course file cannot be opened (dynamic only), 3 too much
 // accuracy requested (integrator result -2), 4 illegal data (-3), 5 any other
@@ -12,18 +13,12 @@ extern double tout;  // next output time, shared by both drivers
 // written (dynamic only; the failure is reported where the file is closed,
 // base/runstate.h).
 // Time course from x over 0..tend with its lines in the time-course file.
-int dynamic();
+int dynamic(DriversContext& dc);
 // Integration from x (x0 when no time course ran) until the largest internal
-// derivative is at most ssres or t passes tend, in at most fallbackStepLimit
+// derivative is at most ssres or t passes tend, in at most dc.fallbackStepLimit
 // integrator steps over all its output times; a call that reaches the limit
 // ends it as an integrator result -1 would end any other call (result 5,
 // "istate = -1"), with x at the last completed output point.
-int int_to_ss();
-
-// Total step bound of int_to_ss; 0 or less leaves it unbounded. The default
-// is several hundred times the most that any model of the examples and tests
-// needs (116 steps).
-constexpr long DEFAULT_FALLBACK_STEPS = 100000;
-extern long fallbackStepLimit;
+int int_to_ss(DriversContext& dc);
 
 }  // namespace enzolt

@@ -2,14 +2,16 @@
 // Stoichiometric analysis: internal and external, independent and dependent
 // metabolites, and the conservation relationships.
 
+#include "model/model.h"
+
 namespace enzolt {
 
 constexpr double NONZERO_TOL = 1e-7;
 
 // Finds internal/external, independent/dependent metabolites and the
 // conservation relationships; works on the model tables by position.
-void analyseStoichiometry();
+void analyseStoichiometry(Model& model);
 // contotal[i] for the dependent positions, from conserv and x0.
-void computeConservedTotals();
+void computeConservedTotals(Model& model);
 
 }  // namespace enzolt

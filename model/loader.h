@@ -2,6 +2,7 @@
 // The loader: one simulation file into the model.
 #include <string>
 
+#include "model/context.h"
 #include "model/loaddiag.h"
 #include "model/loadrecord.h"
 
@@ -13,8 +14,10 @@ namespace enzolt {
 // reading stopped and on what item; when record is given it gets what was
 // read and where (for model checks).
 // Neither changes the result or anything the loader prints.
-int loadSimulationFile(const std::string& path, LoadDiagnostic* diag = nullptr, LoadRecord* record = nullptr);
+int loadSimulationFile(ModelContext& c, const std::string& path, LoadDiagnostic* diag = nullptr,
+                       LoadRecord* record = nullptr);
 // The same for the text of a simulation file; lines and columns count in it.
-int loadSimulationText(const std::string& text, LoadDiagnostic* diag = nullptr, LoadRecord* record = nullptr);
+int loadSimulationText(ModelContext& c, const std::string& text, LoadDiagnostic* diag = nullptr,
+                       LoadRecord* record = nullptr);
 
 }  // namespace enzolt

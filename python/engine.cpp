@@ -11,9 +11,9 @@
 
 #include "base/console.h"
 #include "base/errors.h"
-#include "batch/core.h"
-#include "batch/fprecovery.h"
-#include "batch/random.h"
+#include "engine/core.h"
+#include "engine/fprecovery.h"
+#include "engine/random.h"
 #include "drivers/dynamic.h"
 #include "kinetics/binding.h"
 #include "kinetics/registry.h"
@@ -37,6 +37,13 @@ std::FILE* nowhere = nullptr;  // where the engine's console messages go when qu
 
 std::size_t Idx(int i) { return static_cast<std::size_t>(i); }
 
+// The module's engine, shared by every Model behind the engine lock.
+Engine& theEngine() {
+    static const std::unique_ptr<Engine> e = newEngine();
+    return *e;
+}
+Model& model = theEngine().model;
+
 // One call's hold on the engine: the lock; the caller's floating-point
 // environment and SIGFPE action, replaced by the engine's trap handler; the
 // console quiet and its messages dropped unless verbose. All of it is put
@@ -49,7 +56,7 @@ class Session {
         fegetenv(&env_);
         sigaction(SIGFPE, nullptr, &action_);
         installFpErrorHandler();
-        setConsoleQuiet(!verbose);
+        theEngine().console.quiet = !verbose;
         if (!verbose && nowhere) {
             std::fflush(stdout);
             std::fflush(stderr);
@@ -68,7 +75,7 @@ class Session {
             std::fflush(stdout);
             std::fflush(stderr);
         }
-        setConsoleQuiet(false);
+        theEngine().console.quiet = false;
         sigaction(SIGFPE, &action_, nullptr);
         fesetenv(&env_);
     }
@@ -105,7 +112,7 @@ class CaptureSink : public RunSink {
         if (!course) return;
         course->t.push_back(t);
         for (int m = 0; m < model.nmetab; ++m) course->x.push_back(model.x[Idx(m)]);
-        for (int s = 0; s < model.nsteps; ++s) course->flux.push_back(ratefn[Idx(s)](model.x.data(), s));
+        for (int s = 0; s < model.nsteps; ++s) course->flux.push_back(theEngine().ratefn[Idx(s)](theEngine(), model.x.data(), s));
     }
     void runStart() override {
         if (onStart) onStart(listener);
@@ -119,8 +126,8 @@ class CaptureSink : public RunSink {
 // Makes sink current for the scope.
 class SinkScope {
   public:
-    explicit SinkScope(RunSink& sink) { setRunSink(&sink); }
-    ~SinkScope() { setRunSink(nullptr); }
+    explicit SinkScope(RunSink& sink) { setRunSink(theEngine(), &sink); }
+    ~SinkScope() { setRunSink(theEngine(), nullptr); }
     SinkScope(const SinkScope&) = delete;
     SinkScope& operator=(const SinkScope&) = delete;
 };
@@ -149,16 +156,16 @@ void applyChange(const Change& c) {
 int rebuild(const std::string& text, const std::vector<Change>& changes, LoadDiagnostic& diag,
             LoadRecord* record = nullptr) {
     model = blankModel();
-    integ = IntegratorStats{};
-    tout = 0.0;
-    if (allocateModelStorage() != 0) {
+    theEngine().integ = IntegratorStats{};
+    theEngine().tout = 0.0;
+    if (allocateModelStorage(model) != 0) {
         diag = LoadDiagnostic{};
         diag.code = 4;
         return 4;
     }
-    initKineticTypes();
+    initKineticTypes(model);
     diag = LoadDiagnostic{};
-    const int code = loadModelText(text, diag, record);
+    const int code = loadModelText(theEngine(), text, diag, record);
     if (code != 0) return code;
     for (const Change& c : changes) applyChange(c);
     model.opt_report = 0;
@@ -171,9 +178,9 @@ void copyStatistics(IntegratorStatistics& s) {
     s.nst = model.stat_nst;
     s.nfe = model.stat_nfe;
     s.nje = model.stat_nje;
-    s.hu = integ.hu;
-    s.method = integ.mused;
-    s.order = integ.nqu;
+    s.hu = theEngine().integ.hu;
+    s.method = theEngine().integ.mused;
+    s.order = theEngine().integ.nqu;
 }
 
 template <class Matrix>
@@ -239,7 +246,7 @@ void describeModel(Description& d) {
     copyBlock(model.stoi_red, model.nindep, model.nsteps, 0, 0, d.reducedStoichiometry);
     copyBlock(model.redinv, model.nint, model.nindep, 0, 0, d.linkMatrix);
     copyBlock(model.conserv, model.nint - model.nindep, model.nint, model.nindep, 0, d.conservation);
-    computeConservedTotals();
+    computeConservedTotals(model);
     d.totals.assign(model.contotal.begin() + model.nindep, model.contotal.begin() + model.nint);
     d.endTime = model.endtime;
     d.rtol = model.reltol;
@@ -272,9 +279,9 @@ double scaledFcc(int i, int j) {
 // started, the run, outputs finished. Returns the trap's code or 0.
 int runOnePoint(CaptureSink& sink) {
     SinkScope scope(sink);
-    startFileOutputs(SIMFILE);
-    const int code = runPoint(SIMFILE, 1);
-    finishFileOutputs();
+    startFileOutputs(theEngine(), SIMFILE);
+    const int code = runPoint(theEngine(), SIMFILE, 1);
+    finishFileOutputs(theEngine());
     return code;
 }
 
@@ -370,7 +377,7 @@ void setScan(const ScanRequest& request) {
 int start() {
     struct sigaction saved {};
     sigaction(SIGFPE, nullptr, &saved);
-    const int code = startEngine();
+    const int code = startEngine(theEngine());
     sigaction(SIGFPE, &saved, nullptr);
     if (!nowhere) nowhere = std::fopen("/dev/null", "w");
     return code;
@@ -383,7 +390,7 @@ void setVerbose(bool on) {
 
 void seedRandom(int seed) {
     std::lock_guard<std::mutex> lock(engineMutex);
-    randomSeed(static_cast<uint16_t>(seed));
+    randomSeed(theEngine().random, static_cast<uint16_t>(seed));
 }
 
 int describe(const std::string& text, const std::vector<Change>& changes, Description& out, LoadDiagnostic& diag) {
@@ -455,7 +462,7 @@ int scan(const std::string& text, const std::vector<Change>& changes, const Scan
     const int code = rebuild(text, changes, diag);
     if (code != 0) return code;
     if (request.mode != 0) setScan(request);
-    if (request.seed >= 0) randomSeed(static_cast<uint16_t>(request.seed));
+    if (request.seed >= 0) randomSeed(theEngine().random, static_cast<uint16_t>(request.seed));
     out = ScanResult{};
     out.params.assign(model.scanidx.begin(), model.scanidx.begin() + std::max<int>(0, model.nscan));
     ScanCollector collector;
@@ -466,7 +473,7 @@ int scan(const std::string& text, const std::vector<Change>& changes, const Scan
     sink.onStart = ScanCollector::onStart;
     sink.onEnd = ScanCollector::onEnd;
     SinkScope scope(sink);
-    runTask(SIMFILE);
+    runTask(theEngine(), SIMFILE);
     return 0;
 }
 

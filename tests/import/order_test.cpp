@@ -7,11 +7,12 @@
 
 #include <random>
 
-#include "batch/core.h"
+#include "engine/core.h"
 #include "model/analysis.h"
 #include "model/model.h"
 #include "tools/import/analysedorder.h"
 #include "tools/import/simwriter.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -45,7 +46,7 @@ void analyseAsWritten(const ImportedModel& m) {
         for (size_t j = 0; j < m.steps.size(); ++j) model.stoi[i][j] = static_cast<int16_t>(m.steps[j].stoich[i]);
     }
     for (size_t j = 0; j < m.steps.size(); ++j) model.kinetype[j] = 3;
-    analyseStoichiometry();
+    analyseStoichiometry(model);
 }
 
 // Checks that the written order needs no exchange: positions equal file
@@ -96,7 +97,7 @@ void expectLoadedInOrder(ImportedModel m, const std::string& what) {
     ImportOptions o;
     o.dyn = o.ss = o.report = false;
     LoadDiagnostic diag;
-    ASSERT_EQ(enzolt::loadModelText(writeSimulationFile(m, o), diag), 0) << what;
+    ASSERT_EQ(enzolt::loadModelText(testEngine(), writeSimulationFile(m, o), diag), 0) << what;
     EXPECT_EQ(model.nint, m.nint) << what;
     EXPECT_EQ(model.nsteps, m.nsteps) << what;
     for (size_t p = 0; p < m.metab.size(); ++p) EXPECT_EQ(model.metorder[p], static_cast<int16_t>(p)) << what;
@@ -104,7 +105,7 @@ void expectLoadedInOrder(ImportedModel m, const std::string& what) {
 }
 
 TEST(AnalysedOrder, TheLoaderReadsTheWrittenOrderWithoutExchange) {
-    ASSERT_EQ(enzolt::startEngine(), 0);
+    ASSERT_EQ(enzolt::startEngine(testEngine()), 0);
     expectLoadedInOrder(network({false, true, true}, {{-1, 1, 0}, {0, -1, 1}, {0, 0, -1}}), "external first");
     expectLoadedInOrder(network({true, true, true}, {{1, -1, 0}, {-1, 1, 0}, {0, 1, -1}}), "conserved pair");
     expectLoadedInOrder(network({true, true, true}, {{0, 0, 0}, {1, -1, 0}, {0, 1, -1}}), "column exchange");

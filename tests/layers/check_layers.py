@@ -10,7 +10,8 @@ import os
 import re
 import sys
 
-LAYERS = ["base", "lsoda", "model", "kinetics", "rates", "steadystate", "columns", "drivers", "report", "batch"]
+LAYERS = ["base", "lsoda", "model", "kinetics", "rates", "steadystate", "columns", "drivers", "report", "engine",
+          "batch"]
 LEAVES = {"base", "lsoda"}
 FORBIDDEN = {"tools", "python", "tests", "bench"}
 INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+)"')

@@ -44,12 +44,12 @@ std::string real(double v) {
 
 class Doctor {
   public:
-    Doctor(const std::string& path, const CheckOptions& options, std::ostream& out)
-        : path_(path), options_(options), out_(out) {}
+    Doctor(ModelContext& mc, const std::string& path, const CheckOptions& options, std::ostream& out)
+        : mc_(mc), model(mc.model), path_(path), options_(options), out_(out) {}
 
     CheckCounts run() {
         LoadDiagnostic diag;
-        const int code = loadSimulationFile(path_, &diag, &record_);
+        const int code = loadSimulationFile(mc_, path_, &diag, &record_);
         text_ = &record_.text;
         numberWarnings();
         tabWarnings();
@@ -171,7 +171,7 @@ class Doctor {
 
     void valueWarnings() {
         for (int m = 0; m < model.nmetab; ++m) {
-            const int p = metabolitePosition(m);
+            const int p = metabolitePosition(model, m);
             if (model.x0[Idx(p)] < 0.0)
                 warn(skipBlanks(text(), record_.concLine[Idx(m)]),
                      "the starting concentration of " + metWords(p) + " is negative (" + real(model.x0[Idx(p)]) + ")");
@@ -296,7 +296,7 @@ class Doctor {
         }
         if (moved(model.metorder, nm)) {
             std::string file, analysed;
-            for (int m = 0; m < nm; ++m) file += (m ? ", " : "") + model.metname[Idx(metabolitePosition(m))];
+            for (int m = 0; m < nm; ++m) file += (m ? ", " : "") + model.metname[Idx(metabolitePosition(model, m))];
             for (int p = 0; p < nm; ++p) analysed += (p ? ", " : "") + model.metname[Idx(p)];
             note(record_.metLine[0], "the analysis moves metabolites",
                  {"file order:     " + file, "analysed order: " + analysed});
@@ -323,7 +323,7 @@ class Doctor {
     }
 
     void dataColumnNotes() {
-        const auto names = quantityNames();
+        const auto names = quantityNames(mc_);
         for (int i = 0; i < model.ndatcol && Idx(i) < record_.datcolLine.size(); ++i) {
             const auto it = std::find(model.vartab.begin(), model.vartab.end(), model.datcol[Idx(i)]);
             const Idx n = Idx(it - model.vartab.begin());
@@ -422,8 +422,8 @@ class Doctor {
     }
 
     void listQuantities() {
-        const auto names = quantityNames();
-        const int shift = dataColumnShift();
+        const auto names = quantityNames(mc_);
+        const int shift = dataColumnShift(model);
         out_ << path_ << ": quantity table";
         if (shift == 0)
             out_ << " (version " << real(model.version) << ": a data-column line names quantity n by n)\n";
@@ -445,6 +445,8 @@ class Doctor {
         return left ? s + std::string(w - s.size(), ' ') : std::string(w - s.size(), ' ') + s;
     }
 
+    ModelContext& mc_;
+    Model& model;  // the model of mc_
     const std::string& path_;
     const CheckOptions& options_;
     std::ostream& out_;
@@ -456,6 +458,6 @@ class Doctor {
 
 }  // namespace
 
-CheckCounts checkFile(const std::string& path, const CheckOptions& options, std::ostream& out) {
-    return Doctor(path, options, out).run();
+CheckCounts checkFile(ModelContext& mc, const std::string& path, const CheckOptions& options, std::ostream& out) {
+    return Doctor(mc, path, options, out).run();
 }

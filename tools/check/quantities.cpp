@@ -2,8 +2,7 @@
 
 #include <map>
 
-#include "lsoda/lsoda.h"
-#include "model/model.h"
+#include "model/context.h"
 
 using namespace enzolt;
 
@@ -11,32 +10,32 @@ namespace {
 
 using Idx = std::size_t;
 
-std::string met(int m) { return "[" + model.metname[Idx(m)] + "]"; }
-const std::string& step(int s) { return model.stepname[Idx(s)]; }
+std::string met(const Model& model, int m) { return "[" + model.metname[Idx(m)] + "]"; }
+const std::string& step(const Model& model, int s) { return model.stepname[Idx(s)]; }
 
 // Every value a quantity can refer to, with its name and meaning.
-std::map<const double*, QuantityName> namedValues() {
+std::map<const double*, QuantityName> namedValues(const Model& model, const IntegratorStats& integ) {
     std::map<const double*, QuantityName> v;
     const int M = model.nmetab, S = model.nsteps;
     // The data file holds scaled coefficients when it is written and they are not asked unscaled.
     const std::string scaling = model.opt_dat != 0 && model.dat_unscaled == 0 ? "scaled " : "unscaled ";
     for (int m = 0; m < M; ++m) {
-        v[&model.x0[Idx(m)]] = {met(m) + "0", "starting concentration", -1};
-        v[&model.x[Idx(m)]] = {met(m), "concentration at the end of the run", -1};
+        v[&model.x0[Idx(m)]] = {met(model, m) + "0", "starting concentration", -1};
+        v[&model.x[Idx(m)]] = {met(model, m), "concentration at the end of the run", -1};
     }
     for (int s = 0; s < S; ++s) {
-        v[&model.flux[Idx(s)]] = {"J(" + step(s) + ")", "flux", -1};
+        v[&model.flux[Idx(s)]] = {"J(" + step(model, s) + ")", "flux", -1};
         const KineticType& t = model.ktype_table[Idx(model.ktype[Idx(s)])];
         for (int j = 0; j < t.nconstants; ++j)
-            v[model.kconst[Idx(s)] + j] = {std::string(constantName(t, j)) + "(" + step(s) + ")", "kinetic constant",
+            v[model.kconst[Idx(s)] + j] = {std::string(constantName(t, j)) + "(" + step(model, s) + ")", "kinetic constant",
                                            -1};
         for (int m = 0; m < M; ++m) {
-            v[&model.elast[Idx(s)][Idx(m)]] = {"e(" + step(s) + "," + met(m) + ")", scaling + "elasticity", -1};
-            v[&model.ccc[Idx(m)][Idx(s)]] = {"CX(" + met(m) + "," + step(s) + ")",
+            v[&model.elast[Idx(s)][Idx(m)]] = {"e(" + step(model, s) + "," + met(model, m) + ")", scaling + "elasticity", -1};
+            v[&model.ccc[Idx(m)][Idx(s)]] = {"CX(" + met(model, m) + "," + step(model, s) + ")",
                                              scaling + "concentration control coefficient", -1};
         }
         for (int j = 0; j < S; ++j)
-            v[&model.fcc[Idx(s)][Idx(j)]] = {"CJ(" + step(s) + "," + step(j) + ")",
+            v[&model.fcc[Idx(s)][Idx(j)]] = {"CJ(" + step(model, s) + "," + step(model, j) + ")",
                                              scaling + "flux control coefficient", -1};
     }
     v[&model.tend] = {"tend", "end time of the time course", -1};
@@ -56,8 +55,9 @@ std::map<const double*, QuantityName> namedValues() {
 
 }  // namespace
 
-std::vector<QuantityName> quantityNames() {
-    const auto named = namedValues();
+std::vector<QuantityName> quantityNames(const ModelContext& mc) {
+    const Model& model = mc.model;
+    const auto named = namedValues(model, mc.integ);
     std::vector<QuantityName> names;
     for (int n = 0; n < model.nvar; ++n) {
         auto it = named.find(model.vartab[Idx(n)]);
@@ -66,4 +66,4 @@ std::vector<QuantityName> quantityNames() {
     return names;
 }
 
-int dataColumnShift() { return model.version < VERSION_NUMBERED_FROM_ZERO ? model.nmetab : 0; }
+int dataColumnShift(const Model& model) { return model.version < VERSION_NUMBERED_FROM_ZERO ? model.nmetab : 0; }

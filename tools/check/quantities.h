@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "model/context.h"
+
 struct QuantityName {
     std::string name;     // e.g. "CJ(E1,E2)"
     std::string meaning;  // e.g. "scaled flux control coefficient"
@@ -13,8 +15,8 @@ struct QuantityName {
 
 // One entry per vartab entry, in vartab order. Each is named by the value it
 // refers to, so the names follow the table whatever its layout.
-std::vector<QuantityName> quantityNames();
+std::vector<QuantityName> quantityNames(const enzolt::ModelContext& mc);
 
 // Shift of the data-column numbers of the loaded file: a column line's number
 // q names quantity q + shift (nmetab below version 2.05, 0 from it).
-int dataColumnShift();
+int dataColumnShift(const enzolt::Model& model);
