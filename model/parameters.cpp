@@ -287,8 +287,10 @@ bool readOptionLines(Model& model, LoadTrace& trace, const std::string& text, st
         failOption(trace, c, "option line C (data-file options)", OPTIONS_C, 9);
         return false;
     }
-    if (m.dat_colwidth < 0) failValue(trace, pos, "option line C: the column width " + num(m.dat_colwidth) + " is negative");
-    if (m.ndatcol < 0) failValue(trace, pos, "option line C: the number of data columns " + num(m.ndatcol) + " is negative");
+    if (m.dat_colwidth < 0)
+        failValue(trace, pos, "option line C: the column width " + num(m.dat_colwidth) + " is negative");
+    if (m.ndatcol < 0)
+        failValue(trace, pos, "option line C: the number of data columns " + num(m.ndatcol) + " is negative");
     return m.dat_colwidth >= 0 && m.ndatcol >= 0;
 }
 
@@ -373,12 +375,14 @@ bool readScanHeader(Model& model, LoadTrace& trace, const std::string& text, std
     }
     auto range = [&](int16_t v, const char* what) {
         if (v >= 0 && v <= m.nparam) return true;
-        failValue(trace, pos, "the scan header line: the number of " + std::string(what) + " " + num(v) + " is outside 0.." +
-                           num(m.nparam) + " (the number of parameters)");
+        failValue(trace, pos,
+                  "the scan header line: the number of " + std::string(what) + " " + num(v) + " is outside 0.." +
+                      num(m.nparam) + " (the number of parameters)");
         return false;
     };
     if (m.scan_samples < 0) {
-        failValue(trace, pos, "the scan header line: the number of random samples " + num(m.scan_samples) + " is negative");
+        failValue(trace, pos,
+                  "the scan header line: the number of random samples " + num(m.scan_samples) + " is negative");
         return false;
     }
     return range(m.nscan, "scanned parameters") && range(m.nlink, "linked parameters");

@@ -112,7 +112,8 @@ class CaptureSink : public RunSink {
         if (!course) return;
         course->t.push_back(t);
         for (int m = 0; m < model.nmetab; ++m) course->x.push_back(model.x[Idx(m)]);
-        for (int s = 0; s < model.nsteps; ++s) course->flux.push_back(theEngine().ratefn[Idx(s)](theEngine(), model.x.data(), s));
+        for (int s = 0; s < model.nsteps; ++s)
+            course->flux.push_back(theEngine().ratefn[Idx(s)](theEngine(), model.x.data(), s));
     }
     void runStart() override {
         if (onStart) onStart(listener);

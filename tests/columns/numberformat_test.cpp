@@ -264,7 +264,8 @@ TEST(NumberFormat, CellWritersWriteWhatPrintfWrites) {
                 std::snprintf(cell, sizeof cell, "%s%.*s%s%*s", "J(", kept, name.c_str(), ")", blanks, "");
                 want += cell;
                 if (quote) want += '"';
-                EXPECT_EQ(written([&](std::FILE* f) { writeTitleCell(model, f, ',', false, "J(", name, room, ")"); }), want)
+                EXPECT_EQ(written([&](std::FILE* f) { writeTitleCell(model, f, ',', false, "J(", name, room, ")"); }),
+                          want)
                     << "room " << room << " name of " << name.size();
             }
     model.dat_colwidth = width;

@@ -34,8 +34,8 @@ void settleIntegrator() {
     double t = 0.0;
     int istate = 1;
     setIntegratorTrace(testEngine(), 0);
-    lsoda(testEngine(), integratorRhs, model.nint, y.data(), &t, 1e-6, 1, tol.data(), tol.data(), 1, &istate, 1, 2, 0, 0, 0, 1000, 0,
-          12, 5, 0.0, 0.0, 0.0, 0.0);
+    lsoda(testEngine(), integratorRhs, model.nint, y.data(), &t, 1e-6, 1, tol.data(), tol.data(), 1, &istate, 1, 2, 0,
+          0, 0, 1000, 0, 12, 5, 0.0, 0.0, 0.0, 0.0);
     releaseIntegratorStorage(testEngine());
 }
 
@@ -185,8 +185,8 @@ TEST(Dynamic, FirstIntervalBeyondThousandSteps) {
     double t = 0.0;
     int istate = 1;
     setIntegratorTrace(testEngine(), 0);
-    lsoda(testEngine(), integratorRhs, model.nint, y.data(), &t, 100.0, 1, rtol.data(), atol.data(), 1, &istate, 1, 2, 0, 0, 0, 1000,
-          0, 12, 5, 0.0, 0.0, 0.0, 0.0);
+    lsoda(testEngine(), integratorRhs, model.nint, y.data(), &t, 100.0, 1, rtol.data(), atol.data(), 1, &istate, 1, 2,
+          0, 0, 0, 1000, 0, 12, 5, 0.0, 0.0, 0.0, 0.0);
     ASSERT_EQ(istate, -1);
     const double reached = integ.tcur;
     releaseIntegratorStorage(testEngine());

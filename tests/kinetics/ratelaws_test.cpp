@@ -317,7 +317,8 @@ TEST_F(RateLaws, ActivatorsAtZeroGiveZeroWithFiniteDerivatives) {
         x[1] = 0.4;
         x[2] = 0.0;
         EXPECT_EQ(ratefn[0](testEngine(), x.data(), 0), 0.0) << code;
-        for (int p = 0; p < 3; ++p) EXPECT_TRUE(std::isfinite(builtinDerivative(code, p)(testEngine(), x.data(), 0, p))) << code;
+        for (int p = 0; p < 3; ++p)
+            EXPECT_TRUE(std::isfinite(builtinDerivative(code, p)(testEngine(), x.data(), 0, p))) << code;
         EXPECT_EQ(builtinDerivative(code, 0)(testEngine(), x.data(), 0, 0), 0.0) << code;  // A·… with A = 0
         // the activator switches the rate on
         EXPECT_GT(builtinDerivative(code, 2)(testEngine(), x.data(), 0, 2), 0.0) << code;

@@ -85,7 +85,8 @@ TEST_F(UserRate, FunctionAndOperatorCodes) {
         singleStep(makeUserFunction("code", nodes, {{1, 0}, {0, 0}}, {}, 1, 1, 0, 1), {1.3});
         for (double S : {0.25, 2.0, 7.5}) {
             x[0] = S;
-            EXPECT_EQ(userRate(testEngine(), x.data(), 0), c.expected(S, 1.3)) << c.kind << " " << c.code << " at " << S;
+            EXPECT_EQ(userRate(testEngine(), x.data(), 0), c.expected(S, 1.3))
+                << c.kind << " " << c.code << " at " << S;
         }
     }
 }

@@ -100,14 +100,14 @@ double runAgainstFixture(const std::string& fixture) {
     double t = 0.0;
     int istate = 1;
     int mxstep = p.mxstep;
-    lsoda(testIntegrator(), f, p.neq, y.data(), &t, 0.0, 1, rtol.data(), atol.data(), 1, &istate, 1, 2, 0, 0, 0, mxstep, 0, p.mxordn,
-          p.mxords, 0.0, 0.0, 0.0, 0.0);
+    lsoda(testIntegrator(), f, p.neq, y.data(), &t, 0.0, 1, rtol.data(), atol.data(), 1, &istate, 1, 2, 0, 0, 0, mxstep,
+          0, p.mxordn, p.mxords, 0.0, 0.0, 0.0, 0.0);
     EXPECT_EQ(istate, 1);
     double worst = 0.0;
     for (size_t k = 0; k < p.out.size(); ++k) {
         const RefOutput& r = p.out[k];
-        lsoda(testIntegrator(), f, p.neq, y.data(), &t, r.tout, 1, rtol.data(), atol.data(), 1, &istate, 1, 2, 0, 0, 0, mxstep, 0,
-              p.mxordn, p.mxords, 0.0, 0.0, 0.0, 0.0);
+        lsoda(testIntegrator(), f, p.neq, y.data(), &t, r.tout, 1, rtol.data(), atol.data(), 1, &istate, 1, 2, 0, 0, 0,
+              mxstep, 0, p.mxordn, p.mxords, 0.0, 0.0, 0.0, 0.0);
         SCOPED_TRACE(fixture + " output " + std::to_string(k) + " tout " + std::to_string(r.tout));
         EXPECT_EQ(istate, r.istate);
         EXPECT_EQ(integ.nst, r.nst);

@@ -45,8 +45,9 @@ struct Problem {
 };
 
 int run(Problem& p, Call c) {
-    lsoda(testIntegrator(), c.f, c.neq, p.y.data(), &p.t, c.tout, c.itol, c.rtol.data(), c.atol.data(), c.itask, &c.istate, c.iopt, c.jt,
-          c.ml, c.mu, c.ixpr, c.mxstep, c.mxhnil, c.mxordn, c.mxords, c.tcrit, c.h0, c.hmax, c.hmin);
+    lsoda(testIntegrator(), c.f, c.neq, p.y.data(), &p.t, c.tout, c.itol, c.rtol.data(), c.atol.data(), c.itask,
+          &c.istate, c.iopt, c.jt, c.ml, c.mu, c.ixpr, c.mxstep, c.mxhnil, c.mxordn, c.mxords, c.tcrit, c.h0, c.hmax,
+          c.hmin);
     return c.istate;
 }
 

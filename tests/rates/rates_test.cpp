@@ -52,7 +52,8 @@ void referenceJacobian(double* x, Matrix45d& jac) {
     for (int i = 0; i < model.nindep; i++)
         for (int s = 0; s < model.nsteps; s++)
             if (model.stoi[i][s] != 0)
-                for (int k = 0; k < model.nint; k++) jac[i][k] += model.stoi[i][s] * dratefn[s][k](testEngine(), x, s, k);
+                for (int k = 0; k < model.nint; k++)
+                    jac[i][k] += model.stoi[i][s] * dratefn[s][k](testEngine(), x, s, k);
     for (int i = model.nindep; i < model.nint; i++)
         for (int k = 0; k < model.nint; k++) {
             double sum = 0.0;

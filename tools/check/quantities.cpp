@@ -27,10 +27,11 @@ std::map<const double*, QuantityName> namedValues(const Model& model, const Inte
         v[&model.flux[Idx(s)]] = {"J(" + step(model, s) + ")", "flux", -1};
         const KineticType& t = model.ktype_table[Idx(model.ktype[Idx(s)])];
         for (int j = 0; j < t.nconstants; ++j)
-            v[model.kconst[Idx(s)] + j] = {std::string(constantName(t, j)) + "(" + step(model, s) + ")", "kinetic constant",
-                                           -1};
+            v[model.kconst[Idx(s)] + j] = {std::string(constantName(t, j)) + "(" + step(model, s) + ")",
+                                           "kinetic constant", -1};
         for (int m = 0; m < M; ++m) {
-            v[&model.elast[Idx(s)][Idx(m)]] = {"e(" + step(model, s) + "," + met(model, m) + ")", scaling + "elasticity", -1};
+            v[&model.elast[Idx(s)][Idx(m)]] = {"e(" + step(model, s) + "," + met(model, m) + ")",
+                                               scaling + "elasticity", -1};
             v[&model.ccc[Idx(m)][Idx(s)]] = {"CX(" + met(model, m) + "," + step(model, s) + ")",
                                              scaling + "concentration control coefficient", -1};
         }

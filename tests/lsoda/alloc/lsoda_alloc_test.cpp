@@ -60,12 +60,12 @@ Counts integrate(ProblemRhs f, int neq, std::vector<double> y, double rtol, doub
     for (int k = 1; k <= npoints; ++k) {
         const double tout = step * k;
         const long before = allocations;
-        lsoda(testIntegrator(), f, neq, y.data(), &t, tout, 1, rt.data(), at.data(), 1, &istate, 1, 2, 0, 0, 0, mxstep, 0, 12, 5, 0.0,
-              0.0, 0.0, 0.0);
+        lsoda(testIntegrator(), f, neq, y.data(), &t, tout, 1, rt.data(), at.data(), 1, &istate, 1, 2, 0, 0, 0, mxstep,
+              0, 12, 5, 0.0, 0.0, 0.0, 0.0);
         if (istate == -1) {
             istate = 3;
-            lsoda(testIntegrator(), f, neq, y.data(), &t, tout, 1, rt.data(), at.data(), 1, &istate, 1, 2, 0, 0, 0, 2 * mxstep, 0, 12, 5,
-                  0.0, 0.0, 0.0, 0.0);
+            lsoda(testIntegrator(), f, neq, y.data(), &t, tout, 1, rt.data(), at.data(), 1, &istate, 1, 2, 0, 0, 0,
+                  2 * mxstep, 0, 12, 5, 0.0, 0.0, 0.0, 0.0);
         }
         (k == 1 ? r.atStart : r.stepping) += allocations - before;
         if (firstMethod == 0) firstMethod = integ.mused;
