@@ -34,7 +34,7 @@ const std::array<const char*, NERRORS> errorMessages = {
     "  * Topology file incomplete.",                            // 24
     "  * Error in parameters: invalid units.",                  // 25
     "  * Error in parameters: invalid option.",                 // 26
-    " - ",                                                      // 27
+    "  * Error in events: invalid event.",                      // 27
     " - ",                                                      // 28
     " - ",                                                      // 29
     " - ",                                                      // 30

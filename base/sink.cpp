@@ -20,6 +20,8 @@ void RunSink::timePoint(double, const double*, int) {}
 
 void RunSink::runStart() {}
 
+void RunSink::steadyStateAnalysed() {}
+
 void RunSink::runEnd(const RunOutcome&) {}
 
 }  // namespace enzolt

@@ -45,6 +45,11 @@ class RunSink {
     // A run is about to start, with the model's parameters as the run takes
     // them (before the traps are armed). Default: nothing.
     virtual void runStart();
+    // The run's steady-state search has ended and, when it found one, its
+    // control analysis is done: the model holds the unscaled elasticities
+    // and control coefficients, before the data file's scaling replaces them
+    // (traps are armed: nothing here may allocate). Default: nothing.
+    virtual void steadyStateAnalysed();
     // The run has ended, normally or abandoned after a trap (traps are no
     // longer armed); the model holds what it left. Default: nothing.
     virtual void runEnd(const RunOutcome& outcome);

@@ -44,6 +44,11 @@ bool setFallbackSteps(CommandLine& cl, const char* value) {
 
 static_assert(DEFAULT_FALLBACK_STEPS == 100000, "keep the help of --fallback-steps in step with the default");
 
+bool setNoWarnings(CommandLine& cl, const char*) {
+    cl.warnings = false;
+    return true;
+}
+
 bool setSeed(CommandLine& cl, const char* value) { return parseCount(value, 0, 65535, cl.seed); }
 
 bool setSlice(CommandLine& cl, const char* value) {
@@ -80,6 +85,8 @@ const std::array options{
     OptionSpec{"--slice", "K/N", "run the K-th of N parts of every scan (outputs F.K-of-N)", setSlice},
     OptionSpec{"--merge", "N", "join the N slices of LIST into the whole run's files", setMerge},
     OptionSpec{"-j", "N", "compute each scan with N worker processes", setJobs},
+    OptionSpec{"--no-warnings", "", "do not print the warnings of the simulation files on standard error",
+               setNoWarnings},
 };
 
 const OptionSpec* findOption(const std::string& name) {

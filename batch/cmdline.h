@@ -32,8 +32,9 @@ struct CommandLine {
     long seed = -1;           // "--seed N" (0..65535); -1 seeds from the clock
     int sliceK = 0;           // "--slice K/N"; 0 runs the batch whole
     int sliceN = 0;
-    int merge = 0;  // "--merge N": join N slices of LIST; 0 runs the batch
-    int jobs = 1;   // "-j N": worker processes per scan
+    int merge = 0;         // "--merge N": join N slices of LIST; 0 runs the batch
+    int jobs = 1;          // "-j N": worker processes per scan
+    bool warnings = true;  // "--no-warnings" clears it: no warnings of the files on standard error
 };
 
 // Results of parseCommandLine.

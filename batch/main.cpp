@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
     enzolt::batchOptions.sliceK = cl.sliceK;
     enzolt::batchOptions.sliceN = cl.sliceN;
     enzolt::batchOptions.jobs = cl.jobs;
+    enzolt::batchOptions.warnings = cl.warnings;
     randomSeed(e.random, static_cast<uint16_t>(cl.seed >= 0 ? cl.seed : enzolt::batchOptions.clockSeed));
     if (cl.merge > 0) {
         if (cl.listName.empty()) {

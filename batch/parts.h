@@ -12,7 +12,8 @@ struct BatchOptions {
     unsigned clockSeed = 0;
     int sliceK = 0;  // --slice K/N, 0 when the batch runs whole
     int sliceN = 0;
-    int jobs = 1;  // -j
+    int jobs = 1;          // -j
+    bool warnings = true;  // the files' warnings on standard error (--no-warnings clears it)
 };
 extern BatchOptions batchOptions;
 

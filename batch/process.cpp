@@ -12,14 +12,33 @@
 
 namespace enzolt {
 
-// Steps: save the cursor, "processing" line, load (a load error ends the
-// batch), the file's task.
+namespace {
+
+// The file's warnings on standard error, one line each: "FILE:LINE:COLUMN:
+// warning: TEXT", or "FILE: warning: TEXT" for one without a place. What
+// standard output holds so far goes out first.
+void printWarnings(const std::string& name, const LoadDiagnostic& diag) {
+    if (diag.warnings.empty() || !batchOptions.warnings) return;
+    std::fflush(stdout);
+    for (const LoadWarning& w : diag.warnings) {
+        if (w.line > 0)
+            std::fprintf(stderr, "%s:%d:%d: warning: %s\n", name.c_str(), w.line, w.column, w.text.c_str());
+        else
+            std::fprintf(stderr, "%s: warning: %s\n", name.c_str(), w.text.c_str());
+    }
+}
+
+}  // namespace
+
+// Steps: save the cursor, "processing" line, load, the file's warnings on
+// standard error (a load error then ends the batch), the file's task.
 void processFile(Engine& e, int i) {
     const std::string& name = fileList[static_cast<size_t>(i)];
     getCursor(e.console, e.run.savedCursorColumn, e.run.savedCursorRow);
     std::printf("\n\nprocessing %s: ", name.c_str());
     LoadDiagnostic diag;
     const int code = loadModelFile(e, name, diag);
+    printWarnings(name, diag);
     if (code != 0) {
         printErrorMessage(code);
         abortProgram(e);

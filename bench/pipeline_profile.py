@@ -6,8 +6,9 @@ points) under callgrind in a scratch folder and compares the inclusive
 instruction counts of lsoda (the integrator with every right-hand side it
 evaluates) and of runSimulation (whole scan points). Prints both counts, the
 share outside the integrator and, as shares of runSimulation, the parts of a
-scan point outside it.
-Usage: pipeline_profile.py BUILD_DIR   (a build with debug information)
+scan point outside it. With --seed N the scan's points are drawn from seed N
+(the same instructions in every run) instead of from the calendar time.
+Usage: pipeline_profile.py BUILD_DIR [--seed N]   (a build with symbols)
 """
 
 # Parts of a scan point outside the integrator: (title, functions whose
@@ -46,16 +47,21 @@ def inclusive_counts(annotated, names):
 
 
 def main():
-    if len(sys.argv) != 2:
+    args = sys.argv[1:]
+    seed = []
+    if len(args) == 3 and args[1] == "--seed":
+        seed = ["--seed", args[2]]
+        args = args[:1]
+    if len(args) != 1:
         sys.exit(__doc__)
-    exe = os.path.join(os.path.abspath(sys.argv[1]), "enzolt")
+    exe = os.path.join(os.path.abspath(args[0]), "enzolt")
     with tempfile.TemporaryDirectory(prefix="enzolt-profile-") as scratch:
         shutil.copy(os.path.join(HERE, "pipeline45.sim"), scratch)
         with open(os.path.join(scratch, "pipeline.lst"), "w") as f:
             f.write("pipeline45\n")
         out = os.path.join(scratch, "callgrind.out")
         subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out,
-                        exe, "pipeline.lst"], cwd=scratch, check=True,
+                        exe] + seed + ["pipeline.lst"], cwd=scratch, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         annotated = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", out],
                                    check=True, capture_output=True, text=True).stdout
@@ -64,7 +70,7 @@ def main():
     if not {"lsoda", "runSimulation"} <= set(counts):
         sys.exit("profile lacks lsoda or runSimulation: %s" % counts)
     run, integ = counts["runSimulation"], counts["lsoda"]
-    print("instructions in runSimulation: %d" % run)
+    print("instructions in runSimulation: %d (%d per point of 1000)" % (run, run // 1000))
     print("instructions in lsoda:         %d" % integ)
     print("share outside the integrator:  %.1f %%" % (100.0 * (run - integ) / run))
     print("parts outside the integrator (share of runSimulation):")

@@ -9,6 +9,12 @@
 // integers, they are worked out here exactly: v = m 2^q times 10^s, split
 // into its integer part and the comparison of the rest with one half. Every
 // other number goes through std::to_chars, which rounds the same way.
+//
+// Cells of up to 9 significant digits (the common 5 among them) first try a
+// shortcut: one floating-point scaling by an exactly held power of ten, whose
+// single rounding error is far below the distance that decides the rounding
+// unless the scaled value lies next to a half-integer; only then, and outside
+// the powers' range, the exact rounding above decides.
 
 #include "columns/numberformat.h"
 
@@ -134,6 +140,63 @@ bool roundedDecimal(double v, int digits, uint64_t& n, int& exponent) {
     return false;
 }
 
+constexpr int MAX_QUICK_DIGITS = 9;  // the scaled value below 10^9
+constexpr int MAX_EXACT_POW10 = 22;  // 10^22 is the largest power of ten a double holds exactly
+
+struct ExactPowers {
+    double ten[MAX_EXACT_POW10 + 1];
+    constexpr ExactPowers() : ten() {
+        ten[0] = 1.0;
+        for (int i = 1; i <= MAX_EXACT_POW10; i++) ten[i] = ten[i - 1] * 10.0;
+    }
+};
+
+constexpr ExactPowers EXACT_POWERS;
+
+// Below 10^9 one rounding of a product or quotient errs by at most
+// 10^9 2^-53 (about 1.1e-7); a scaled value whose fraction is farther than
+// this from one half rounds as the exact value does.
+constexpr double TIE_MARGIN = 1e-6;
+
+// roundedDecimal for digits <= MAX_QUICK_DIGITS by one floating-point
+// scaling; false when it cannot tell (next to a tie, subnormal, a power of
+// ten out of the exact range): the exact rounding then decides.
+bool quickRoundedDecimal(double v, int digits, uint64_t& n, int& exponent) {
+    uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    const int field = static_cast<int>((u >> 52) & 0x7ff);
+    if (field == 0) return false;
+    int e = ((field - 1023) * 78913) >> 18;  // about floor(log10 |v|)
+    const double low = EXACT_POWERS.ten[digits - 1], high = EXACT_POWERS.ten[digits];
+    for (int tries = 0; tries < 3; tries++) {
+        const int k = digits - 1 - e;
+        if (k > MAX_EXACT_POW10 || k < -MAX_EXACT_POW10) return false;
+        const double x = k >= 0 ? v * EXACT_POWERS.ten[k] : v / EXACT_POWERS.ten[-k];
+        if (x >= high) {
+            e++;
+            continue;
+        }
+        if (x < low) {
+            e--;
+            continue;
+        }
+        // An error pushing x across low or high changes nothing: the rounding
+        // at the next exponent gives the same digits.
+        uint64_t ipart = static_cast<uint32_t>(x);
+        const double rest = x - static_cast<double>(ipart);  // exact
+        if (std::fabs(rest - 0.5) <= TIE_MARGIN) return false;
+        if (rest > 0.5) ipart++;
+        if (static_cast<double>(ipart) == high) {
+            ipart = static_cast<uint64_t>(low);
+            e++;
+        }
+        n = ipart;
+        exponent = e;
+        return true;
+    }
+    return false;
+}
+
 // "e", the sign and at least two digits of exponent; returns the end.
 char* writeExponent(char* p, int exponent) {
     *p++ = 'e';
@@ -188,12 +251,11 @@ char* writeMantissa(char* p, U n, int digits) {
     return end;
 }
 
-}  // namespace
-
 // Steps: width and precision as printf takes them, refused when the text
 // could be longer than NUMBER_TEXT_MAX; the sign; inf, nan, zero; the digits and exponent
-// (worked out here or by std::to_chars); blanks up to the width.
-int formatNumber(char* out, double value, int width) {
+// (by the shortcut when allowed and it can tell, worked out exactly here or by
+// std::to_chars); blanks up to the width.
+int formatCell(char* out, double value, int width, bool quick) {
     const long w = width < 0 ? -static_cast<long>(width) : width;  // a negative width is "-" and its size
     const long wanted = static_cast<long>(width) - 8;
     // The longest text: sign, digit, point, precision digits, "e+308".
@@ -217,15 +279,17 @@ int formatNumber(char* out, double value, int width) {
     } else {
         uint64_t n = 0;
         int exponent = 0;
-        if (precision + 1 <= MAX_FAST_DIGITS && roundedDecimal(std::fabs(value), precision + 1, n, exponent)) {
+        const double a = std::fabs(value);
+        const int digits = precision + 1;
+        if ((quick && digits <= MAX_QUICK_DIGITS && quickRoundedDecimal(a, digits, n, exponent)) ||
+            (digits <= MAX_FAST_DIGITS && roundedDecimal(a, digits, n, exponent))) {
             if (precision < 9)  // n below 10^9: 32-bit divisions
                 p = writeMantissa(p, static_cast<uint32_t>(n), precision + 1);
             else
                 p = writeMantissa(p, n, precision + 1);
             p = writeExponent(p, exponent);
         } else {
-            const auto r =
-                std::to_chars(p, out + NUMBER_TEXT_MAX, std::fabs(value), std::chars_format::scientific, precision);
+            const auto r = std::to_chars(p, out + NUMBER_TEXT_MAX, a, std::chars_format::scientific, precision);
             if (r.ec != std::errc()) return -1;
             p = r.ptr;
         }
@@ -235,5 +299,11 @@ int formatNumber(char* out, double value, int width) {
     while (p < end) *p++ = ' ';
     return static_cast<int>(p - out);
 }
+
+}  // namespace
+
+int formatNumber(char* out, double value, int width) { return formatCell(out, value, width, true); }
+
+int formatNumberExact(char* out, double value, int width) { return formatCell(out, value, width, false); }
 
 }  // namespace enzolt

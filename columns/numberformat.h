@@ -13,4 +13,9 @@ constexpr int NUMBER_TEXT_MAX = 128;
 // returns -1 and writes nothing when the text would be longer than that.
 int formatNumber(char* out, double value, int width);
 
+// formatNumber without its floating-point shortcut for cells of up to 9
+// digits: every rounding worked out exactly. The same text for every input;
+// kept to check the shortcut against.
+int formatNumberExact(char* out, double value, int width);
+
 }  // namespace enzolt

@@ -16,6 +16,7 @@
 #include "rates/rates.h"
 #include "model/model.h"
 #include "columns/datafile.h"
+#include "drivers/eventdriver.h"
 #include "drivers/methodtext.h"
 
 namespace enzolt {
@@ -88,6 +89,7 @@ struct Advance {
     double step = 0.0;       // dynamic: output interval added to tout
     bool geometric = false;  // int_to_ss: tout is multiplied by 10
     long stepBound = 0;      // total steps of the driver call; 0 unbounded
+    bool events = false;     // dynamic: the model's events run with it
     const DriverTexts* texts = nullptr;
 };
 
@@ -155,7 +157,10 @@ int advance(DriversContext& dc, Advance& a, double& t) {
             a.istate = -1;
             return reportIntegratorFailure(dc, a, t);
         }
-        lsoda(dc, integratorRhs, dc.model.nint, y, &t, dc.tout, &a.istate, o);
+        if (a.events)
+            lsodaWithEvents(dc, integratorRhs, dc.model.nint, y, &t, dc.tout, &a.istate, o);
+        else
+            lsoda(dc, integratorRhs, dc.model.nint, y, &t, dc.tout, &a.istate, o);
         if (a.istate == 1 || a.istate == 2) {
             a.tlast = t;
             if (dc.model.opt_trace) printProgressLine(dc, t);
@@ -270,6 +275,13 @@ int dynamic(DriversContext& dc) {
     }
     if (dc.model.dat_titles == 0) writeDynTitles(dc.model, f);
     loadState(dc, dc.model.x);
+    a.events = dc.model.events.present;
+    if (a.events && startEventRun(dc, dc.vec.y.data()) != 0) {
+        std::printf("\n  * dynamic - fatal error: out of memory\n");
+        freeVectors(dc);
+        sink.close(enzolt::OutputFile::timeCourse, f);
+        return 1;
+    }
     getCursor(dc.console, dc.run.savedCursorColumn, dc.run.savedCursorRow);
     setIntegratorTrace(dc, dc.model.opt_trace);
     TimeCounter counter(dc);

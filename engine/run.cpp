@@ -8,6 +8,7 @@
 #include "base/runstate.h"
 #include "base/sink.h"
 #include "drivers/dynamic.h"
+#include "drivers/eventdriver.h"
 #include "lsoda/lsoda.h"
 #include "rates/rates.h"
 #include "kinetics/binding.h"
@@ -40,6 +41,9 @@ void runTimeCourse(Engine& e, int verbose) {
     const std::time_t start = std::time(nullptr);
     e.lastRunOutcome.integrated = true;
     dynamic(e);
+    // Events may change conserved totals: the steady state starts from the
+    // totals of the state the time course leaves.
+    if (e.model.events.present && finishEventRun(e)) computeConservedTotalsFrom(e.model, e.model.x);
     const std::time_t end = std::time(nullptr);
     if (!e.model.opt_trace) setCursor(e.console, e.run.savedCursorColumn, e.run.savedCursorRow);
     if (verbose == 1)
@@ -85,6 +89,7 @@ void runSteadyState(Engine& e, int verbose) {
         if (s != 1) computeFluxControl(e);
         e.outcome.control = s;
     }
+    runSink(e).steadyStateAnalysed();
     if (e.model.opt_report) reportSteadyState(e, r, s);
     if (e.model.opt_dat && e.model.dat_unscaled == 0) scaleControlAnalysis(e);
     e.model.x = e.model.xss;

@@ -7,6 +7,9 @@
 
 #include <cmath>
 
+#include "lsoda/rows_avx2.h"
+#include "lsoda/vector_path.h"
+
 namespace enzolt {
 
 // Start index of a strided walk over n elements: the far end for a negative
@@ -17,7 +20,7 @@ static int strideStart(int n, int inc) { return inc < 0 ? (1 - n) * inc + 1 : 1;
 // vectors do not overlap (as the routine requires), which lets the compiler
 // treat each group with vector instructions; every element still gets
 // dy + da*dx exactly.
-static void daxpyUnit(int n, double da, const double* __restrict dx, double* __restrict dy) {
+static void daxpyScalar(int n, double da, const double* __restrict dx, double* __restrict dy) {
     const int m = n % 4;
     for (int i = 1; i <= m; ++i) dy[i] = dy[i] + da * dx[i];
     for (int i = m + 1; i <= n; i += 4) {
@@ -28,9 +31,23 @@ static void daxpyUnit(int n, double da, const double* __restrict dx, double* __r
     }
 }
 
-// daxpy with unit strides, for the factorisation and the solve.
-static inline void axpyUnit(int n, double da, const double* dx, double* dy) {
-    if (n > 0 && da != 0.0) daxpyUnit(n, da, dx, dy);
+// The unit-stride body in the form in use (vector_path.h).
+static void daxpyUnit(int n, double da, const double* dx, double* dy) {
+    if (avx2Path(n))
+        daxpyUnitAvx2(n, da, dx, dy);
+    else
+        daxpyScalar(n, da, dx, dy);
+}
+
+// daxpy with unit strides, for the factorisation and the solve; wide is
+// whether the AVX2 form is in use, asked once per factorisation or solve.
+template <bool wide>
+inline void axpyUnit(int n, double da, const double* dx, double* dy) {
+    if (n <= 0 || da == 0.0) return;
+    if (wide && n >= AVX2_MIN_LENGTH)
+        daxpyUnitAvx2(n, da, dx, dy);
+    else
+        daxpyScalar(n, da, dx, dy);
 }
 
 // dy += da*dx.
@@ -58,6 +75,7 @@ double ddot(int n, const double* dx, int incx, const double* dy, int incy) {
     double dtemp = 0.0;
     if (n <= 0) return dtemp;
     if (incx == 1 && incy == 1) {
+        if (avx2Path(n)) return ddotUnitAvx2(n, dx, dy);
         const int m = n % 5;
         for (int i = 1; i <= m; ++i) dtemp = dtemp + dx[i] * dy[i];
         for (int i = m + 1; i <= n; i += 5)
@@ -81,6 +99,10 @@ double ddot(int n, const double* dx, int incx, const double* dy, int incy) {
 void dscal(int n, double da, double* dx, int incx) {
     if (n <= 0) return;
     if (incx == 1) {
+        if (avx2Path(n)) {
+            dscalUnitAvx2(n, da, dx);
+            return;
+        }
         const int m = n % 5;
         for (int i = 1; i <= m; ++i) dx[i] = da * dx[i];
         for (int i = m + 1; i <= n; i += 5) {
@@ -125,7 +147,8 @@ int idamax(int n, const double* dx, int incx) {
 // zero pivot in info and go on; swap the pivot to the diagonal; scale the
 // rest of row k by -1/pivot; eliminate in every later row (swapping its two
 // entries first). Finally ipvt[n] = n and a zero last pivot sets info = n.
-void dgefa(double* const* a, int n, int* ipvt, int* info) {
+template <bool wide>
+static void factorise(double* const* a, int n, int* ipvt, int* info) {
     *info = 0;
     for (int k = 1; k <= n - 1; ++k) {
         double* ak = a[k];
@@ -149,11 +172,18 @@ void dgefa(double* const* a, int n, int* ipvt, int* info) {
                 ai[l] = ai[k];
                 ai[k] = ti;
             }
-            axpyUnit(n - k, ti, ak + k, ai + k);
+            axpyUnit<wide>(n - k, ti, ak + k, ai + k);
         }
     }
     ipvt[n] = n;
     if (a[n][n] == 0.0) *info = n;
+}
+
+void dgefa(double* const* a, int n, int* ipvt, int* info) {
+    if (avx2Path(n))
+        factorise<true>(a, n, ipvt, info);
+    else
+        factorise<false>(a, n, ipvt, info);
 }
 
 // Solve with the factors of dgefa; b is replaced by the solution.
@@ -162,7 +192,8 @@ void dgefa(double* const* a, int n, int* ipvt, int* info) {
 // the pivot exchanges undone in reverse order. Any other job solves the
 // transposed system: pivoted forward elimination, then division by the
 // diagonal with updates of the leading part.
-void dgesl(double* const* a, int n, const int* ipvt, double* b, int job) {
+template <bool wide>
+static void solve(double* const* a, int n, const int* ipvt, double* b, int job) {
     if (job == 0) {
         for (int k = 1; k <= n; ++k) {
             const double t = ddot(k - 1, a[k], 1, b, 1);
@@ -186,13 +217,20 @@ void dgesl(double* const* a, int n, const int* ipvt, double* b, int job) {
             b[l] = b[k];
             b[k] = t;
         }
-        axpyUnit(n - k, t, a[k] + k, b + k);
+        axpyUnit<wide>(n - k, t, a[k] + k, b + k);
     }
     for (int k = n; k >= 1; --k) {
         b[k] = b[k] / a[k][k];
         const double t = -b[k];
-        axpyUnit(k - 1, t, a[k], b);
+        axpyUnit<wide>(k - 1, t, a[k], b);
     }
+}
+
+void dgesl(double* const* a, int n, const int* ipvt, double* b, int job) {
+    if (avx2Path(n))
+        solve<true>(a, n, ipvt, b, job);
+    else
+        solve<false>(a, n, ipvt, b, job);
 }
 
 }  // namespace enzolt

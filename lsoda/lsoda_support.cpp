@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "lsoda/linpack.h"
+#include "lsoda/lsoda_rows.h"
 #include "lsoda/lsoda_state.h"
 
 namespace enzolt {
@@ -80,7 +81,7 @@ void cfode(LsodaState& ls, int meth) {
 void ewset(int n, int itol, const double* rtol, const double* atol, const double* ycur, double* ewt) {
     if (itol == 1) {
         const double rtoli = rtol[1], atoli = atol[1];
-        for (int i = 1; i <= n; ++i) ewt[i] = rtoli * std::fabs(ycur[i]) + atoli;
+        rowWeights(ewt, rtoli, ycur, atoli, n);
         return;
     }
     for (int i = 1; i <= n; ++i) {
@@ -94,6 +95,7 @@ void ewset(int n, int itol, const double* rtol, const double* atol, const double
 // without a library call in this hot loop. Odd and even elements are
 // scanned apart and the two maxima combined: the same value as one scan.
 double vmnorm(int n, const double* v, const double* w) {
+    if (avx2Path(n)) return vmnormAvx2(n, v, w);
     double odd = 0.0, even = 0.0;
     int i = 1;
     for (; i < n; i += 2) {
@@ -156,7 +158,7 @@ void intdy(LsodaState& ls, double t, int k, double* dky, int* iflag) {
         for (int jj = jp1 - k; jj <= j; ++jj) ic *= jj;
         c = ic;
         const double* yj = yh[jp1];
-        for (int i = 1; i <= n; ++i) dky[i] = c * yj[i] + s * dky[i];
+        rowAxpby(dky, c, yj, s, n);
     }
     if (k == 0) return;
     double hk = 1.0;
@@ -203,7 +205,7 @@ void prja(LsodaState& ls, int neq, double* y) {
         fac = -hl0 / r;
         ls.f(neq, ls.tn, y, ftem, ls.user);
         double* column = wm[j];
-        for (int i = 1; i <= n; ++i) column[i] = (ftem[i] - savf[i]) * fac;
+        rowScaledDifference(column, ftem, savf, fac, n);
         y[j] = yj;
     }
     ls.nfe += n;

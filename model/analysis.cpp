@@ -224,10 +224,12 @@ void analyseStoichiometry(Model& model) {
 }
 
 // contotal[i] = sum over the internal positions j of conserv[i][j] * x0[j].
-void computeConservedTotals(Model& model) {
+void computeConservedTotals(Model& model) { computeConservedTotalsFrom(model, model.x0); }
+
+void computeConservedTotalsFrom(Model& model, const Vector45d& c) {
     for (int i = model.nindep; i < model.nint; ++i) {
         double t = 0.0;
-        for (int j = 0; j < model.nint; ++j) t += static_cast<double>(model.conserv[Idx(i)][Idx(j)]) * model.x0[Idx(j)];
+        for (int j = 0; j < model.nint; ++j) t += static_cast<double>(model.conserv[Idx(i)][Idx(j)]) * c[Idx(j)];
         model.contotal[Idx(i)] = t;
     }
 }

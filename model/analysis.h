@@ -13,5 +13,7 @@ constexpr double NONZERO_TOL = 1e-7;
 void analyseStoichiometry(Model& model);
 // contotal[i] for the dependent positions, from conserv and x0.
 void computeConservedTotals(Model& model);
+// The same from the concentrations c (by position).
+void computeConservedTotalsFrom(Model& model, const Vector45d& c);
 
 }  // namespace enzolt

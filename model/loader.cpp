@@ -1,5 +1,7 @@
 #include "model/loader.h"
 
+#include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -8,7 +10,9 @@
 #include "base/errorcodes.h"
 #include "base/textfile.h"
 #include "model/analysis.h"
+#include "model/events.h"
 #include "model/loader_parts.h"
+#include "model/loadwarnings.h"
 #include "model/loadtrace.h"
 #include "model/model.h"
 #include "model/order.h"
@@ -120,6 +124,27 @@ void checkStep(Model& model, LoadTrace& trace, int s, int& code) {
     }
 }
 
+// The start of the first line from pos on that begins with a written-out
+// form feed ("<FF>", "^L", "\\f", ...; the block's name may follow it) or
+// holds only one ("FF", "form feed"), or npos.
+std::size_t spelledFormFeed(const std::string& text, std::size_t pos) {
+    static const std::array<const char*, 7> leading = {"<ff>",        "^l",    "\\f", "<formfeed>",
+                                                       "<form feed>", "\\x0c", "<np>"};
+    static const std::array<const char*, 3> whole = {"ff", "formfeed", "form feed"};
+    for (std::size_t p = pos; p < text.size() && text[p] != '\0';) {
+        std::string line = restOfLine(text, p, lineEnd(text, p) - p);
+        line.erase(0, line.find_first_not_of(" \t"));
+        line.erase(line.find_last_not_of(" \t") + 1);
+        for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const char* s : leading)
+            if (line.compare(0, std::strlen(s), s) == 0) return p;
+        for (const char* s : whole)
+            if (line == s) return p;
+        if (!nextLine(text, p)) break;
+    }
+    return std::string::npos;
+}
+
 }  // namespace
 
 // For each step (file order) with a user code whose definition is pending:
@@ -134,6 +159,18 @@ int readDefinitionBlocks(Model& model, LoadTrace& trace, std::string& text, std:
         };
         std::size_t ff;
         if (!findChar(text, pos, '\f', ff)) {
+            const std::size_t spelt = spelledFormFeed(text, pos);
+            if (spelt != std::string::npos) {
+                traceFail(
+                    trace, spelt,
+                    [&] { return "no definition block is left for " + step() + ": this line spells out a form feed"; },
+                    [] {
+                        return std::string(
+                            "a definition block starts after a form feed character (byte 12, Ctrl-L), not after its name "
+                            "written out");
+                    });
+                return ERR_LOAD;
+            }
             traceFail(
                 trace, text.size(), [&] { return "no definition block is left for " + step(); },
                 [] { return std::string("each user type code needs a block after a form feed"); });
@@ -199,6 +236,7 @@ int parseText(ModelContext& c, std::string& text) {
     const int filesteps = model.nsteps;
     analyseStoichiometry(model);
     applyAnalysedOrder(model, filesteps);
+    trace.record->analysed = true;
 
     if (sizeKineticConstants(model) != 0 || sizeStepMetabolites(model) != 0 ||
         buildQuantityTables(model, c.integ) != 0) {
@@ -208,7 +246,8 @@ int parseText(ModelContext& c, std::string& text) {
     if (trace.recording) trace.numbers.spans = &trace.record->numbers;
     code = parseParameters(model, trace, text, pos);
     trace.numbers.spans = nullptr;
-    return code;
+    if (code != 0) return code;
+    return parseEventSection(model, trace, text, trace.record->parametersEnd);
 }
 
 int loadText(ModelContext& c, const std::string& path, std::string& text) {
@@ -221,10 +260,15 @@ int loadText(ModelContext& c, const std::string& path, std::string& text) {
 
 // One load with its account: text is filled by fill (from a file or a copy
 // of a given text) and parsed; running out of memory gives ERR_MEMORY.
+// A diagnostic asked for gets the file's warnings, found over a record (the
+// caller's, or one of its own).
 template <typename Fill>
-int tracedLoad(LoadTrace& trace, LoadDiagnostic* diag, LoadRecord* record, Fill fill) {
+int tracedLoad(ModelContext& c, LoadDiagnostic* diag, LoadRecord* record, Fill fill) {
+    LoadTrace& trace = c.trace;
     int code;
     std::string text;
+    LoadRecord own;
+    if (diag != nullptr && record == nullptr) record = &own;
     if (record != nullptr) *record = LoadRecord();
     traceStart(trace, text, diag != nullptr, record);
     try {
@@ -234,7 +278,12 @@ int tracedLoad(LoadTrace& trace, LoadDiagnostic* diag, LoadRecord* record, Fill 
         traceFail(trace, std::string::npos, [] { return std::string("memory ran out"); });
         code = ERR_MEMORY;
     }
-    if (diag != nullptr) traceFinish(trace, code, *diag);
+    if (diag != nullptr) {
+        traceFinish(trace, code, *diag);
+        try {
+            diag->warnings = findLoadWarnings(c, code, *record);
+        } catch (const std::bad_alloc&) { diag->warnings.clear(); }
+    }
     traceStop(trace);
     return code;
 }
@@ -242,11 +291,11 @@ int tracedLoad(LoadTrace& trace, LoadDiagnostic* diag, LoadRecord* record, Fill 
 }  // namespace
 
 int loadSimulationFile(ModelContext& c, const std::string& path, LoadDiagnostic* diag, LoadRecord* record) {
-    return tracedLoad(c.trace, diag, record, [&](std::string& text) { return loadText(c, path, text); });
+    return tracedLoad(c, diag, record, [&](std::string& text) { return loadText(c, path, text); });
 }
 
 int loadSimulationText(ModelContext& c, const std::string& source, LoadDiagnostic* diag, LoadRecord* record) {
-    return tracedLoad(c.trace, diag, record, [&](std::string& text) {
+    return tracedLoad(c, diag, record, [&](std::string& text) {
         text = source;
         return parseText(c, text);
     });

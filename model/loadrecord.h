@@ -32,6 +32,7 @@ struct LoadRecord {
     std::vector<Span> blocks;   // definition blocks: from the form feed to where each ends
 
     int fileSteps = 0;                         // steps the file gives (the analysis may drop some)
+    bool analysed = false;                     // the stoichiometric analysis ran: the orders hold
     std::array<int16_t, MAXMET> fileStatus{};  // metabolite status as written, file order
 
     // Line starts, in file order (metabolites and steps as numbered in the file).

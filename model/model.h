@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lsoda/lsoda.h"
+#include "model/events.h"
 #include "model/limits.h"
 #include "model/userfunction.h"
 
@@ -135,6 +136,9 @@ struct Model {
     std::vector<int16_t> linkidx;           // linked parameters (nlink used)
     std::vector<double*> datcol;            // data-file columns
     std::vector<std::string> datcol_title;  // column titles, each at most dat_colwidth characters
+
+    // ---- events (the optional section after the parameter section)
+    EventSection events;
 };
 
 // Storage operations (0 on success, -1 when memory runs out).

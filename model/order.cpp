@@ -21,7 +21,7 @@ int16_t slotByPosition(Model& model, int16_t v) {
 
 }  // namespace
 
-int metabolitePosition(Model& model, int m) {
+int metabolitePosition(const Model& model, int m) {
     for (int p = 0; p < model.nmetab; ++p)
         if (model.metorder[Idx(p)] == m) return p;
     return m;

@@ -15,6 +15,6 @@ namespace enzolt {
 void applyAnalysedOrder(Model& model, int filesteps);
 
 // Position of the metabolite that stands at file index m.
-int metabolitePosition(Model& model, int m);
+int metabolitePosition(const Model& model, int m);
 
 }  // namespace enzolt

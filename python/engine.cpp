@@ -97,6 +97,10 @@ class CaptureSink : public RunSink {
   public:
     TimeCourse* course = nullptr;  // output times are recorded here when set
     RunOutcome last;
+    // The last run's unscaled elasticities and control coefficients, when
+    // its steady-state search ended (analysed).
+    bool analysed = false;
+    Matrix45d elast{}, ccc{}, fcc{};
     // Called at a run's start and end (scans).
     void (*onStart)(void*) = nullptr;
     void (*onEnd)(void*, const RunOutcome&) = nullptr;
@@ -116,7 +120,16 @@ class CaptureSink : public RunSink {
             course->flux.push_back(theEngine().ratefn[Idx(s)](theEngine(), model.x.data(), s));
     }
     void runStart() override {
+        analysed = false;
         if (onStart) onStart(listener);
+    }
+    // The unscaled coefficients, kept before the data file's scaling (which
+    // the run does in place, as the program's run does) replaces them.
+    void steadyStateAnalysed() override {
+        analysed = true;
+        elast = model.elast;
+        ccc = model.ccc;
+        fcc = model.fcc;
     }
     void runEnd(const RunOutcome& outcome) override {
         last = outcome;
@@ -151,9 +164,11 @@ void applyChange(const Change& c) {
 }
 
 // Steps: the model, the integrator's statistics and the drivers' output time
-// reset to their state at program start; the text loaded,
-// analysed and bound; the changes applied; the outputs switched off and the
-// trace option kept only when messages are asked for.
+// reset to their state at program start; the text loaded, analysed and bound;
+// the changes applied; the trace option kept only when messages are asked
+// for. The file's outputs stay asked for, so that a run computes all that the
+// program's run computes (the data file's scaling of the coefficients
+// included) with the traps armed; the sink writes them nowhere.
 int rebuild(const std::string& text, const std::vector<Change>& changes, LoadDiagnostic& diag,
             LoadRecord* record = nullptr) {
     model = blankModel();
@@ -169,8 +184,6 @@ int rebuild(const std::string& text, const std::vector<Change>& changes, LoadDia
     const int code = loadModelText(theEngine(), text, diag, record);
     if (code != 0) return code;
     for (const Change& c : changes) applyChange(c);
-    model.opt_report = 0;
-    model.opt_dat = 0;
     if (!verbose) model.opt_trace = 0;
     return 0;
 }
@@ -261,19 +274,19 @@ void describeModel(Description& d) {
     d.scanParams.assign(model.scanidx.begin(), model.scanidx.begin() + std::max<int>(0, model.nscan));
 }
 
-// The scaled coefficients as scaleControlAnalysis forms them, NaN where it
-// writes SCALE_UNDEFINED.
-double scaledElasticity(int s, int m) {
+// The scaled coefficients as scaleControlAnalysis forms them from the
+// unscaled ones the sink kept, NaN where it writes SCALE_UNDEFINED.
+double scaledElasticity(const CaptureSink& k, int s, int m) {
     const double v = model.flux[Idx(s)];
-    return std::fabs(v) >= model.ssres ? model.elast[Idx(s)][Idx(m)] * model.xss[Idx(m)] / v : NaN;
+    return std::fabs(v) >= model.ssres ? k.elast[Idx(s)][Idx(m)] * model.xss[Idx(m)] / v : NaN;
 }
-double scaledCcc(int m, int j) {
+double scaledCcc(const CaptureSink& k, int m, int j) {
     const double x = model.xss[Idx(m)];
-    return std::fabs(x) >= model.ssres ? model.ccc[Idx(m)][Idx(j)] * model.flux[Idx(j)] / x : NaN;
+    return std::fabs(x) >= model.ssres ? k.ccc[Idx(m)][Idx(j)] * model.flux[Idx(j)] / x : NaN;
 }
-double scaledFcc(int i, int j) {
+double scaledFcc(const CaptureSink& k, int i, int j) {
     const double vi = model.flux[Idx(i)], vj = model.flux[Idx(j)];
-    return std::fabs(vi) >= model.ssres && std::fabs(vj) >= model.ssres ? model.fcc[Idx(i)][Idx(j)] * vj / vi : NaN;
+    return std::fabs(vi) >= model.ssres && std::fabs(vj) >= model.ssres ? k.fcc[Idx(i)][Idx(j)] * vj / vi : NaN;
 }
 
 // Runs one point of the task as the program's single run does: outputs
@@ -301,11 +314,21 @@ VarGroup groupOf(int q) {
     return VarGroup::statistic;
 }
 
+// Quantity q of the coefficient groups (elast, ccc, fcc), unscaled, from
+// the sink's copy.
+double unscaledCoefficient(const CaptureSink& k, VarGroup g, int q) {
+    const int M = model.nmetab, S = model.nsteps, at = q - (2 * M + S + model.nconst);
+    if (g == VarGroup::elast) return k.elast[Idx(at / M)][Idx(at % M)];
+    if (g == VarGroup::ccc) return k.ccc[Idx((at - S * M) / S)][Idx((at - S * M) % S)];
+    return k.fcc[Idx((at - 2 * S * M) / S)][Idx((at - 2 * S * M) % S)];
+}
+
 // A scan in progress: the scanned parameters' values at each run's start and
 // the quantities at its end.
 struct ScanCollector {
     const ScanRequest* request = nullptr;
     ScanResult* result = nullptr;
+    const CaptureSink* sink = nullptr;
     std::vector<double> started;
 
     static void onStart(void* self) {
@@ -332,7 +355,8 @@ struct ScanCollector {
             r.quantities.push_back(ran ? value(q, stateOk, found, control) : NaN);
     }
 
-    static double value(const Quantity& q, bool stateOk, bool found, bool control) {
+    double value(const Quantity& q, bool stateOk, bool found, bool control) const {
+        const CaptureSink& k = *sink;
         switch (static_cast<QuantityKind>(q.kind)) {
             case QuantityKind::var: {
                 if (q.i < 0 || q.i >= model.nvar) return NaN;
@@ -340,15 +364,15 @@ struct ScanCollector {
                 switch (groupOf(q.i)) {
                     case VarGroup::state:
                     case VarGroup::flux: return stateOk ? v : NaN;
-                    case VarGroup::elast: return found ? v : NaN;
+                    case VarGroup::elast: return found ? unscaledCoefficient(k, VarGroup::elast, q.i) : NaN;
                     case VarGroup::ccc:
-                    case VarGroup::fcc: return control ? v : NaN;
+                    case VarGroup::fcc: return control ? unscaledCoefficient(k, groupOf(q.i), q.i) : NaN;
                     default: return v;
                 }
             }
-            case QuantityKind::scaledElast: return found ? scaledElasticity(q.i, q.j) : NaN;
-            case QuantityKind::scaledCcc: return control ? scaledCcc(q.i, q.j) : NaN;
-            case QuantityKind::scaledFcc: return control ? scaledFcc(q.i, q.j) : NaN;
+            case QuantityKind::scaledElast: return found ? scaledElasticity(k, q.i, q.j) : NaN;
+            case QuantityKind::scaledCcc: return control ? scaledCcc(k, q.i, q.j) : NaN;
+            case QuantityKind::scaledFcc: return control ? scaledFcc(k, q.i, q.j) : NaN;
             case QuantityKind::transitionTime: return found ? model.tt[Idx(q.i)] : NaN;
         }
         return NaN;
@@ -445,15 +469,15 @@ int steadyState(const std::string& text, const std::vector<Change>& changes, Ste
     out.flux.assign(model.flux.begin(), model.flux.begin() + S);
     out.tt.assign(model.tt.begin(), model.tt.begin() + M);
     out.residual.assign(model.dxdt.begin(), model.dxdt.begin() + model.nint);
-    copyBlock(model.elast, S, M, 0, 0, out.elast);
-    copyBlock(model.ccc, M, S, 0, 0, out.ccc);
-    copyBlock(model.fcc, S, S, 0, 0, out.fcc);
+    copyBlock(sink.elast, S, M, 0, 0, out.elast);
+    copyBlock(sink.ccc, M, S, 0, 0, out.ccc);
+    copyBlock(sink.fcc, S, S, 0, 0, out.fcc);
     for (int s = 0; s < S; ++s)
-        for (int m = 0; m < M; ++m) out.scaledElast.push_back(scaledElasticity(s, m));
+        for (int m = 0; m < M; ++m) out.scaledElast.push_back(scaledElasticity(sink, s, m));
     for (int m = 0; m < M; ++m)
-        for (int j = 0; j < S; ++j) out.scaledCcc.push_back(scaledCcc(m, j));
+        for (int j = 0; j < S; ++j) out.scaledCcc.push_back(scaledCcc(sink, m, j));
     for (int i = 0; i < S; ++i)
-        for (int j = 0; j < S; ++j) out.scaledFcc.push_back(scaledFcc(i, j));
+        for (int j = 0; j < S; ++j) out.scaledFcc.push_back(scaledFcc(sink, i, j));
     return 0;
 }
 
@@ -470,6 +494,7 @@ int scan(const std::string& text, const std::vector<Change>& changes, const Scan
     collector.request = &request;
     collector.result = &out;
     CaptureSink sink;
+    collector.sink = &sink;
     sink.listener = &collector;
     sink.onStart = ScanCollector::onStart;
     sink.onEnd = ScanCollector::onEnd;

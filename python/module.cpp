@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "python/engine.h"
+#include "python/kinetictypes.h"
 
 namespace py = pybind11;
 using namespace enzolt;
@@ -82,11 +83,20 @@ bool failed(py::dict& r, int code, const LoadDiagnostic& diag, int fpError = 0) 
     return false;
 }
 
+// The loader's warnings of a file: (line, column, item, text, hint, details) each.
+py::list warnings(const LoadDiagnostic& diag) {
+    py::list l;
+    for (const LoadWarning& w : diag.warnings)
+        l.append(py::make_tuple(w.line, w.column, text(w.item), text(w.text), text(w.hint), texts(w.details)));
+    return l;
+}
+
 py::dict describeCall(const std::string& file, const std::vector<std::pair<int, double>>& changes) {
     Description d;
     LoadDiagnostic diag;
     const int code = withoutGil([&] { return describe(file, changesFrom(changes), d, diag); });
     py::dict r;
+    r["warnings"] = warnings(diag);
     if (failed(r, code, diag)) return r;
     r["title"] = text(d.title);
     r["units"] = py::make_tuple(text(d.concUnit), text(d.timeUnit));
@@ -202,6 +212,10 @@ py::dict scanCall(const std::string& file, const std::vector<std::pair<int, doub
 PYBIND11_MODULE(_engine, m) {
     m.doc() = "The ENZOLT engine for the enzolt package (use enzolt, not this module).";
     if (start() != 0) throw std::runtime_error("the ENZOLT engine cannot start");
+    py::list types;  // (code, name, substrates, products, modifiers, constant names)
+    for (const KineticTypeRecord& t : builtinKineticTypes())
+        types.append(py::make_tuple(t.code, t.name, t.substrates, t.products, t.modifiers, t.constants));
+    m.attr("KINETIC_TYPES") = types;
     m.def("describe", &describeCall);
     m.def("simulate", &simulateCall);
     m.def("steady_state", &steadyStateCall);

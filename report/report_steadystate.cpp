@@ -140,6 +140,8 @@ void writeNoSteadyState(ReportContext& rp, std::FILE* f, int r) {
 void reportSteadyState(ReportContext& rp, int r, int s) {
     std::FILE* f = openReport(rp);
     if (!f) return;
+    // Only a time course whose events executed leaves a state they changed.
+    if (!rp.model.events.run.executed.empty()) std::fputs("\nevents were not applied to the steady state\n", f);
     if (r != 0) {
         writeNoSteadyState(rp, f, r);
         closeReport(rp, f);

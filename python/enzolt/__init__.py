@@ -19,7 +19,9 @@ import time
 
 import numpy as np
 
-from . import _engine
+from . import _display, _engine, _frames, _plots
+from ._warnings import ModelWarning, issue as _issue_warnings
+from ._version import __version__
 
 __all__ = [
     "load",
@@ -27,6 +29,7 @@ __all__ = [
     "set_verbose",
     "Model",
     "LoadError",
+    "ModelWarning",
     "FloatingPointError",
     "SteadyStateError",
     "Labelled",
@@ -34,6 +37,8 @@ __all__ = [
     "SteadyState",
     "Control",
     "ScanResult",
+    "ModelBuilder",
+    "Rate",
 ]
 
 # Texts of newton's results, as the report names them.
@@ -163,8 +168,9 @@ class Labelled:
     def __array__(self, dtype=None, copy=None):
         return self.values if dtype is None else self.values.astype(dtype)
 
-    def __repr__(self):
-        return f"Labelled(rows={list(self.rows)}, columns={list(self.columns)},\n{self.values!r})"
+    __repr__ = _display.labelled_repr
+    _repr_html_ = _display.labelled_html
+    to_frame = _frames.labelled_frame
 
 
 class TimeCourse:
@@ -185,12 +191,18 @@ class TimeCourse:
         self.points = r["points"]
         self.metabolites = model.metabolites
         self.steps = model.steps
+        self.nint = model.nint
+        self.units = model.units
 
     def concentration(self, name):
         return self.x[:, self.metabolites.index(name)]
 
     def rate(self, name):
         return self.flux[:, self.steps.index(name)]
+
+    __repr__ = _display.time_course_repr
+    to_frame = _frames.time_course_frame
+    plot = _plots.time_course_plot
 
 
 class SteadyState:
@@ -221,6 +233,18 @@ class SteadyState:
     def rate(self, name):
         return self.flux[self.steps.index(name)]
 
+    @property
+    def rates_of_change(self):
+        """Per metabolite its time derivative at x: the residual for the
+        internal ones, 0 for the external ones (held fixed)."""
+        rate = np.zeros(len(self.metabolites))
+        rate[: len(self.residual)] = self.residual
+        return rate
+
+    __repr__ = _display.steady_state_repr
+    _repr_html_ = _display.steady_state_html
+    to_frame = _frames.steady_state_frame
+
 
 class Control:
     """Elasticities (steps x metabolites), concentration control coefficients
@@ -249,6 +273,9 @@ class Control:
         self.scaled_ccc = Labelled(coefficients(r["scaled_ccc"]), mets, steps)
         self.scaled_fcc = Labelled(coefficients(r["scaled_fcc"]), steps, steps)
 
+    __repr__ = _display.control_repr
+    _repr_html_ = _display.control_html
+
 
 class ScanResult:
     """The runs of a scan, one row per run in the order run: parameters (the
@@ -259,7 +286,12 @@ class ScanResult:
     error has a row of NaN; fp_error_count counts them. result["name"] gives
     the column of a quantity or a scanned parameter."""
 
-    def __init__(self, r, parameters, quantities):
+    def __init__(self, r, parameters, quantities, model=None, grid=True, log_parameters=()):
+        self.metabolites = model.metabolites if model else ()
+        self.steps = model.steps if model else ()
+        self.units = model.units if model else ("", "")
+        self.grid = grid
+        self.log_parameters = frozenset(log_parameters)
         self.parameters = tuple(parameters)
         self.values = r["values"]
         self.quantities = tuple(quantities)
@@ -275,6 +307,12 @@ class ScanResult:
         if name in self.quantities:
             return self.data[:, self.quantities.index(name)]
         return self.values[:, self.parameters.index(name)]
+
+    __repr__ = _display.scan_repr
+    to_frame = _frames.scan_frame
+    plot = _plots.scan_plot
+
+    _repr_html_ = _display.scan_html
 
 
 class _Values:
@@ -343,7 +381,8 @@ class Model:
     """A simulation file's model with the changes made to it (see the module
     documentation). Read-only: title, metabolites (names in analysed order),
     internal, steps, kinetic_types, stoichiometry, reduced_stoichiometry,
-    link_matrix, conservation (matrix, totals), nindep, units, points.
+    link_matrix, conservation (matrix, totals), nindep, units, points,
+    warnings (the ModelWarning of the file, issued when it was loaded).
     Settable: constants[step][name], concentrations[name] (initial), end_time,
     rtol, atol, ss_tolerance."""
 
@@ -351,7 +390,11 @@ class Model:
         self._text = text
         self.name = name
         self._changes = {}
-        self._desc = self._describe()
+        r = _engine.describe(self._text, [])
+        # Said when the file is loaded; the caller of load() or loads() is
+        # three frames above this one.
+        self.warnings = _issue_warnings(r.get("warnings", ()), name, 3)
+        self._desc = _raise_for(r)
         d = self._desc
         self.title = _decode(d["title"])
         self.metabolites = tuple(_decode(n) for n in d["metabolites"])
@@ -578,7 +621,10 @@ class Model:
         )
         numbers = {v: k for k, v in self._names.items() if ":" in k or k in _OPTION_PARAMS or v < len(self.metabolites)}
         names = [numbers.get(p, str(p)) for p in r["params"]]
-        return ScanResult(r, names, [q if isinstance(q, str) else ":".join(q) for q in quantities])
+        grid = (self._fresh()["scan_mode"] if mode == 0 else mode) != 2
+        logs = [numbers.get(d[0], str(d[0])) for d in dims if d[4]]
+        quantities = [q if isinstance(q, str) else ":".join(q) for q in quantities]
+        return ScanResult(r, names, quantities, self, grid, logs)
 
     def _dimension(self, name, ranges, mode):
         p = self._param(name)
@@ -688,6 +734,8 @@ def load(path):
         raise LoadError(9, _engine.load_error_text(9), 0, 0, f"the file {path} cannot be opened or read") from None
     return Model(text, str(path))
 
+
+from ._builder import ModelBuilder, Rate  # noqa: E402 (uses load and Model above)
 
 # The random scans' generator starts as the program's does: seeded once with
 # the low 16 bits of the time.

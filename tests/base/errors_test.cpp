@@ -39,7 +39,7 @@ TEST(ErrorMessages, EveryEntry) {
         "  * Topology file incomplete.",
         "  * Error in parameters: invalid units.",
         "  * Error in parameters: invalid option.",
-        none,
+        "  * Error in events: invalid event.",
         none,
         none,
         none,

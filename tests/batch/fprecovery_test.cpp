@@ -54,7 +54,8 @@ TEST_F(FpRecovery, ConsoleShowsEachTrapAndTheBatchGoesOn) {
                                            "\n  * Floating point overflow: (132)\n" + processing("invalid.sim") +
                                            "\n  * Invalid number: (129)\n" + processing("pole.sim") +
                                            "\n  - integration completed in # s, " + "\n");
-    EXPECT_EQ(result.err, "\a\a\a" + allDone);
+    EXPECT_EQ(result.err,
+              "\a\a\apole.sim:15:17: warning: kinetic constant nh of step 2 (removal) is negative (-1)\n" + allDone);
     EXPECT_EQ(result.status, 0);
 }
 

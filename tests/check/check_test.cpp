@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "batch/batchrun.h"
 #include "model/loader_cases.h"
 
 using namespace enzolt;
@@ -12,6 +13,13 @@ using namespace enzolt;
 namespace {
 
 namespace fs = std::filesystem;
+
+// text without its lines marked "<removed>".
+std::string withoutRemovedLines(std::string text) {
+    const std::string removed = "<removed>\n";
+    for (std::size_t at; (at = text.find(removed)) != std::string::npos;) text.erase(at, removed.size());
+    return text;
+}
 
 ProcessResult check(const std::vector<std::string>& args, const std::string& cwd) {
     return runProcess(ENZOLT_CHECK_EXE, args, cwd);
@@ -121,6 +129,18 @@ const std::vector<WarningCase> WARNINGS = {
     {"grid of 0 intervals",
      {{22, "1 0 0 1 0\n3 0.1 1 0 0"}},
      "model.sim:24:1: warning: scanned parameter 1 has 0 intervals: the grid divides its range by 0"},
+    {"data column titled with another quantity",
+     {{20, "1 0 12 0 0 0 1 0 0"}, {21, "example.dat\n4 J(removal)"}},
+     "model.sim:23:1: warning: the title of data column 1 \"J(removal)\" names J(removal), but the column shows quantity 4: J(supply) (flux)"},
+    {"data column shifted by a missing version line",
+     {{0, "Two-step example"}, {1, "<removed>"}, {20, "1 0 12 0 0 0 1 0 0"}, {21, "example.dat\n2 A"}},
+     "model.sim:22:1: warning: the title of data column 1 \"A\" names [A], but the column shows quantity 4: J(supply) (flux)"},
+    {"constant label that names no step",
+     {{13, "suppli 1.0"}},
+     "model.sim:14:1: warning: the labels of the kinetic-constant lines name steps, but not one to one: the label \"suppli\" names no step the analysis kept"},
+    {"control character in a constant line",
+     {{14, "removal \v0.5"}},
+     "model.sim:15:9: warning: a control character (0x0B) stands in this kinetic-constant line: the loader reads it as part of a label or a number"},
 };
 // clang-format on
 
@@ -131,7 +151,7 @@ class Warnings : public ::testing::TestWithParam<WarningCase> {};
 // Each warning on its own, with exit status 0; --strict makes it an error.
 TEST_P(Warnings, EachOnItsOwn) {
     const WarningCase& c = GetParam();
-    const std::string text = edited(WORKED_EXAMPLE, c.edits);
+    const std::string text = withoutRemovedLines(edited(WORKED_EXAMPLE, c.edits));
     const ProcessResult r = checkText(text);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(lineStarting(r.out, "model.sim:" +
@@ -145,6 +165,22 @@ TEST_P(Warnings, EachOnItsOwn) {
     EXPECT_EQ(strict.status, 1) << strict.out;
     EXPECT_NE(strict.out.find(": error: "), std::string::npos) << strict.out;
     EXPECT_NE(strict.out.find(" [strict]\n"), std::string::npos) << strict.out;
+}
+
+// The program says each warning on standard error, in the same words and at
+// the same place, after the file's processing line; its standard output is
+// the same as with --no-warnings, which leaves standard error without it.
+TEST_P(Warnings, TheProgramSaysIt) {
+    const WarningCase& c = GetParam();
+    TempDir dir;
+    writeFile(dir.file("model.sim"), withoutRemovedLines(edited(WORKED_EXAMPLE, c.edits)));
+    const ProcessResult r = runEnzolt({"model.sim"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.err.find(std::string(c.warning) + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("processing model.sim: "), std::string::npos) << r.out;
+    const ProcessResult quiet = runEnzolt({"--no-warnings", "model.sim"}, dir.path());
+    EXPECT_EQ(batchrun::maskSeconds(quiet.out), batchrun::maskSeconds(r.out));
+    EXPECT_EQ(quiet.err.find("warning"), std::string::npos) << quiet.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Warnings, ::testing::ValuesIn(WARNINGS),
@@ -275,6 +311,75 @@ TEST(CheckListings, QuantitiesOfTheWorkedExampleInBothNumberings) {
     EXPECT_NE(old.out.find("below 2.05: a data-column line's number q names quantity q + 2"), std::string::npos);
     EXPECT_NE(old.out.find("\n   -2  [A]0 "), std::string::npos) << old.out;
     EXPECT_NE(old.out.find("\n   18  tend "), std::string::npos) << old.out;
+}
+
+}  // namespace
+
+namespace {
+
+// A step the analysis drops is said first: the kinetic-constant section then
+// has a line too many, and the load fails further on.
+TEST(CheckFindings, DroppedStepIsTheFirstFindingOfALoadThatFails) {
+    const std::string text = edited(WORKED_EXAMPLE, {{2, "3 2"},
+                                                     {3, "1 -1 0"},
+                                                     {4, "0 1 1"},
+                                                     {6, "3 0 removal\n1 0 leak"},
+                                                     {8, "-1 2" + SLOTS18 + "\n2" + std::string(SLOTS18) + " 0"},
+                                                     {10, "0 0\n0 0"},
+                                                     {14, "removal 0.5\nleak 0.1"}});
+    const ProcessResult r = checkText(text);
+    EXPECT_EQ(r.status, 1);
+    const std::string warning =
+        "model.sim:8:1: warning: step 3 (leak) touches only external metabolites: the analysis drops it (no rate, no "
+        "report line)\n";
+    const std::string first =
+        warning +
+        "    8 | 1 0 leak\n"
+        "      | ^\n"
+        "      = the kinetic-constant section then holds one line per kept step: 2 lines, not 3\n";
+    EXPECT_EQ(r.out.compare(0, first.size(), first), 0) << r.out;
+    EXPECT_NE(r.out.find(": error: ", first.size()), std::string::npos) << r.out;
+    TempDir dir;
+    writeFile(dir.file("model.sim"), text);
+    const ProcessResult program = runEnzolt({"model.sim"}, dir.path());
+    EXPECT_EQ(program.err.compare(0, warning.size(), warning), 0) << program.err;
+}
+
+// Labels that do not name the steps one to one: every label that names no
+// step or one named before, every step without a line, and the reading by
+// position.
+TEST(CheckFindings, EveryLabelThatDoesNotBindIsNamed) {
+    const ProcessResult r = checkText(edited(WORKED_EXAMPLE, {{13, "suppli 1.0"}}));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(
+        r.out,
+        "model.sim:14:1: warning: the labels of the kinetic-constant lines name steps, but not one to one: the "
+        "label \"suppli\" names no step the analysis kept\n"
+        "   14 | suppli 1.0\n"
+        "      | ^\n"
+        "      = step 1 (supply) has no line that names it\n"
+        "      = the section is read by position: the lines are read in the analysed step order: supply, removal\n"
+        "      = check: give every constant line the name of its step (enzolt-check --order lists them)\n");
+}
+
+// A form feed written out as text is located at its line, not at the end of
+// the file.
+TEST(CheckDefinitions, SpelledOutFormFeedIsLocated) {
+    const std::string udf = readFile(sourcePath("examples/udf.sim"));
+    const std::size_t ff = udf.find('\f');
+    ASSERT_NE(ff, std::string::npos);
+    const int line = 1 + int(std::count(udf.begin(), udf.begin() + long(ff), '\n'));
+    for (const char* spelling : {"<FF>", "^L", "\\f"}) {
+        std::string text = udf;
+        text.replace(ff, 1, spelling);
+        const ProcessResult r = checkText(text);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(lineStarting(r.out, "model.sim:"),
+                  "model.sim:" + std::to_string(line) +
+                      ":1: error: no definition block is left for step 2 (uptake) of type code 35: this line spells "
+                      "out a form feed")
+            << r.out;
+    }
 }
 
 }  // namespace

@@ -202,6 +202,53 @@ TEST(NumberFormat, WidePrecisions) {
     }
 }
 
+// formatNumber (its floating-point shortcut for cells of up to 9 digits)
+// against the exact rounding alone, both ways of one value at one width.
+::testing::AssertionResult sameAsExact(double v, int width) {
+    char quick[NUMBER_TEXT_MAX], exact[NUMBER_TEXT_MAX];
+    const int m = formatNumber(quick, v, width), n = formatNumberExact(exact, v, width);
+    if (m == n && m > 0 && std::memcmp(quick, exact, static_cast<size_t>(m)) == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "width " << width << ", value " << std::hexfloat << v << ": \""
+                                         << std::string(quick, m > 0 ? static_cast<size_t>(m) : 0u) << "\" against \""
+                                         << std::string(exact, n > 0 ? static_cast<size_t>(n) : 0u) << "\"";
+}
+
+TEST(NumberFormat, ShortcutAgreesWithExactRoundingAtEveryFiveDigitBoundary) {
+    // Every point where the 5-digit rounding changes, (n + 1/2) 10^(e-4) for
+    // n = 10000 ... 99999, in ten decades across the exactly held powers of
+    // ten and past them, with the two doubles on either side of it.
+    for (int e : {-30, -17, -9, -4, -1, 0, 2, 5, 13, 25}) {
+        for (int n = 10000; n < 100000; n++) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%d5e%d", n, e - 5);
+            double x = std::nextafter(std::nextafter(std::strtod(text, nullptr), 0.0), 0.0);
+            for (int k = 0; k < 5; k++, x = std::nextafter(x, INFINITY)) ASSERT_TRUE(sameAsExact(x, 12));
+        }
+    }
+}
+
+TEST(NumberFormat, ShortcutAgreesWithExactRoundingForRandomValues) {
+    // Random bit patterns of every magnitude and values next to the rounding
+    // boundaries of each precision the shortcut takes (1 to 9 digits).
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 300000; i++) {
+        const double v = fromBits(rng());
+        for (int w = 7; w <= 17; w++) ASSERT_TRUE(sameAsExact(v, w));
+    }
+    for (int i = 0; i < 300000; i++) {
+        const int digits = 1 + static_cast<int>(rng() % 9);
+        const uint64_t lo = static_cast<uint64_t>(std::pow(10, digits - 1)), n = lo + rng() % (9 * lo);
+        const int e = static_cast<int>(rng() % 70) - 35;
+        char text[64];
+        std::snprintf(text, sizeof text, "%llu5e%d", static_cast<unsigned long long>(n), e - digits);
+        double x = std::nextafter(std::strtod(text, nullptr), 0.0);
+        for (int k = 0; k < 3; k++, x = std::nextafter(x, INFINITY)) {
+            ASSERT_TRUE(sameAsExact(x, digits + 7));
+            ASSERT_TRUE(sameAsExact(-x, digits + 7));
+        }
+    }
+}
+
 // What a writer put into a scratch file.
 template <typename F>
 std::string written(F writer) {

@@ -18,7 +18,9 @@
 #include <set>
 #include <sstream>
 
+#include <sbml/SBMLTransforms.h>
 #include <sbml/SBMLTypes.h>
+#include <sbml/conversion/ConversionProperties.h>
 
 #include "import/json.h"
 #include "import/pipeline.h"
@@ -67,7 +69,27 @@ struct Variable {
     double value = 0.0;   // the constant
     bool amount = false;  // the written value is an amount
     double size = 1.0;
+    double rateScale = 0.0;  // a reaction's rate: its flux column times this, else 0
+    double factor = 1.0;     // a species' conversion factor: the metabolite holds its value over it
 };
+
+// A reaction's rate from its step's flux column: the flux is the rate over
+// the compartment's size with concentrations, and over the step's factor
+// when its stoichiometry is written scaled.
+bool locateReaction(const std::string& var, const ImportedModel& m, const JsonValue& sidecar,
+                    const std::vector<std::string>& titles, Variable& v) {
+    for (const JsonValue& s : sidecar["steps"].items) {
+        if (s["origin"].text != "reaction" || s["sbml_id"].text != var) continue;
+        const auto col = std::find(titles.begin(), titles.end(), "J(" + s["name"].text + ")");
+        if (col == titles.end()) return false;
+        v.found = true;
+        v.column = static_cast<int>(col - titles.begin());
+        const double factor = s["factor"].kind == JsonValue::Number ? s["factor"].number : 1.0;
+        v.rateScale = factor * (m.amounts ? 1.0 : m.volume);
+        return true;
+    }
+    return false;
+}
 
 Variable locate(const std::string& var, const ImportedModel& m, const JsonValue& sidecar,
                 const std::vector<std::string>& titles) {
@@ -79,6 +101,7 @@ Variable locate(const std::string& var, const ImportedModel& m, const JsonValue&
         v.found = true;
         v.amount = met["value"].text == "amount";
         v.size = met["size"].number;
+        if (met["factor"].kind == JsonValue::Number) v.factor = met["factor"].number;
         const auto col = std::find(titles.begin(), titles.end(), "[" + met["name"].text + "]");
         if (col != titles.end())
             v.column = static_cast<int>(col - titles.begin());
@@ -86,6 +109,7 @@ Variable locate(const std::string& var, const ImportedModel& m, const JsonValue&
             v.value = m.metab[p].conc;
         return v;
     }
+    if (locateReaction(var, m, sidecar, titles, v)) return v;
     auto c = m.values.find(var);
     if (c != m.values.end()) {
         v.found = true;
@@ -96,10 +120,102 @@ Variable locate(const std::string& var, const ImportedModel& m, const JsonValue&
 
 // The value the case asks for (amount or concentration) at one row.
 double valueAt(const Variable& v, const NumberTable& dyn, size_t row, bool wantAmount) {
-    const double x = v.column >= 0 ? dyn.rows[row][static_cast<size_t>(v.column)] : v.value;
+    const double x = (v.column >= 0 ? dyn.rows[row][static_cast<size_t>(v.column)] : v.value) * v.factor;
+    if (v.rateScale > 0.0) return x * v.rateScale;
     if (wantAmount == v.amount) return x;
     return wantAmount ? x * v.size : x / v.size;
 }
+
+// The value of a quantity at one row of the time course: where the written
+// model holds it, read as above; else, for the target of an assignment rule
+// (a read-out, or a rule substituted into the laws), the rule's math
+// evaluated over the row's values, the constants and the row's time.
+class RowValues {
+  public:
+    RowValues(const Model& sbml, const ImportedModel& m, const JsonValue& sidecar, const NumberTable& dyn)
+        : sbml_(sbml), m_(m), sidecar_(sidecar), dyn_(dyn) {}
+
+    bool value(const std::string& id, size_t row, bool wantAmount, double& out, int depth = 0) const {
+        const Variable v = locate(id, m_, sidecar_, dyn_.titles);
+        if (v.found) {
+            out = valueAt(v, dyn_, row, wantAmount);
+            return true;
+        }
+        const Rule* rule = sbml_.getRule(id);
+        if (!rule || !rule->isAssignment() || !rule->isSetMath() || depth > 32) return false;
+        if (!evaluate(*rule->getMath(), row, out, depth)) return false;
+        const Species* s = sbml_.getSpecies(id);
+        if (!s || wantAmount == s->getHasOnlySubstanceUnits()) return true;
+        double size = 1.0;
+        if (!value(s->getCompartment(), row, false, size, depth + 1)) return false;
+        out = wantAmount ? out * size : out / size;
+        return true;
+    }
+
+  private:
+    // Steps: time set to the row's; every name given its value as SBML math
+    // reads it; evaluated (function definitions by libSBML, from the model).
+    bool evaluate(const ASTNode& math, size_t row, double& out, int depth) const {
+        std::unique_ptr<ASTNode> copy(expanded(math.deepCopy(), 0));
+        if (!copy) return false;
+        std::map<std::string, double> values;
+        if (!bind(copy.get(), row, values, depth)) return false;
+        out = SBMLTransforms::evaluateASTNode(copy.get(), values, &sbml_);
+        return std::isfinite(out);
+    }
+
+    // `n` (owned) with every call of a function definition replaced by the
+    // body, its variables replaced by the call's arguments in one pass (an
+    // argument named like a variable of the model stays itself).
+    ASTNode* expanded(ASTNode* n, int depth) const {
+        std::unique_ptr<ASTNode> own(n);
+        if (depth > 32) return nullptr;
+        for (unsigned i = 0; i < own->getNumChildren(); ++i) {
+            ASTNode* child = expanded(own->getChild(i)->deepCopy(), depth);
+            if (!child) return nullptr;
+            own->replaceChild(i, child, true);
+        }
+        const FunctionDefinition* fd =
+            own->getType() == AST_FUNCTION && own->getName() ? sbml_.getFunctionDefinition(own->getName()) : nullptr;
+        if (!fd || !fd->getBody() || fd->getNumArguments() != own->getNumChildren()) return own.release();
+        std::map<std::string, const ASTNode*> args;
+        for (unsigned i = 0; i < fd->getNumArguments(); ++i) args[fd->getArgument(i)->getName()] = own->getChild(i);
+        return expanded(substituted(fd->getBody()->deepCopy(), args), depth + 1);
+    }
+
+    static ASTNode* substituted(ASTNode* node, const std::map<std::string, const ASTNode*>& args) {
+        std::unique_ptr<ASTNode> n(node);
+        if (n->getType() == AST_NAME && n->getName() && args.count(n->getName()))
+            return args.at(n->getName())->deepCopy();
+        for (unsigned i = 0; i < n->getNumChildren(); ++i)
+            n->replaceChild(i, substituted(n->getChild(i)->deepCopy(), args), true);
+        return n.release();
+    }
+
+    bool bind(ASTNode* n, size_t row, std::map<std::string, double>& values, int depth) const {
+        if (n->getType() == AST_FUNCTION_RATE_OF || n->getType() == AST_FUNCTION_DELAY) return false;
+        if (n->getType() == AST_NAME_TIME) {
+            n->setType(AST_REAL);
+            n->setValue(dyn_.rows[row][0]);
+            return true;
+        }
+        if (n->getType() == AST_NAME && n->getName() && !values.count(n->getName())) {
+            const std::string id = n->getName();
+            const Species* s = sbml_.getSpecies(id);
+            double x = 0.0;
+            if (!value(id, row, s && s->getHasOnlySubstanceUnits(), x, depth + 1)) return false;
+            values[id] = x;
+        }
+        for (unsigned i = 0; i < n->getNumChildren(); ++i)
+            if (!bind(n->getChild(i), row, values, depth)) return false;
+        return true;
+    }
+
+    const Model& sbml_;
+    const ImportedModel& m_;
+    const JsonValue& sidecar_;
+    const NumberTable& dyn_;
+};
 
 // The title line of the time-course file for the order the importer wrote:
 // positions equal file order, so the program made no exchange.
@@ -189,6 +305,15 @@ CaseResult runCase(const std::string& dir) {
             if (std::isnan(x)) return fail("NaN at time " + number(dyn.rows[i][0]));
     }
 
+    std::unique_ptr<SBMLDocument> doc(readSBMLFromFile(xml.c_str()));
+    if (doc->getLevel() >= 3 && doc->isPackageEnabled("comp")) {
+        ConversionProperties props;
+        props.addOption("flatten comp", true);
+        props.addOption("performValidation", false);
+        doc->convert(props);
+    }
+    if (!doc->getModel()) return fail("no model to evaluate rules in");
+    const RowValues values(*doc->getModel(), m, sidecar, dyn);
     const std::vector<std::string> vars = nameList(settings["variables"]);
     std::vector<std::string> notCompared;
     size_t checked = 0;
@@ -196,18 +321,21 @@ CaseResult runCase(const std::string& dir) {
         size_t col = 0;
         while (col < expected.titles.size() && expected.titles[col] != var) ++col;
         if (col == expected.titles.size()) return fail("results lack " + var);
-        const Variable v = locate(var, m, sidecar, dyn.titles);
-        if (!v.found) {
+        const bool amount = std::find(amounts.begin(), amounts.end(), var) != amounts.end();
+        double probe = 0.0;
+        if (!values.value(var, 0, amount, probe)) {
             notCompared.push_back(var);
             continue;
         }
-        const bool amount = std::find(amounts.begin(), amounts.end(), var) != amounts.end();
         for (const std::vector<double>& point : expected.rows) {
             const double t = point[0];
             const double index = std::round(t / step);
             if (index < 0 || index > static_cast<double>(steps) || std::fabs(index * step - t) > 1e-9 * step)
                 return fail("no output at time " + number(t));
-            const double got = valueAt(v, dyn, static_cast<size_t>(index), amount), want = point[col];
+            double got = 0.0;
+            const double want = point[col];
+            if (!values.value(var, static_cast<size_t>(index), amount, got))
+                return fail(var + " at t = " + number(t) + ": no value from the simulated row");
             if (!(std::fabs(got - want) <= absTol + relTol * std::fabs(want)))
                 return fail(var + " at t = " + number(t) + ": " + number(got) + ", expected " + number(want));
             ++checked;

@@ -314,9 +314,10 @@ TEST(ImportRefusals, EachNamesTheElementAndWhy) {
          "reaction 'R2': kinetic law uses tanh, which a rate law cannot express"},
         {"non-integer stoichiometry",
          [](SbmlBuilder& b) {
-             b.reaction("R2", {{"A", 1.5}}, {}, "k*A");
+             b.reaction("R2", {{"A", 1.0005}}, {}, "k*A");
          },
-         "reaction 'R2': the stoichiometry 1.5 of 'A' is not a whole number (at most 1000 in magnitude)"},
+         "reaction 'R2': the stoichiometry 1.0005 of 'A' is not a whole number, nor made one by a whole factor of at "
+         "most 1000"},
         {"46 species",
          [](SbmlBuilder& b) {
              for (int i = 0; i < 43; ++i) b.species("X" + letters(i), 1.0);

@@ -2,7 +2,8 @@
 // odeint/ode as black boxes, tools/reference/lsoda_reference.py). At every
 // output time the step, evaluation and Jacobian counts, the order and the
 // method must be identical, and the solution, the last step size and the
-// time reached must agree to a relative 1e-9.
+// time reached must agree to a relative 1e-9, on both forms of the
+// integrator's element-wise loops.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "lsoda/lsoda.h"
+#include "lsoda/vector_path.h"
 #include "tests/lsoda/lsoda_problems.h"
 #include "support/testsupport.h"
 
@@ -133,10 +135,18 @@ double runAgainstFixture(const std::string& fixture) {
 
 class LsodaReference : public ::testing::TestWithParam<const char*> {};
 
+// On each form of the element-wise loops this processor runs.
 TEST_P(LsodaReference, CountsAndSolutionMatchAtEveryOutput) {
-    const double worst = runAgainstFixture(GetParam());
-    RecordProperty("max_relative_difference", std::to_string(worst));
-    std::printf("%s: largest relative difference %.3g\n", GetParam(), worst);
+    const VectorPath saved = activeVectorPath();
+    for (VectorPath path : {VectorPath::baseline, VectorPath::avx2}) {
+        if (forceVectorPath(path) != 0) continue;  // no AVX2 here
+        const char* form = path == VectorPath::avx2 ? "avx2" : "baseline";
+        SCOPED_TRACE(form);
+        const double worst = runAgainstFixture(GetParam());
+        RecordProperty(std::string("max_relative_difference_") + form, std::to_string(worst));
+        std::printf("%s (%s): largest relative difference %.3g\n", GetParam(), form, worst);
+    }
+    forceVectorPath(saved);
 }
 
 INSTANTIATE_TEST_SUITE_P(Problems, LsodaReference,

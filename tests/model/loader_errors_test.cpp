@@ -51,7 +51,7 @@ TEST_F(LoaderFiles, MissingFileIsCode9) {
 
 // Every code the loader returns has a message of its own in the table.
 TEST_F(LoaderFiles, EveryCodeHasAMessage) {
-    for (int code : {4, 9, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 24, 25, 26})
+    for (int code : {4, 9, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 24, 25, 26, 27})
         EXPECT_STRNE(errorMessages[static_cast<std::size_t>(code)], " - ") << code;
 }
 

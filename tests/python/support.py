@@ -74,10 +74,9 @@ def rewrite(text, model, *, dyn=None, ss=None, columns=(), unscaled=1, when=1, s
     )
 
 
-def run_program(text, name="model", options=()):
+def program_files(text, name="model", options=()):
     """Runs the program on text as NAME.sim in a fresh folder; returns its
-    standard output, the time-course file and the data file (bytes, b"" when
-    not written)."""
+    standard output and every file it wrote ({name: bytes})."""
     with tempfile.TemporaryDirectory() as d:
         with open(os.path.join(d, name + ".sim"), "wb") as f:
             f.write(text)
@@ -85,12 +84,16 @@ def run_program(text, name="model", options=()):
             f.write(name + "\n")
         env = dict(os.environ, TERM="dumb")
         proc = subprocess.run([EXE, *options, "list.lst"], cwd=d, capture_output=True, env=env, timeout=300)
+        written = {n: read_bytes(os.path.join(d, n)) for n in os.listdir(d) if n not in (name + ".sim", "list.lst")}
+        return proc.stdout.decode("latin-1"), written
 
-        def get(n):
-            p = os.path.join(d, n)
-            return read_bytes(p) if os.path.exists(p) else b""
 
-        return proc.stdout.decode("latin-1"), get(name + ".dyn"), get("out.dat")
+def run_program(text, name="model", options=()):
+    """Runs the program on text as NAME.sim in a fresh folder; returns its
+    standard output, the time-course file and the data file (bytes, b"" when
+    not written)."""
+    stdout, written = program_files(text, name, options)
+    return stdout, written.get(name + ".dyn", b""), written.get("out.dat", b"")
 
 
 def numbers(block):

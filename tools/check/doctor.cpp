@@ -1,26 +1,22 @@
 #include "tools/check/doctor.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <set>
 #include <vector>
 
 #include "base/errors.h"
 #include "model/loader.h"
+#include "model/loadwarnings.h"
 #include "model/model.h"
 #include "model/order.h"
+#include "model/quantities.h"
 #include "model/textscan.h"
-#include "tools/check/quantities.h"
 
 using namespace enzolt;
 
 namespace {
 
 using Idx = std::size_t;
-
-constexpr double MAX_TIME_COURSE_LINES = 1e6;
-constexpr int MIN_COLUMN_WIDTH = 8;  // room for a number in exponent notation
 
 enum class Kind { Error, Warning, Note };
 
@@ -29,6 +25,7 @@ struct Message {
     Kind kind;
     std::string text;
     std::vector<std::string> details;  // lines after the caret ("= ...")
+    bool leading = false;              // printed before the file's other messages
 };
 
 std::string num(long n) { return std::to_string(n); }
@@ -51,15 +48,10 @@ class Doctor {
         LoadDiagnostic diag;
         const int code = loadSimulationFile(mc_, path_, &diag, &record_);
         text_ = &record_.text;
-        numberWarnings();
-        tabWarnings();
+        for (const LoadWarning& w : diag.warnings) loadWarning(w);
         if (code != 0) {
             loadError(diag);
         } else {
-            valueWarnings();
-            labelWarning();
-            droppedWarnings();
-            optionWarnings();
             orderNotes();
             dataColumnNotes();
         }
@@ -74,9 +66,6 @@ class Doctor {
 
     void add(std::size_t at, Kind kind, std::string text, std::vector<std::string> details = {}) {
         messages_.push_back({at, kind, std::move(text), std::move(details)});
-    }
-    void warn(std::size_t at, std::string text, std::vector<std::string> details = {}) {
-        add(at, Kind::Warning, std::move(text), std::move(details));
     }
     void note(std::size_t at, std::string text, std::vector<std::string> details = {}) {
         add(at, Kind::Note, std::move(text), std::move(details));
@@ -94,6 +83,14 @@ class Doctor {
         add(at, Kind::Error, d.item.empty() ? says : d.item, details);
     }
 
+    // A warning of the loader, with what to check as its last line.
+    void loadWarning(const LoadWarning& w) {
+        std::vector<std::string> details = w.details;
+        if (!w.hint.empty()) details.push_back("check: " + w.hint);
+        add(w.at, Kind::Warning, w.text, details);
+        messages_.back().leading = w.leading;
+    }
+
     std::size_t positionOf(int line, int column) const {
         std::size_t p = 0;
         for (int l = 1; l < line && p < text().size(); ++p)
@@ -108,83 +105,7 @@ class Doctor {
         return p;
     }
 
-    // The text from p up to the next blank, tab, CR, LF or NUL.
-    std::string token(std::size_t p) const {
-        std::size_t e = p;
-        while (e < text().size() && std::string(" \t\r\n\0", 5).find(text()[e]) == std::string::npos) ++e;
-        return text().substr(p, e - p);
-    }
-
-    // A number followed by anything but a blank, a tab (its own warning), a
-    // line end (CR LF counts as one) or the end of the file.
-    void numberWarnings() {
-        for (const TextSpan& n : record_.numbers) {
-            const char c = charAt(text(), n.end);
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\0') continue;
-            if (c == '\r' && (charAt(text(), n.end + 1) == '\n' || charAt(text(), n.end + 1) == '\0')) continue;
-            warn(n.start,
-                 quoted(token(n.start)) + " is read as " + text().substr(n.start, n.end - n.start) +
-                     ": the characters after the number are not part of it",
-                 {"check: a number ends at a blank or at the end of the line; write decimals with a point and "
-                  "units nowhere in a number"});
-        }
-    }
-
-    // Tabs on the lines whose fields are found by their separating blanks,
-    // before the end of the last number read there or right after a number.
-    void tabWarnings() {
-        std::set<std::size_t> lines = {record_.countsLine};
-        auto addLines = [&lines](auto begin, auto end) {
-            for (auto it = begin; it != end; ++it) lines.insert(*it);
-        };
-        // A load that failed early leaves the counts as read, negative ones included.
-        const int ns = std::clamp(record_.fileSteps, 0, MAXSTEP), nm = std::clamp<int>(model.nmetab, 0, MAXMET);
-        addLines(record_.stoiRow.begin(), record_.stoiRow.begin() + nm);
-        addLines(record_.stepLine.begin(), record_.stepLine.begin() + ns);
-        addLines(record_.loopRow.begin(), record_.loopRow.begin() + ns);
-        addLines(record_.modifRow.begin(), record_.modifRow.begin() + ns);
-        addLines(record_.constLine.begin(), record_.constLine.begin() + std::clamp<int>(model.nsteps, 0, ns));
-        addLines(record_.datcolLine.begin(), record_.datcolLine.end());
-        std::set<std::size_t> numberEnds;
-        for (const TextSpan& n : record_.numbers) numberEnds.insert(n.end);
-        for (std::size_t line : lines) {
-            if (line == 0 && line != record_.countsLine) continue;
-            const std::size_t end = lineEnd(text(), line);
-            std::size_t lastNumber = line;
-            for (const TextSpan& n : record_.numbers)
-                if (n.start >= line && n.end <= end) lastNumber = std::max(lastNumber, n.end);
-            for (std::size_t p = line; p < end; ++p) {
-                if (text()[p] != '\t' || (p >= lastNumber && numberEnds.count(p) == 0)) continue;
-                warn(p, "a tab separates fields here: the loader finds the next field after a blank only",
-                     {"check: separate the fields of this line by blanks"});
-                break;
-            }
-        }
-    }
-
     // ---- a model that loaded
-
-    std::string metWords(int p) const { return "metabolite " + quoted(model.metname[Idx(p)]); }
-    std::string stepWords(int j) const {
-        return "step " + num(model.steporder[Idx(j)] + 1) + " (" + model.stepname[Idx(j)] + ")";
-    }
-
-    void valueWarnings() {
-        for (int m = 0; m < model.nmetab; ++m) {
-            const int p = metabolitePosition(model, m);
-            if (model.x0[Idx(p)] < 0.0)
-                warn(skipBlanks(text(), record_.concLine[Idx(m)]),
-                     "the starting concentration of " + metWords(p) + " is negative (" + real(model.x0[Idx(p)]) + ")");
-        }
-        for (const LoadRecord::Constant& c : record_.constants) {
-            const double v = model.kconst[Idx(c.step)][c.index];
-            if (v < 0.0) {
-                const KineticType& t = model.ktype_table[Idx(model.ktype[Idx(c.step)])];
-                warn(c.at, "kinetic constant " + std::string(constantName(t, c.index)) + " of " + stepWords(c.step) +
-                               " is negative (" + real(v) + ")");
-            }
-        }
-    }
 
     std::string labelOf(int i) const {
         const std::size_t p = record_.constLine[Idx(i)];
@@ -194,87 +115,10 @@ class Doctor {
         return text().substr(p, e - p);
     }
 
-    // Labels that name steps, but not one to one: the positional reading was kept.
-    void labelWarning() {
-        if (record_.constByLabel) return;
-        const int n = model.nsteps;
-        bool names = false;
-        for (int i = 0; i < n; ++i) names = names || record_.constLabelMatch[Idx(i)] >= 0;
-        if (!names) return;
-        std::vector<int> firstLine(Idx(MAXSTEP), -1);
-        for (int i = 0; i < n; ++i) {
-            const int s = record_.constLabelMatch[Idx(i)];
-            std::string why;
-            if (s == LoadRecord::NO_STEP) why = "names no step the analysis kept";
-            if (s == LoadRecord::SEVERAL_STEPS) why = "names several steps";
-            if (s >= 0 && firstLine[Idx(s)] >= 0)
-                why =
-                    "names " + stepWords(s) + ", as the label of constant line " + num(firstLine[Idx(s)] + 1) + " does";
-            if (s >= 0 && firstLine[Idx(s)] < 0) firstLine[Idx(s)] = i;
-            if (why.empty()) continue;
-            warn(record_.constLine[Idx(i)],
-                 "the labels of the kinetic-constant lines name steps, but not one to one: the label " +
-                     quoted(labelOf(i)) + " " + why,
-                 {"the lines are read in the analysed step order: " + analysedStepList(),
-                  "check: give every constant line the name of its step (enzolt-check --order lists them)"});
-            return;
-        }
-    }
-
     std::string analysedStepList() const {
         std::string l;
         for (int j = 0; j < model.nsteps; ++j) l += (j ? ", " : "") + model.stepname[Idx(j)];
         return l;
-    }
-
-    // Internal metabolites in no step (made external) and steps with only
-    // external metabolites (dropped).
-    void droppedWarnings() {
-        for (int p = model.nint; p < model.nmetab; ++p) {
-            const int m = model.metorder[Idx(p)];
-            if (record_.fileStatus[Idx(m)] == 0) continue;
-            warn(record_.metLine[Idx(m)],
-                 metWords(p) + " is internal but takes part in no step: the analysis makes it external");
-        }
-        for (int j = model.nsteps; j < record_.fileSteps; ++j) {
-            const int s = model.steporder[Idx(j)];
-            warn(skipBlanks(text(), record_.stepLine[Idx(s)]),
-                 "step " + num(s + 1) + " (" + model.stepname[Idx(j)] +
-                     ") touches only external metabolites: the analysis drops it (no rate, no report line)");
-        }
-    }
-
-    // Runs of the file: the grid points, the random samples, or one.
-    double runs() const {
-        if (model.scan_mode == 2) return model.scan_samples;
-        if (model.scan_mode != 1 || model.nscan == 0) return 1;
-        double n = 1;
-        for (int d = 0; d < model.nscan; ++d) n *= model.param[Idx(model.scanidx[Idx(d)])].intervals + 1.0;
-        return n;
-    }
-
-    void optionWarnings() {
-        const std::size_t a = record_.optionLine[0], c = record_.optionLine[2];
-        if (model.opt_dyn != 0) {
-            if (model.endtime == 0.0) warn(a, "the end time is 0: the time course has no length");
-            if (model.npoints == 0) warn(a, "the number of output intervals is 0: the output step is the end time / 0");
-            const double lines = runs() * (double(model.npoints) + 1.0);
-            if (lines > MAX_TIME_COURSE_LINES)
-                warn(a,
-                     "the time course would write " + real(lines) + " lines (" + real(runs()) + " run(s) of " +
-                         num(model.npoints + 1L) + " output times)",
-                     {"check: fewer output intervals, or a smaller scan"});
-        }
-        if ((model.opt_dat != 0 || model.opt_dyn != 0) && model.dat_colwidth < MIN_COLUMN_WIDTH)
-            warn(c, "the column width " + num(model.dat_colwidth) + " is below " + num(MIN_COLUMN_WIDTH) +
-                        ": numbers do not fit their columns");
-        if (model.scan_mode == 2 && model.scan_samples == 0)
-            warn(record_.scanHeaderLine, "the random scan has 0 samples: nothing runs");
-        if (model.scan_mode == 1)
-            for (int d = 0; d < model.nscan && Idx(d) < record_.scanLine.size(); ++d)
-                if (model.param[Idx(model.scanidx[Idx(d)])].intervals == 0)
-                    warn(record_.scanLine[Idx(d)],
-                         "scanned parameter " + num(d + 1) + " has 0 intervals: the grid divides its range by 0");
     }
 
     bool moved(const std::array<int16_t, MAXMET>& order, int n) const {
@@ -337,8 +181,10 @@ class Doctor {
     // ---- output
 
     void print() {
-        std::stable_sort(messages_.begin(), messages_.end(),
-                         [](const Message& a, const Message& b) { return a.at < b.at && b.at != std::string::npos; });
+        std::stable_sort(messages_.begin(), messages_.end(), [](const Message& a, const Message& b) {
+            if (a.leading != b.leading) return a.leading;
+            return a.at < b.at && b.at != std::string::npos;
+        });
         for (const Message& m : messages_) {
             const bool error = m.kind == Kind::Error || (m.kind == Kind::Warning && options_.strict);
             if (error) ++counts_.errors;

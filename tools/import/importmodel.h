@@ -23,6 +23,11 @@ struct ImportedMetabolite {
     std::string compartment;  // compartment of a species ("" for a parameter or the clock)
     double size = 1.0;        // that compartment's size (1 for a parameter or the clock)
     bool amount = false;      // the written value is an amount, not a concentration
+    // A species with a conversion factor: the metabolite holds the species'
+    // value divided by it, so that the reactions' stoichiometries change it
+    // as the factor says ("" and 1 when none applies).
+    std::string factorId;
+    double factor = 1.0;
 };
 
 // What a step stands for in the SBML model.
@@ -42,6 +47,9 @@ struct ImportedStep {
     std::string block;                       // definition block of a user-defined law
     std::vector<std::string> constantNames;  // names of the constants (the type's, or the function's symbols)
     StepOrigin origin = StepOrigin::Reaction;
+    // A reaction of fractional stoichiometry is written with its
+    // coefficients times `factor` and its rate divided by it (1: as given).
+    int factor = 1;
 };
 
 struct ImportedModel {

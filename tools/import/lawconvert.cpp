@@ -87,10 +87,16 @@ class LawConverter {
     Expr metaboliteSymbol(int m, const std::string& id) {
         Expr e = symbol("m:" + id, id, m, 0.0);
         const size_t k = static_cast<size_t>(m);
+        if (k < species_.factor.size() && !species_.factor[k].first.empty()) e = binary('*', factorSymbol(k), e);
         if (species_.reading[k] == SpeciesTable::TimesSize)
             return binary('*', e, sizeSymbol(species_.compartmentOf[k]));
         if (species_.reading[k] == SpeciesTable::OverSize) return binary('/', e, sizeSymbol(species_.compartmentOf[k]));
         return e;
+    }
+
+    Expr factorSymbol(size_t k) {
+        const auto& [id, value] = species_.factor[k];
+        return symbol("p:" + id, id, -1, value);
     }
 
   private:
@@ -362,7 +368,9 @@ bool convertKineticLaw(const Model& sbml, const Reaction& reaction, const Specie
 // Steps: the rule's math is the rate of change of the symbol it names; the
 // step changes the written state, so the symbol's reading is undone (an
 // amount symbol over a concentration state is divided by the size, a
-// concentration symbol over an amount state multiplied by it).
+// concentration symbol over an amount state multiplied by it), and a
+// metabolite that holds a species over its conversion factor changes by the
+// rate over the factor.
 bool convertRateRule(const Model& sbml, const Rule& rule, int target, const SpeciesTable& species, Law& law,
                      ImportError& err) {
     law = Law{};
@@ -373,6 +381,7 @@ bool convertRateRule(const Model& sbml, const Rule& rule, int target, const Spec
         return false;
     }
     const size_t k = static_cast<size_t>(target);
+    if (k < species.factor.size() && !species.factor[k].first.empty()) rate = binary('/', rate, conv.factorSymbol(k));
     if (species.reading[k] == SpeciesTable::TimesSize)
         rate = binary('/', rate, conv.sizeSymbol(species.compartmentOf[k]));
     else if (species.reading[k] == SpeciesTable::OverSize)
@@ -380,3 +389,5 @@ bool convertRateRule(const Model& sbml, const Rule& rule, int target, const Spec
     law.rate = rate;
     return true;
 }
+
+void divideRate(Law& law, int factor) { law.rate = binary('/', law.rate, number(static_cast<double>(factor))); }

@@ -7,6 +7,7 @@
 // keep apart from the program's model tables.
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,12 @@ struct SpeciesTable {
     // it (a concentration read from an amount). By metabolite index.
     enum Reading { Itself, TimesSize, OverSize };
     std::vector<Reading> reading;
-    std::vector<std::string> compartmentOf;             // by metabolite index ("" when none)
+    std::vector<std::string> compartmentOf;  // by metabolite index ("" when none)
+    // Conversion factor by metabolite index: the parameter's id ("" when
+    // none) and value; its symbol reads the factor times the metabolite.
+    std::vector<std::pair<std::string, double>> factor;
     std::map<std::string, double> sizes;                // compartment id -> constant size
+    std::set<std::string> dimensionless;                // compartments without spatial dimensions (size 1)
     std::map<std::string, double> values;               // parameter or stoichiometry id -> constant value
     std::map<std::string, const ASTNode*> substituted;  // assignment rules over changing quantities
     int clock = -1;                                     // metabolite of time, or -1
@@ -47,3 +52,7 @@ bool convertKineticLaw(const Model& sbml, const Reaction& reaction, const Specie
 // step in the written state's units.
 bool convertRateRule(const Model& sbml, const Rule& rule, int target, const SpeciesTable& species, Law& law,
                      ImportError& err);
+
+// Divides the rate of `law` by the whole number `factor` (a reaction whose
+// stoichiometry is written scaled by it).
+void divideRate(Law& law, int factor);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/import/exportedtask.h"
 #include "tools/import/sbmlimport.h"
 #include "tools/import/sidecar.h"
 #include "tools/import/simwriter.h"
@@ -163,6 +164,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "enzolt-import: %s %s: %s\n", rc == IMPORT_REFUSED ? "cannot import" : "cannot read",
                          a.model.c_str(), errorText(p).c_str());
         return rc;
+    }
+    if (restoreExportedTask(a.model, model, o)) {
+        // A document enzolt-export wrote: its task and units, the command line over them.
+        Arguments given;
+        parseArguments(argc, argv, given, o);
+        if (given.datfile.empty()) a.datfile = o.datfile;
+        a.unitsSet = true;
     }
     for (const std::string& note : model.notes) std::fprintf(stderr, "enzolt-import: note: %s\n", note.c_str());
     if (!model.ordered)

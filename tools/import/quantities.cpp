@@ -156,8 +156,12 @@ bool Quantities::initial(const std::string& id, double& value, std::string& why)
 bool Quantities::declared(const std::string& id, double& value, std::string& why) {
     if (const Species* s = model_.getSpecies(id)) {
         double size = 1.0;
-        const bool hasSize = model_.getCompartment(s->getCompartment()) != nullptr;
-        const bool needsSize = s->getHasOnlySubstanceUnits() ? s->isSetInitialConcentration() : s->isSetInitialAmount();
+        const Compartment* c = model_.getCompartment(s->getCompartment());
+        const bool hasSize = c != nullptr;
+        // A compartment without spatial dimensions has no size: its species' symbols are amounts.
+        const bool pointLike = c && c->getLevel() >= 2 && c->getSpatialDimensionsAsDouble() == 0.0;
+        const bool needsSize =
+            !pointLike && (s->getHasOnlySubstanceUnits() ? s->isSetInitialConcentration() : s->isSetInitialAmount());
         if (needsSize && (!hasSize || !initial(s->getCompartment(), size, why))) return false;
         if (s->isSetInitialConcentration())
             value = s->getHasOnlySubstanceUnits() ? s->getInitialConcentration() * size : s->getInitialConcentration();

@@ -9,6 +9,7 @@
 #include <set>
 
 #include <sbml/SBMLTypes.h>
+#include <sbml/conversion/ConversionProperties.h>
 #include <sbml/extension/SBasePlugin.h>
 
 #include "model/limits.h"
@@ -18,6 +19,7 @@
 #include "tools/import/mathlimits.h"
 #include "tools/import/names.h"
 #include "tools/import/quantities.h"
+#include "tools/import/sidecar.h"
 #include "tools/import/udfbuild.h"
 #include "tools/import/units.h"
 
@@ -28,6 +30,8 @@ namespace {
 constexpr size_t UDF_NAME_LEN = 63;
 constexpr int MAX_BUILTIN_SLOTS = 3;  // substrates or products of a built-in law
 constexpr double MAX_STOICH = 1000.0;
+constexpr int MAX_FACTOR = 1000;           // largest factor a reaction is scaled by
+constexpr double STOICH_ROUNDING = 1e-12;  // relative distance from a whole number that counts as whole
 
 using Problems = std::vector<ImportError>;
 
@@ -100,6 +104,27 @@ bool requiredPackage(SBMLDocument& doc, Problems& problems) {
     return true;
 }
 
+// A document of submodels (the comp package) is flattened into one model,
+// which is then imported as any other; what cannot be flattened (a
+// submodel file that cannot be read, a deletion of something that does not
+// exist) is refused with libSBML's reasons.
+int flattenSubmodels(SBMLDocument& doc, ImportedModel& out, Problems& problems) {
+    if (doc.getLevel() < 3 || !doc.isPackageEnabled("comp")) return IMPORT_OK;
+    if (logErrors(doc, problems)) return IMPORT_UNREADABLE;
+    ConversionProperties props;
+    props.addOption("flatten comp", true);
+    props.addOption("performValidation", false);
+    const int rc = doc.convert(props);
+    if (rc != LIBSBML_OPERATION_SUCCESS) {
+        if (!logErrors(doc, problems))
+            problems.push_back({"document", "its submodels (SBML package 'comp') cannot be flattened into one model"});
+        return IMPORT_REFUSED;
+    }
+    doc.getErrorLog()->clearLog();
+    out.notes.push_back("the model's submodels (SBML package 'comp') are flattened into one model");
+    return IMPORT_OK;
+}
+
 // Steps: errors of reading; the bounds of the math (before anything walks
 // it); then the consistency checks without the unit and modelling-practice
 // checks (which only warn).
@@ -123,12 +148,12 @@ struct Import {
     SpeciesTable table;
     std::vector<bool> ruleDriven;  // by metabolite: a rate rule, not the reactions, changes it
     std::set<std::string> stepNames;
+    std::vector<std::string> noMath;  // rules and initial assignments without math (ignored)
 
     void problem(const std::string& element, const std::string& reason) { problems.push_back({element, reason}); }
 };
 
-// Events, algebraic rules, constraints, conversion factors, compartments of
-// varying size and stoichiometries that change during a run: each is
+// Events, algebraic rules, constraints, compartments of varying size and stoichiometries that change during a run: each is
 // refused by name.
 void refuseModelElements(Import& im) {
     const Model& m = im.m;
@@ -143,11 +168,19 @@ void refuseModelElements(Import& im) {
         const std::string id = r->getVariable();
         const std::string what = quoted(r->isRate() ? "rate rule for" : "assignment rule for", id);
         if (!r->isSetMath())
-            im.problem(what, "has no math");
+            im.noMath.push_back(what);
         else if (m.getCompartment(id) && (r->isRate() || im.q.varies(id)))
             im.problem(what, "the size of a compartment cannot vary in a simulation file");
         else if (!m.getSpecies(id) && m.getSpeciesReference(id) && (r->isRate() || im.q.varies(id)))
             im.problem(what, "a stoichiometry that changes during a run cannot be expressed");
+    }
+    for (unsigned i = 0; i < m.getNumInitialAssignments(); ++i)
+        if (!m.getInitialAssignment(i)->isSetMath())
+            im.noMath.push_back(quoted("initial assignment to", m.getInitialAssignment(i)->getSymbol()));
+    if (!im.noMath.empty()) {
+        std::string list;
+        for (const std::string& e : im.noMath) list += (list.empty() ? "" : ", ") + e;
+        im.out.notes.push_back("ignored, since they have no math and so no effect: " + list);
     }
     for (unsigned i = 0; i < m.getNumEvents(); ++i) {
         const Event* e = m.getEvent(i);
@@ -155,13 +188,30 @@ void refuseModelElements(Import& im) {
                    "events are not supported; a simulation file cannot change its model during a run");
     }
     if (m.getNumConstraints() > 0) im.problem("constraint", "constraints are not supported; a run cannot check them");
-    if (m.getLevel() >= 3 && m.isSetConversionFactor()) im.problem("model", "conversion factors are not supported");
-    for (unsigned i = 0; i < m.getNumSpecies(); ++i) {
-        const Species* s = m.getSpecies(i);
-        if (s->getLevel() >= 3 && s->isSetConversionFactor())
-            im.problem(quoted("species", s->getId()), "conversion factors are not supported");
-    }
 }
+
+// The conversion factor of species `s` (its own, else the model's): the id
+// of a parameter of constant value, or "" when none applies. A factor that
+// is no such parameter is refused.
+std::string conversionFactor(Import& im, const Species& s, double& value) {
+    value = 1.0;
+    std::string id;
+    if (s.getLevel() >= 3 && s.isSetConversionFactor())
+        id = s.getConversionFactor();
+    else if (im.m.getLevel() >= 3 && im.m.isSetConversionFactor())
+        id = im.m.getConversionFactor();
+    if (id.empty()) return id;
+    std::string why;
+    if (im.q.varies(id) || !im.q.initial(id, value, why) || value == 0.0) {
+        im.problem(quoted("species", s.getId()), "its conversion factor '" + id +
+                                                     "' is not a constant of non-zero value, which a stoichiometry "
+                                                     "must be");
+        return "";
+    }
+    return id;
+}
+
+bool dimensionless(const Compartment& c) { return c.getLevel() >= 2 && c.getSpatialDimensionsAsDouble() == 0.0; }
 
 // The assignment rule of `id` over changing quantities: math that the
 // converter expands where it is read; the target is no metabolite. A target
@@ -175,9 +225,9 @@ bool substituted(Import& im, const std::string& id) {
 }
 
 // Compartments: every size at time 0 (declared, initial assignment or
-// folded rule); those that hold metabolites must have dimensions and a
-// positive size. Species in more than one compartment make the state
-// amounts.
+// folded rule); those that hold metabolites must have a positive size or no
+// spatial dimensions (then no size). Species in more than one compartment,
+// or in one without dimensions, make the state amounts.
 bool readCompartments(Import& im) {
     const Model& m = im.m;
     if (m.getNumCompartments() == 0 && m.getNumSpecies() > 0) {
@@ -191,12 +241,23 @@ bool readCompartments(Import& im) {
         if (std::find(used.begin(), used.end(), s->getCompartment()) == used.end()) used.push_back(s->getCompartment());
     }
     bool ok = true;
+    bool pointLike = false;
     for (unsigned i = 0; i < m.getNumCompartments(); ++i) {
         const Compartment* c = m.getCompartment(i);
         const bool holds = std::find(used.begin(), used.end(), c->getId()) != used.end();
         const std::string what = quoted("compartment", c->getId());
         double v = 0.0;
         std::string why;
+        if (holds && dimensionless(*c)) {
+            // No size: its species hold amounts, read as they are.
+            im.table.sizes[c->getId()] = 1.0;
+            im.table.dimensionless.insert(c->getId());
+            im.out.notes.push_back("compartment '" + c->getId() +
+                                   "' has no spatial dimensions: its species hold amounts, which its laws read as "
+                                   "they are");
+            pointLike = true;
+            continue;
+        }
         if (!im.q.initial(c->getId(), v, why)) {
             if (holds) {
                 im.problem(what, "its size is not set");
@@ -204,10 +265,7 @@ bool readCompartments(Import& im) {
             }
             continue;
         }
-        if (holds && c->getLevel() >= 2 && c->getSpatialDimensionsAsDouble() == 0.0) {
-            im.problem(what, "has no spatial dimensions, so it has no size to hold concentrations");
-            ok = false;
-        } else if (holds && (!std::isfinite(v) || v <= 0.0)) {
+        if (holds && (!std::isfinite(v) || v <= 0.0)) {
             im.problem(what, "its size must be a positive number");
             ok = false;
         }
@@ -215,8 +273,8 @@ bool readCompartments(Import& im) {
         im.out.values[c->getId()] = v;
     }
     if (!ok) return false;
-    im.out.amounts = im.table.amounts = used.size() > 1;
-    if (used.size() == 1) {
+    im.out.amounts = im.table.amounts = used.size() > 1 || pointLike;
+    if (used.size() == 1 && !pointLike) {
         im.out.compartment = im.table.compartment = used[0];
         im.out.volume = im.table.volume = im.table.sizes[used[0]];
     }
@@ -236,6 +294,7 @@ void addMetabolite(Import& im, const ImportedMetabolite& met, SpeciesTable::Read
     im.table.index[met.id] = static_cast<int>(im.out.metab.size());
     im.table.reading.push_back(reading);
     im.table.compartmentOf.push_back(met.compartment);
+    im.table.factor.push_back({met.factorId, met.factor});
     im.ruleDriven.push_back(ruleDriven);
     im.out.metab.push_back(met);
 }
@@ -291,11 +350,14 @@ void readSpecies(Import& im, std::map<std::string, std::string>& idOfName) {
         const bool rated = im.q.rateRule(met.id) != nullptr;
         met.internal = rated || !(s->getBoundaryCondition() || s->getConstant() || im.q.assignmentRule(met.id));
         speciesValue(im, *s, met.conc);
+        met.factorId = conversionFactor(im, *s, met.factor);
+        met.conc /= met.factor;
         uniqueName(im, idOfName, met);
         const bool amountSymbol = s->getHasOnlySubstanceUnits();
         SpeciesTable::Reading reading = SpeciesTable::Itself;
         if (!im.table.amounts && amountSymbol) reading = SpeciesTable::TimesSize;
-        if (im.table.amounts && !amountSymbol) reading = SpeciesTable::OverSize;
+        if (im.table.amounts && !amountSymbol && !im.table.dimensionless.count(met.compartment))
+            reading = SpeciesTable::OverSize;
         addMetabolite(im, met, reading, rated);
     }
 }
@@ -372,8 +434,16 @@ void addClock(Import& im, std::map<std::string, std::string>& idOfName) {
     addMetabolite(im, met, SpeciesTable::Itself, true);
 }
 
-// Species and their integer stoichiometries, in order of first appearance.
-using Participants = std::vector<std::pair<int, int>>;
+// A species of a reaction: its metabolite, its stoichiometry as the model
+// gives it, the whole coefficient written once the reaction is scaled.
+struct Participant {
+    int metab = 0;
+    double stoich = 0.0;
+    int whole = 0;
+    std::string species;
+};
+// In order of first appearance.
+using Participants = std::vector<Participant>;
 
 // The value of one stoichiometry: the number, a constant formula (level 2)
 // or the value of its id (level 3, from an initial assignment or a folded
@@ -406,6 +476,8 @@ bool stoichiometry(Import& im, const SpeciesReference& sr, const std::string& wh
     return true;
 }
 
+// Each reference's stoichiometry, added up by species (a species may be
+// named twice); a stoichiometry need not be whole here.
 bool readReferences(Import& im, const ListOf& refs, const std::string& what, Participants& out) {
     for (unsigned i = 0; i < refs.size(); ++i) {
         const SpeciesReference* sr = static_cast<const SpeciesReference*>(refs.get(i));
@@ -413,11 +485,8 @@ bool readReferences(Import& im, const ListOf& refs, const std::string& what, Par
         if (im.table.substituted.count(sp)) continue;  // an assigned species: no reaction changes it
         double st = 0.0;
         if (!stoichiometry(im, *sr, what, st)) return false;
-        if (!(std::fabs(st) <= MAX_STOICH && st == std::floor(st))) {
-            char buf[40];
-            std::snprintf(buf, sizeof buf, "%g", st);
-            im.problem(what, std::string("the stoichiometry ") + buf + " of '" + sp +
-                                 "' is not a whole number (at most 1000 in magnitude)");
+        if (!std::isfinite(st)) {
+            im.problem(what, "the stoichiometry of '" + sp + "' is not a finite number");
             return false;
         }
         auto idx = im.table.index.find(sp);
@@ -425,19 +494,74 @@ bool readReferences(Import& im, const ListOf& refs, const std::string& what, Par
             im.problem(what, "refers to the unknown species '" + sp + "'");
             return false;
         }
-        auto p = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == idx->second; });
+        auto p = std::find_if(out.begin(), out.end(), [&](const Participant& e) { return e.metab == idx->second; });
         if (p == out.end())
-            out.push_back({idx->second, static_cast<int>(st)});
+            out.push_back({idx->second, st, 0, sp});
         else
-            p->second += static_cast<int>(st);
+            p->stoich += st;
     }
+    return true;
+}
+
+std::string shortNumber(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+// x times f is a whole number, within the rounding of x.
+bool wholeAfter(double x, int f) {
+    const double y = x * f;
+    return std::fabs(y - std::round(y)) <= STOICH_ROUNDING * std::fabs(y);
+}
+
+// Steps: the smallest whole factor f (1 to 1000) that makes every
+// coefficient whole; every coefficient times f, which must stay within the
+// file's bound. A reaction of whole coefficients keeps them (f = 1).
+bool scaleStoichiometry(Import& im, const std::string& what, std::vector<Participants*> lists, int& factor) {
+    factor = 0;
+    for (int f = 1; f <= MAX_FACTOR && factor == 0; ++f) {
+        bool all = true;
+        for (const Participants* ps : lists)
+            for (const Participant& p : *ps) all = all && wholeAfter(p.stoich, f);
+        if (all) factor = f;
+    }
+    if (factor == 0) {
+        // Name a coefficient that no factor makes whole, else the reaction.
+        for (const Participants* ps : lists)
+            for (const Participant& p : *ps) {
+                bool scalable = false;
+                for (int f = 1; f <= MAX_FACTOR && !scalable; ++f) scalable = wholeAfter(p.stoich, f);
+                if (scalable) continue;
+                im.problem(what, "the stoichiometry " + shortNumber(p.stoich) + " of '" + p.species +
+                                     "' is not a whole number, nor made one by a whole factor of at most 1000");
+                return false;
+            }
+        im.problem(what, "no whole factor of at most 1000 makes all its stoichiometries whole numbers");
+        return false;
+    }
+    for (Participants* ps : lists)
+        for (Participant& p : *ps) {
+            const double scaled = std::round(p.stoich * factor);
+            if (!(std::fabs(scaled) <= MAX_STOICH)) {
+                im.problem(what,
+                           "the stoichiometry " + shortNumber(p.stoich) + " of '" + p.species + "'" +
+                               (factor > 1 ? " becomes " + shortNumber(scaled) + " when the reaction is scaled by " +
+                                                 std::to_string(factor) + ", beyond"
+                                           : " is beyond") +
+                               " 1000 in magnitude");
+                return false;
+            }
+            p.whole = static_cast<int>(scaled);
+        }
     return true;
 }
 
 // Each participant once per unit of stoichiometry; false beyond `limit`
 // slots or for a negative stoichiometry.
 bool slotsOf(const Participants& ps, int limit, std::vector<int>& slots) {
-    for (const auto& [m, n] : ps) {
+    for (const Participant& p : ps) {
+        const int m = p.metab, n = p.whole;
         if (n < 0) return false;
         for (int k = 0; k < n; ++k) {
             if (static_cast<int>(slots.size()) >= limit) return false;
@@ -510,8 +634,9 @@ bool readReaction(Import& im, const Reaction& r, const std::string& udfName, Imp
         !readReferences(im, *r.getListOfProducts(), what, products))
         return false;
     step.stoich.assign(im.out.metab.size(), 0);
-    for (const auto& [met, n] : reactants) step.stoich[met] -= n;
-    for (const auto& [met, n] : products) step.stoich[met] += n;
+    if (!scaleStoichiometry(im, what, {&reactants, &products}, step.factor)) return false;
+    for (const Participant& p : reactants) step.stoich[static_cast<size_t>(p.metab)] -= p.whole;
+    for (const Participant& p : products) step.stoich[static_cast<size_t>(p.metab)] += p.whole;
     for (size_t k = 0; k < step.stoich.size(); ++k)
         if (im.ruleDriven[k]) step.stoich[k] = 0;
 
@@ -521,6 +646,7 @@ bool readReaction(Import& im, const Reaction& r, const std::string& udfName, Imp
         im.problem(err.element, err.reason);
         return false;
     }
+    if (step.factor > 1) divideRate(law, step.factor);
 
     std::vector<int> modifiers;
     for (unsigned i = 0; i < r.getNumModifiers(); ++i) {
@@ -537,9 +663,9 @@ bool readReaction(Import& im, const Reaction& r, const std::string& udfName, Imp
     std::vector<int> subSlots, prodSlots;
     const bool fits =
         slotsOf(reactants, MAX_BUILTIN_SLOTS, subSlots) && slotsOf(products, MAX_BUILTIN_SLOTS, prodSlots);
-    for (const auto& p : reactants) addOnce(step.substrates, p.first);
-    for (const auto& p : products)
-        if (!contains(step.substrates, p.first)) addOnce(step.products, p.first);
+    for (const Participant& p : reactants) addOnce(step.substrates, p.metab);
+    for (const Participant& p : products)
+        if (!contains(step.substrates, p.metab)) addOnce(step.products, p.metab);
     return bindLaw(im, law, subSlots, prodSlots, fits && !im.choices.keepLaws, modifiers, udfName, step);
 }
 
@@ -583,7 +709,7 @@ void readRateRules(Import& im) {
     const Model& m = im.m;
     for (unsigned i = 0; i < m.getNumRules(); ++i) {
         const Rule* r = m.getRule(i);
-        if (!r->isRate()) continue;
+        if (!r->isRate() || !r->isSetMath()) continue;
         auto idx = im.table.index.find(r->getVariable());
         if (idx == im.table.index.end()) continue;  // refused with the compartments or stoichiometries
         const int target = idx->second;
@@ -623,6 +749,11 @@ void addClockStep(Import& im) {
 }
 
 void addNotes(Import& im) {
+    for (const ImportedStep& s : im.out.steps)
+        if (s.factor > 1)
+            im.out.notes.push_back("reaction '" + s.id + "' is written with its stoichiometry times " +
+                                   std::to_string(s.factor) + ", so the flux of step '" + s.name + "' is " +
+                                   scaledFlux(s.factor));
     if (!im.out.readOuts.empty())
         im.out.notes.push_back("not simulated, since nothing reads them (assignment rules): " +
                                idList(im.out.readOuts));
@@ -639,6 +770,7 @@ void addNotes(Import& im) {
 int importDocument(SBMLDocument& doc, ImportedModel& out, Problems& problems, const ImportChoices& choices) {
     out = ImportedModel{};
     problems.clear();
+    if (int rc = flattenSubmodels(doc, out, problems); rc != IMPORT_OK) return rc;
     if (requiredPackage(doc, problems)) return IMPORT_REFUSED;
     if (int rc = documentValid(doc, problems); rc != IMPORT_OK) return rc;
     const Model* m = doc.getModel();
@@ -646,7 +778,7 @@ int importDocument(SBMLDocument& doc, ImportedModel& out, Problems& problems, co
         problems.push_back({"document", "holds no model"});
         return IMPORT_UNREADABLE;
     }
-    Import im{*m, Quantities(*m), out, problems, choices, {}, {}, {}};
+    Import im{*m, Quantities(*m), out, problems, choices, {}, {}, {}, {}};
     refuseModelElements(im);
     if (!readCompartments(im)) return IMPORT_REFUSED;
     const unsigned nspecies = m->getNumSpecies();

@@ -36,6 +36,9 @@ std::string metaboliteLine(const ImportedMetabolite& m) {
            field("sbml_id", text(species || m.origin == MetaboliteOrigin::Parameter ? m.id : "")) + ", " +
            field("sbml_name", text(m.sbmlName)) + ", " + field("compartment", text(m.compartment)) + ", " +
            field("size", exactNumber(m.size)) + ", " + field("value", text(m.amount ? "amount" : "concentration")) +
+           (m.factorId.empty()
+                ? ""
+                : ", " + field("conversion_factor", text(m.factorId)) + ", " + field("factor", exactNumber(m.factor))) +
            "}";
 }
 
@@ -46,9 +49,12 @@ std::string stepLine(const ImportedStep& s) {
             (k ? ", " : "") + field(k < s.constantNames.size() ? s.constantNames[k] : "c" + std::to_string(k + 1),
                                     exactNumber(s.constants[k]));
     const std::string law = s.type ? "built-in " + std::to_string(s.type) : "user-defined";
+    std::string scaled;
+    if (s.factor > 1)
+        scaled = ", " + field("factor", std::to_string(s.factor)) + ", " + field("flux", text(scaledFlux(s.factor)));
     return "{" + field("name", text(s.name)) + ", " + field("origin", text(originOf(s.origin))) + ", " +
            field("sbml_id", text(s.id)) + ", " + field("law", text(law)) + ", " +
-           field("derived", "{" + derived + "}") + "}";
+           field("derived", "{" + derived + "}") + scaled + "}";
 }
 
 template <class T, class F>
@@ -72,6 +78,8 @@ std::string writeSidecar(const ImportedModel& model, const ImportOptions& o) {
     t += "  " + field("notes", list(model.notes, text)) + "\n";
     return t + "}\n";
 }
+
+std::string scaledFlux(int factor) { return "the SBML reaction's rate divided by " + std::to_string(factor); }
 
 std::string sidecarPath(const std::string& simPath) {
     const std::string ext = ".sim";

@@ -10,6 +10,9 @@
 // The JSON text (ends with a newline).
 std::string writeSidecar(const ImportedModel& model, const ImportOptions& options);
 
+// What the flux of a step written scaled by `factor` is.
+std::string scaledFlux(int factor);
+
 // The sidecar's name beside the simulation file `simPath`: NAME.sim gives
 // NAME.import.json (any other name gets .import.json appended).
 std::string sidecarPath(const std::string& simPath);

@@ -5,28 +5,17 @@
 #include <string>
 #include <vector>
 
-// An expression tree as the compiler front ends build it.
-struct Expr {
-    enum Kind { Number, Symbol, Unary, Binary, Call };
-    Kind kind = Number;
-    double value = 0.0;        // Number
-    std::string text;          // Number: the literal as written (empty when built, not read)
-    std::string name;          // Symbol: declared name; Call: exp, ln, log10, sin, cos
-    char op = 0;               // Unary: '+' '-'; Binary: '+' '-' '*' '/' '^'
-    std::vector<Expr> args;    // Unary/Call: 1; Binary: 2
-    int line = 0, column = 0;  // source position, for messages (0 when unknown)
-};
+#include "model/infix.h"
+
+// The expression tree and error record of the infix parser.
+using Expr = enzolt::Expr;
+using UdfError = enzolt::InfixError;
 
 // A function to compile: its name, its symbols in order by role, its rate.
 struct UdfDefinition {
     std::string name;
     std::vector<std::string> substrates, products, modifiers, constants;
     Expr rate;
-};
-
-struct UdfError {
-    int line = 0, column = 0;  // 0 when the error has no source position
-    std::string message;
 };
 
 // Reads the compiler's source form (name:, substrates:, products:,

@@ -7,22 +7,22 @@
 
 #include "tools/udf/udfcompiler.h"
 
-// One character of the source with its line and column (both from 1).
-struct SourceChar {
-    char c = 0;
-    int line = 0, column = 0;
-};
-using SourceText = std::vector<SourceChar>;
+using SourceChar = enzolt::SourceChar;
+using SourceText = enzolt::SourceText;
 
 // Fills err with a message at a position; always returns false.
-bool udfFail(UdfError& err, int line, int column, const std::string& message);
+inline bool udfFail(UdfError& err, int line, int column, const std::string& message) {
+    return enzolt::infixFail(err, line, column, message);
+}
 
 // Parses the rate expression held in text; `end` is the position reported
 // when the text ends early. Returns false with err filled on bad syntax.
-bool parseRateExpression(const SourceText& text, const SourceChar& end, Expr& rate, UdfError& err);
+inline bool parseRateExpression(const SourceText& text, const SourceChar& end, Expr& rate, UdfError& err) {
+    return enzolt::parseInfix(text, end, enzolt::InfixSyntax(), rate, err);
+}
 
 // True for exp, ln, log10, sin and cos.
-bool isUdfFunctionName(const std::string& name);
+inline bool isUdfFunctionName(const std::string& name) { return enzolt::isInfixFunctionName(name); }
 
 // Checks the function name: 1 to 63 printable characters.
 bool checkUdfName(const std::string& name, int line, int column, UdfError& err);

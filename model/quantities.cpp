@@ -1,20 +1,23 @@
-#include "tools/check/quantities.h"
+#include "model/quantities.h"
 
 #include <map>
 
-#include "model/context.h"
+#include "model/model.h"
 
-using namespace enzolt;
+namespace enzolt {
 
 namespace {
 
 using Idx = std::size_t;
 
 std::string met(const Model& model, int m) { return "[" + model.metname[Idx(m)] + "]"; }
-const std::string& step(const Model& model, int s) { return model.stepname[Idx(s)]; }
 
 // Every value a quantity can refer to, with its name and meaning.
-std::map<const double*, QuantityName> namedValues(const Model& model, const IntegratorStats& integ) {
+std::map<const double*, QuantityName> namedValues(const Model& model, const IntegratorStats& integ, bool firstWords) {
+    auto step = [&model, firstWords](int s) {
+        const std::string& n = model.stepname[Idx(s)];
+        return firstWords ? n.substr(0, n.find(' ')) : n;
+    };
     std::map<const double*, QuantityName> v;
     const int M = model.nmetab, S = model.nsteps;
     // The data file holds scaled coefficients when it is written and they are not asked unscaled.
@@ -24,19 +27,18 @@ std::map<const double*, QuantityName> namedValues(const Model& model, const Inte
         v[&model.x[Idx(m)]] = {met(model, m), "concentration at the end of the run", -1};
     }
     for (int s = 0; s < S; ++s) {
-        v[&model.flux[Idx(s)]] = {"J(" + step(model, s) + ")", "flux", -1};
+        v[&model.flux[Idx(s)]] = {"J(" + step(s) + ")", "flux", -1};
         const KineticType& t = model.ktype_table[Idx(model.ktype[Idx(s)])];
         for (int j = 0; j < t.nconstants; ++j)
-            v[model.kconst[Idx(s)] + j] = {std::string(constantName(t, j)) + "(" + step(model, s) + ")",
-                                           "kinetic constant", -1};
+            v[model.kconst[Idx(s)] + j] = {std::string(constantName(t, j)) + "(" + step(s) + ")", "kinetic constant",
+                                           -1};
         for (int m = 0; m < M; ++m) {
-            v[&model.elast[Idx(s)][Idx(m)]] = {"e(" + step(model, s) + "," + met(model, m) + ")",
-                                               scaling + "elasticity", -1};
-            v[&model.ccc[Idx(m)][Idx(s)]] = {"CX(" + met(model, m) + "," + step(model, s) + ")",
+            v[&model.elast[Idx(s)][Idx(m)]] = {"e(" + step(s) + "," + met(model, m) + ")", scaling + "elasticity", -1};
+            v[&model.ccc[Idx(m)][Idx(s)]] = {"CX(" + met(model, m) + "," + step(s) + ")",
                                              scaling + "concentration control coefficient", -1};
         }
         for (int j = 0; j < S; ++j)
-            v[&model.fcc[Idx(s)][Idx(j)]] = {"CJ(" + step(model, s) + "," + step(model, j) + ")",
+            v[&model.fcc[Idx(s)][Idx(j)]] = {"CJ(" + step(s) + "," + step(j) + ")",
                                              scaling + "flux control coefficient", -1};
     }
     v[&model.tend] = {"tend", "end time of the time course", -1};
@@ -56,9 +58,9 @@ std::map<const double*, QuantityName> namedValues(const Model& model, const Inte
 
 }  // namespace
 
-std::vector<QuantityName> quantityNames(const ModelContext& mc) {
+std::vector<QuantityName> quantityNames(const ModelContext& mc, bool firstWords) {
     const Model& model = mc.model;
-    const auto named = namedValues(model, mc.integ);
+    const auto named = namedValues(model, mc.integ, firstWords);
     std::vector<QuantityName> names;
     for (int n = 0; n < model.nvar; ++n) {
         auto it = named.find(model.vartab[Idx(n)]);
@@ -68,3 +70,5 @@ std::vector<QuantityName> quantityNames(const ModelContext& mc) {
 }
 
 int dataColumnShift(const Model& model) { return model.version < VERSION_NUMBERED_FROM_ZERO ? model.nmetab : 0; }
+
+}  // namespace enzolt

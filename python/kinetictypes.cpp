@@ -1,0 +1,28 @@
+#include "python/kinetictypes.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "kinetics/registry.h"
+#include "model/model.h"
+
+namespace enzolt::python {
+
+std::vector<KineticTypeRecord> builtinKineticTypes() {
+    const std::unique_ptr<Model> registry = std::make_unique<Model>();  // a model holds the registry's records
+    initKineticTypes(*registry);
+    const Model& model = *registry;
+    std::vector<KineticTypeRecord> out;
+    const int n = std::min<int>(NBUILTIN_TYPES, static_cast<int>(model.ktype_table.size()));
+    for (int code = 1; code < n; ++code) {
+        const KineticType& t = model.ktype_table[static_cast<std::size_t>(code)];
+        if (t.name == nullptr) continue;  // 33 is no type
+        KineticTypeRecord r{code, t.name, t.nsubstrates, t.nproducts, t.nmodifiers, {}};
+        for (int j = 0; j < t.nconstants; ++j) r.constants.emplace_back(constantName(t, j));
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+}  // namespace enzolt::python

@@ -1,0 +1,69 @@
+#pragma once
+// A loaded model as the exporter writes it: metabolites, steps with their
+// stoichiometry and rate-law trees, units and the task options. Holds plain
+// values only, so that the part that reads the program's model and the part
+// that writes SBML (whose model class has the same name) never meet in one
+// source file.
+
+#include <string>
+#include <vector>
+
+// A rate-law tree. A Constant is the step's kinetic constant `index`, a
+// Metabolite the concentration (or amount) of metabolite `index`; Function
+// applies `op` ('e' exp, 'l' ln, 'L' log10, 'S' sin, 'C' cos, '-' minus,
+// '+' identity) to args[0]; Operator applies `op` (+ - * / ^) to args[0]
+// and args[1].
+struct LawTerm {
+    enum Kind { Number, Constant, Metabolite, Function, Operator };
+    Kind kind = Number;
+    double value = 0.0;  // Number
+    int index = 0;       // Constant, Metabolite
+    char op = 0;         // Function, Operator
+    std::vector<LawTerm> args;
+};
+
+struct ExportMetabolite {
+    std::string name;      // as in the simulation file
+    bool internal = true;  // after the analysis: external metabolites are held fixed
+    double initial = 0.0;  // initial concentration (or amount)
+};
+
+struct ExportConstant {
+    std::string name;  // the kinetic type's constant name, or the function's symbol
+    double value = 0.0;
+};
+
+// A reference of a step to a metabolite with its stoichiometry.
+struct StoichRef {
+    int metab = 0;
+    int stoich = 1;
+};
+
+struct ExportStep {
+    std::string name;
+    int type = 0;                      // kinetic type code as loaded (35 and up: user-defined)
+    std::vector<StoichRef> reactants;  // substrate slots first, in slot order
+    std::vector<StoichRef> products;   // product slots first, in slot order
+    std::vector<int> modifiers;        // metabolites the law reads that the step does not change
+    std::vector<ExportConstant> constants;
+    LawTerm rate;  // the step's rate in concentration per time
+};
+
+// The task options the importer can write back.
+struct ExportTask {
+    double endtime = 10.0;
+    long npoints = 100;
+    double reltol = 1e-6, abstol = 1e-12, ssres = 1e-9;
+    int adams = 12, bdf = 5;
+    bool dyn = true, ss = true, report = true, trace = false;
+    int colwidth = 12;
+    std::string datfile;
+};
+
+struct ExportModel {
+    std::string title;
+    std::vector<ExportMetabolite> metab;  // in analysed order
+    std::vector<ExportStep> steps;        // the analysed steps, in analysed order
+    std::string concUnit, timeUnit;       // the units line
+    ExportTask task;
+};

@@ -1,0 +1,205 @@
+#include "tools/export/loadedmodel.h"
+
+#include <cstddef>
+#include <map>
+
+#include "model/model.h"
+#include "tools/export/lawterms.h"
+
+using namespace enzolt;
+
+namespace {
+
+using Idx = std::size_t;
+
+// A user-defined tree may share operator nodes; written out as MathML each
+// use is a copy, so a tree that would grow beyond this many nodes is refused.
+constexpr size_t MAX_WRITTEN_NODES = 20000;
+
+struct TreeReader {
+    const UserFunction& f;
+    const int16_t* participants;
+    int nparticipants;
+    size_t written = 0;
+
+    // Steps: count the node against the bound; a literal; a symbol (its
+    // position sits in the first byte of its name); a function or operator
+    // of the subtrees.
+    bool read(int i, int depth, LawTerm& out) {
+        if (++written > MAX_WRITTEN_NODES || depth > UDF_MAXNODES || i < 0 || i >= f.nnodes) return false;
+        const ExprNode& node = f.nodes[static_cast<Idx>(i)];
+        if (node.kind == 'N') {
+            if (node.op >= f.nnumbers) return false;
+            out = numberTerm(static_cast<double>(f.numbers[node.op]));
+            return true;
+        }
+        if (node.kind == 'I') {
+            if (node.op >= f.nsymbols) return false;
+            const UserSymbol& sym = f.symbols[node.op];
+            const int position = static_cast<unsigned char>(sym.name[0]);
+            if (position >= (sym.role == 0 ? f.nconstants : nparticipants)) return false;
+            out = sym.role == 0 ? constantTerm(position) : metaboliteTerm(participants[position]);
+            return true;
+        }
+        LawTerm a, b;
+        if (!read(node.left, depth + 1, a)) return false;
+        if (node.kind == 'F') {
+            out = functionTerm(static_cast<char>(node.op), a);
+            return true;
+        }
+        if (!read(node.right, depth + 1, b)) return false;
+        out = operatorTerm(static_cast<char>(node.op), a, b);
+        return true;
+    }
+};
+
+std::vector<int> participantsOf(const Model& model, int s) {
+    const KineticType& t = model.ktype_table[static_cast<Idx>(model.ktype[static_cast<Idx>(s)])];
+    const int n = t.nsubstrates + t.nproducts + t.nmodifiers;
+    std::vector<int> list;
+    for (int i = 0; i < n; ++i) list.push_back(model.stepmet[static_cast<Idx>(s)][i]);
+    return list;
+}
+
+bool rateOf(const Model& model, int s, LawTerm& rate) {
+    const int type = model.ktype[static_cast<Idx>(s)];
+    if (type < NBUILTIN_TYPES) return builtinRateTerm(type, participantsOf(model, s), rate);
+    const UserFunction& f = model.udf[static_cast<Idx>(type - NBUILTIN_TYPES)];
+    TreeReader reader{f, model.stepmet[static_cast<Idx>(s)], f.nsubstrates + f.nproducts + f.nmodifiers};
+    return reader.read(f.nodes[0].left, 0, rate);
+}
+
+// Steps: each metabolite's count of substrate and product slots; every
+// metabolite the step changes or whose slots name it gets a reactant and a
+// product stoichiometry that hold its slots and add up to its net
+// coefficient; the substrates and products of the slots come first, in slot
+// order.
+void referencesOf(const Model& model, int s, ExportStep& step) {
+    const Idx j = static_cast<Idx>(s);
+    std::vector<int> subs(static_cast<Idx>(model.nmetab), 0), prods(static_cast<Idx>(model.nmetab), 0);
+    std::vector<int> order;
+    auto note = [&](int m) {
+        for (int o : order)
+            if (o == m) return;
+        order.push_back(m);
+    };
+    for (int16_t slot : model.loopmat[j])
+        if (slot < 0) {
+            ++subs[static_cast<Idx>(-slot - 1)];
+            note(-slot - 1);
+        }
+    for (int16_t slot : model.loopmat[j])
+        if (slot > 0) {
+            ++prods[static_cast<Idx>(slot - 1)];
+            note(slot - 1);
+        }
+    for (int m = 0; m < model.nmetab; ++m)
+        if (model.stoi[static_cast<Idx>(m)][j] != 0) note(m);
+    std::vector<StoichRef> reactants, products;
+    for (int m : order) {
+        const Idx k = static_cast<Idx>(m);
+        int r = subs[k], p = prods[k];
+        const int excess = model.stoi[k][j] - (p - r);
+        if (excess > 0) p += excess;
+        if (excess < 0) r -= excess;
+        if (r > 0) reactants.push_back({m, r});
+        if (p > 0) products.push_back({m, p});
+    }
+    step.reactants = reactants;
+    step.products = products;
+}
+
+// Metabolites of the rate that are neither reactants nor products.
+void collectReads(const LawTerm& t, std::vector<int>& out) {
+    if (t.kind == LawTerm::Metabolite) {
+        for (int m : out)
+            if (m == t.index) return;
+        out.push_back(t.index);
+    }
+    for (const LawTerm& a : t.args) collectReads(a, out);
+}
+
+void modifiersOf(ExportStep& step) {
+    std::vector<int> reads;
+    collectReads(step.rate, reads);
+    for (int m : reads) {
+        bool referenced = false;
+        for (const auto* list : {&step.reactants, &step.products})
+            for (const StoichRef& r : *list) referenced = referenced || r.metab == m;
+        if (!referenced) step.modifiers.push_back(m);
+    }
+}
+
+// The values that the file's links give a run (parameter := factor ×
+// master, in the order of the link lines), by the parameter's address.
+using Linked = std::map<const double*, double>;
+
+Linked linkedValues(const Model& model) {
+    Linked linked;
+    for (int l = 0; l < model.nlink && static_cast<Idx>(l) < model.linkidx.size(); ++l) {
+        const Idx i = static_cast<Idx>(model.linkidx[static_cast<Idx>(l)]);
+        if (i >= model.param.size()) continue;
+        const ScanParameter& p = model.param[i];
+        if (p.linkop != 1 || !p.value || !p.master) continue;
+        auto m = linked.find(p.master);
+        linked[p.value] = p.factor * (m != linked.end() ? m->second : *p.master);
+    }
+    return linked;
+}
+
+double valueOf(const double* p, const Linked& linked) {
+    auto it = linked.find(p);
+    return it != linked.end() ? it->second : *p;
+}
+
+void readTask(const Model& model, ExportModel& out) {
+    ExportTask& t = out.task;
+    t.endtime = model.endtime;
+    t.npoints = model.npoints;
+    t.reltol = model.reltol;
+    t.abstol = model.abstol;
+    t.ssres = model.ssres;
+    t.adams = model.adams_maxord;
+    t.bdf = model.bdf_maxord;
+    t.dyn = model.opt_dyn != 0;
+    t.ss = model.opt_ss != 0;
+    t.report = model.opt_report != 0;
+    t.trace = model.opt_trace != 0;
+    t.colwidth = model.dat_colwidth;
+    t.datfile = model.datfile;
+}
+
+}  // namespace
+
+// Steps: title and units; metabolites by position (internal as the analysis
+// found them); the analysed steps with their references, constants, rates
+// and modifiers; the task. Initial values and constants are those a run
+// takes, links applied.
+int readLoadedModel(const Model& model, ExportModel& out, std::vector<std::string>& problems) {
+    out = ExportModel{};
+    out.title = model.title;
+    out.concUnit = model.conc_unit;
+    out.timeUnit = model.time_unit;
+    const Linked linked = linkedValues(model);
+    for (int m = 0; m < model.nmetab; ++m)
+        out.metab.push_back(
+            {model.metname[static_cast<Idx>(m)], m < model.nint, valueOf(&model.x0[static_cast<Idx>(m)], linked)});
+    for (int s = 0; s < model.nsteps; ++s) {
+        const Idx j = static_cast<Idx>(s);
+        ExportStep step;
+        step.name = model.stepname[j];
+        step.type = model.ktype[j];
+        const KineticType& t = model.ktype_table[static_cast<Idx>(step.type)];
+        for (int c = 0; c < t.nconstants; ++c)
+            step.constants.push_back({constantName(t, c), valueOf(&model.kconst[j][c], linked)});
+        if (!rateOf(model, s, step.rate)) {
+            problems.push_back("step '" + step.name + "': its rate law is too large to write out");
+            continue;
+        }
+        referencesOf(model, s, step);
+        modifiersOf(step);
+        out.steps.push_back(step);
+    }
+    readTask(model, out);
+    return problems.empty() ? READ_OK : READ_REFUSED;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Reads the model that the program's loader has loaded (and analysed) into
+// an ExportModel: metabolites and steps in analysed order, each step's
+// reactants, products and modifiers, its constants and its rate as a tree.
+
+#include <string>
+#include <vector>
+
+#include "model/model.h"
+
+#include "tools/export/exportmodel.h"
+
+// Result codes.
+constexpr int READ_OK = 0;
+constexpr int READ_REFUSED = 2;  // a step whose law cannot be written out (problems say which)
+
+// Reads the engine's current model, which must have loaded successfully.
+// On READ_REFUSED `problems` holds one line per step concerned.
+int readLoadedModel(const enzolt::Model& model, ExportModel& out, std::vector<std::string>& problems);

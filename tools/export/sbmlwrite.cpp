@@ -1,0 +1,638 @@
+#include "tools/export/sbmlwrite.h"
+
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include <sbml/SBMLTypes.h>
+
+const char* const EXPORT_ANNOTATION_NS = "urn:enzolt:export:1";
+
+namespace {
+
+const char* const TIME_URL = "http://www.sbml.org/sbml/symbols/time";
+constexpr size_t SYMBOL_LEN = 8;  // the importer cuts a function's symbol names to this length
+
+// The shortest text that reads back as the same double; SBML's words for
+// the values that are not finite.
+std::string number(double v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+// Length of the well-formed UTF-8 sequence at s[i], or 0.
+size_t utf8Length(const std::string& s, size_t i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return 0;
+    return n;
+}
+
+// Text for an attribute or element: markup characters as entities, control
+// characters as blanks, bytes that are not UTF-8 as '?'.
+std::string escaped(const std::string& s) {
+    std::string t;
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = utf8Length(s, i);
+        const char c = s[i];
+        if (n == 0) {
+            t += '?';
+            ++i;
+            continue;
+        }
+        if (n > 1)
+            t.append(s, i, n);
+        else if (c == '&')
+            t += "&amp;";
+        else if (c == '<')
+            t += "&lt;";
+        else if (c == '>')
+            t += "&gt;";
+        else if (c == '"')
+            t += "&quot;";
+        else
+            t += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+        i += n;
+    }
+    return t;
+}
+
+std::string trimmed(const std::string& s) {
+    const size_t a = s.find_first_not_of(" \t\r\n\f");
+    if (a == std::string::npos) return "";
+    return s.substr(a, s.find_last_not_of(" \t\r\n\f") - a + 1);
+}
+
+// An SBML identifier from a name: letters, digits and '_', not starting with a digit.
+std::string sid(const std::string& name) {
+    std::string t;
+    for (char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        t += ok ? c : '_';
+    }
+    if (t.empty() || (t[0] >= '0' && t[0] <= '9')) t = "_" + t;
+    return t;
+}
+
+// `base`, or base_2, base_3, ... when it is taken; recorded as taken.
+std::string unique(const std::string& base, std::set<std::string>& used) {
+    std::string id = base;
+    for (int k = 2; used.count(id); ++k) id = base + "_" + std::to_string(k);
+    used.insert(id);
+    return id;
+}
+
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+std::string attributes(const Attributes& a) {
+    std::string t;
+    for (const auto& [k, v] : a) t += " " + k + "=\"" + escaped(v) + "\"";
+    return t;
+}
+
+// Where a metabolite goes in the document.
+struct Place {
+    enum Role { Species, Parameter, Time };
+    Role role = Species;
+    std::string id, name, compartment;
+    double size = 1.0;
+    bool amount = false;
+};
+
+// What a step becomes.
+struct StepPlan {
+    enum Role { Reaction, RateRule, Clock };
+    Role role = Reaction;
+    int target = -1;  // rate rule: the metabolite it changes
+    std::string id;   // reaction id
+};
+
+struct Unit {
+    const char* text;  // as the units line writes it
+    const char* id;    // unit definition id (or a unit kind for the base unit)
+    const char* kind;
+    int scale;
+    double multiplier;
+};
+
+// Keep in step with the units the importer names (tools/import/units.cpp).
+const std::vector<Unit> SUBSTANCE_UNITS = {{"M", "mole", "mole", 0, 1.0},
+                                           {"mM", "millimole", "mole", -3, 1.0},
+                                           {"uM", "micromole", "mole", -6, 1.0},
+                                           {"nM", "nanomole", "mole", -9, 1.0},
+                                           {"pM", "picomole", "mole", -12, 1.0}};
+const std::vector<Unit> AMOUNT_UNITS = {{"mol", "mole", "mole", 0, 1.0},
+                                        {"mmol", "millimole", "mole", -3, 1.0},
+                                        {"umol", "micromole", "mole", -6, 1.0},
+                                        {"nmol", "nanomole", "mole", -9, 1.0},
+                                        {"pmol", "picomole", "mole", -12, 1.0}};
+const std::vector<Unit> TIME_UNITS = {{"s", "second", "second", 0, 1.0},
+                                      {"ms", "millisecond", "second", -3, 1.0},
+                                      {"min", "minute", "second", 0, 60.0},
+                                      {"h", "hour", "second", 0, 3600.0},
+                                      {"d", "day", "second", 0, 86400.0}};
+
+const Unit* unitOf(const std::vector<Unit>& table, const std::string& text) {
+    for (const Unit& u : table)
+        if (text == u.text) return &u;
+    return nullptr;
+}
+
+bool irreversible(int type) {
+    return type == 1 || type == 2 || (type >= 3 && type <= 19 && type % 2 == 1) || type == 21 || type == 30;
+}
+
+class Writer {
+  public:
+    Writer(const ExportModel& m, const Sidecar* sc, std::vector<std::string>& notes) : m_(m), sc_(sc), notes_(notes) {}
+
+    // Steps: placements and step roles; ids; the document.
+    std::string write() {
+        planSteps();
+        placeMetabolites();
+        assignIds();
+        out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        out_ += "<sbml xmlns=\"http://www.sbml.org/sbml/level3/version2/core\" level=\"3\" version=\"2\">\n";
+        modelElement();
+        out_ += "</sbml>\n";
+        return out_;
+    }
+
+  private:
+    const SidecarMetabolite* sidecarMetabolite(const std::string& name) const {
+        if (!sc_) return nullptr;
+        for (const SidecarMetabolite& s : sc_->metabolites)
+            if (s.name == name) return &s;
+        return nullptr;
+    }
+
+    const SidecarStep* sidecarStep(const std::string& name) const {
+        if (!sc_) return nullptr;
+        for (const SidecarStep& s : sc_->steps)
+            if (s.name == name) return &s;
+        return nullptr;
+    }
+
+    // Steps that change metabolite m, other than step `except`.
+    bool changedByOthers(int m, size_t except) const {
+        for (size_t s = 0; s < m_.steps.size(); ++s) {
+            if (s == except) continue;
+            for (const auto* list : {&m_.steps[s].reactants, &m_.steps[s].products})
+                for (const StoichRef& r : *list)
+                    if (r.metab == m) return true;
+        }
+        return false;
+    }
+
+    // A step that only produces metabolite t at stoichiometry 1, which no other step changes.
+    bool producesOnly(size_t s, int& t) const {
+        const ExportStep& st = m_.steps[s];
+        if (!st.reactants.empty() || st.products.size() != 1 || st.products[0].stoich != 1) return false;
+        t = st.products[0].metab;
+        return !changedByOthers(t, s);
+    }
+
+    // Steps: by the sidecar, a rate rule's step (on the metabolite of its
+    // variable) and the clock (constant rate 1 from 0) go back to what they
+    // were; every other step is a reaction.
+    void planSteps() {
+        plan_.assign(m_.steps.size(), StepPlan{});
+        for (size_t s = 0; s < m_.steps.size(); ++s) {
+            const SidecarStep* ss = sidecarStep(m_.steps[s].name);
+            int t = -1;
+            if (!ss || !producesOnly(s, t)) continue;
+            const SidecarMetabolite* sm = sidecarMetabolite(m_.metab[static_cast<size_t>(t)].name);
+            const ExportStep& st = m_.steps[s];
+            if (ss->origin == "rate rule" && sm && !sm->sbmlId.empty() && sm->sbmlId == ss->sbmlId)
+                plan_[s] = {StepPlan::RateRule, t, ""};
+            else if (ss->origin == "clock" && sm && sm->sbmlId.empty() && st.type == 1 &&
+                     st.constants[0].value == 1.0 && m_.metab[static_cast<size_t>(t)].initial == 0.0)
+                plan_[s] = {StepPlan::Clock, t, ""};
+        }
+    }
+
+    int ruleOf(int m) const {
+        for (size_t s = 0; s < plan_.size(); ++s)
+            if (plan_[s].role != StepPlan::Reaction && plan_[s].target == m) return static_cast<int>(s);
+        return -1;
+    }
+
+    // Steps: the state (amounts when the sidecar says so); each metabolite
+    // from its sidecar entry, else in the first compartment.
+    void placeMetabolites() {
+        if (sc_)
+            for (const SidecarMetabolite& s : sc_->metabolites) {
+                amounts_ = amounts_ || (s.amount && !s.compartment.empty());
+                if (!s.compartment.empty() && !compartmentSize(s.compartment))
+                    compartments_.push_back({s.compartment, s.size});
+            }
+        if (compartments_.empty()) compartments_.push_back({"", 1.0});
+        place_.assign(m_.metab.size(), Place{});
+        for (size_t m = 0; m < m_.metab.size(); ++m) {
+            Place& p = place_[m];
+            p.name = m_.metab[m].name;
+            p.compartment = compartments_[0].first;
+            p.size = compartments_[0].second;
+            p.amount = amounts_;
+            const SidecarMetabolite* sm = sidecarMetabolite(p.name);
+            const int rule = ruleOf(static_cast<int>(m));
+            if (rule >= 0 && plan_[static_cast<size_t>(rule)].role == StepPlan::Clock) {
+                p.role = Place::Time;
+                continue;
+            }
+            if (!sm) continue;
+            p.id = sm->sbmlId;
+            if (!sm->sbmlName.empty()) p.name = sm->sbmlName;
+            if (sm->compartment.empty() && rule >= 0) {
+                p.role = Place::Parameter;
+                p.amount = false;
+            } else if (!sm->compartment.empty()) {
+                p.compartment = sm->compartment;
+                p.size = sm->size;
+                p.amount = sm->amount;
+            }
+        }
+    }
+
+    const double* compartmentSize(const std::string& id) const {
+        for (const auto& c : compartments_)
+            if (c.first == id) return &c.second;
+        return nullptr;
+    }
+
+    // Steps: species and parameters (their sidecar ids where free); the
+    // compartments; the reactions.
+    void assignIds() {
+        for (size_t m = 0; m < place_.size(); ++m) {
+            Place& p = place_[m];
+            if (p.role == Place::Time) continue;
+            p.id = unique(sid(p.id.empty() ? m_.metab[m].name : p.id), ids_);
+        }
+        for (auto& c : compartments_) {
+            const std::string old = c.first;
+            c.first = unique(c.first.empty() ? "compartment" : sid(c.first), ids_);
+            for (Place& p : place_)
+                if (p.compartment == old) p.compartment = c.first;
+        }
+        for (size_t s = 0; s < plan_.size(); ++s) {
+            if (plan_[s].role != StepPlan::Reaction) continue;
+            const SidecarStep* ss = sidecarStep(m_.steps[s].name);
+            const bool keep = ss && ss->origin == "reaction" && !ss->sbmlId.empty();
+            plan_[s].id = unique(sid(keep ? ss->sbmlId : m_.steps[s].name), ids_);
+        }
+    }
+
+    void line(int depth, const std::string& text) {
+        out_ += std::string(static_cast<size_t>(2 * depth + 2), ' ') + text + "\n";
+    }
+
+    void unitDefinition(const Unit& u) {
+        line(2, std::string("<unitDefinition id=\"") + u.id + "\">");
+        line(3, "<listOfUnits>");
+        line(4, "<unit" +
+                    attributes({{"kind", u.kind},
+                                {"exponent", "1"},
+                                {"scale", std::to_string(u.scale)},
+                                {"multiplier", number(u.multiplier)}}) +
+                    "/>");
+        line(3, "</listOfUnits>");
+        line(2, "</unitDefinition>");
+    }
+
+    // Steps: the substance unit (per litre, or an amount) and the time unit
+    // of the units line, each as a unit kind or a definition; a unit that
+    // maps to none is noted (the task annotation keeps its text).
+    void units(Attributes& modelAttrs) {
+        const Unit* sub = unitOf(amounts_ ? AMOUNT_UNITS : SUBSTANCE_UNITS, m_.concUnit);
+        const Unit* time = unitOf(TIME_UNITS, m_.timeUnit);
+        if (!sub)
+            notes_.push_back("the unit '" + m_.concUnit +
+                             "' maps to no SBML unit; the document declares no substance unit");
+        if (!time)
+            notes_.push_back("the unit '" + m_.timeUnit + "' maps to no SBML unit; the document declares no time unit");
+        std::vector<const Unit*> defined;
+        for (const Unit* u : {sub, time})
+            if (u && (u->scale != 0 || u->multiplier != 1.0)) defined.push_back(u);
+        if (!defined.empty()) {
+            line(1, "<listOfUnitDefinitions>");
+            for (const Unit* u : defined) unitDefinition(*u);
+            line(1, "</listOfUnitDefinitions>");
+        }
+        if (sub) {
+            modelAttrs.push_back({"substanceUnits", sub->id});
+            if (!amounts_) modelAttrs.push_back({"volumeUnits", "litre"});
+            modelAttrs.push_back({"extentUnits", sub->id});
+        }
+        if (time) modelAttrs.push_back({"timeUnits", time->id});
+    }
+
+    void notes() {
+        line(1, "<notes>");
+        line(2, "<body xmlns=\"http://www.w3.org/1999/xhtml\">");
+        line(3, "<p>" + escaped(trimmed(m_.title)) + "</p>");
+        line(2, "</body>");
+        line(1, "</notes>");
+    }
+
+    void taskAnnotation() {
+        const ExportTask& t = m_.task;
+        auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
+        line(1, "<annotation>");
+        line(2, std::string("<enzolt:task xmlns:enzolt=\"") + EXPORT_ANNOTATION_NS + "\"" +
+                    attributes({{"end", number(t.endtime)},
+                                {"points", std::to_string(t.npoints)},
+                                {"reltol", number(t.reltol)},
+                                {"abstol", number(t.abstol)},
+                                {"ssres", number(t.ssres)},
+                                {"adams", std::to_string(t.adams)},
+                                {"bdf", std::to_string(t.bdf)},
+                                {"dyn", flag(t.dyn)},
+                                {"ss", flag(t.ss)},
+                                {"report", flag(t.report)},
+                                {"trace", flag(t.trace)},
+                                {"colwidth", std::to_string(t.colwidth)},
+                                {"data", t.datfile},
+                                {"concentration", m_.concUnit},
+                                {"time", m_.timeUnit}}) +
+                    "/>");
+        line(1, "</annotation>");
+    }
+
+    void compartmentList() {
+        line(1, "<listOfCompartments>");
+        for (const auto& [id, size] : compartments_)
+            line(2, "<compartment" +
+                        attributes(
+                            {{"id", id}, {"spatialDimensions", "3"}, {"size", number(size)}, {"constant", "true"}}) +
+                        "/>");
+        line(1, "</listOfCompartments>");
+    }
+
+    void speciesList() {
+        line(1, "<listOfSpecies>");
+        for (size_t m = 0; m < place_.size(); ++m) {
+            const Place& p = place_[m];
+            if (p.role != Place::Species) continue;
+            const ExportMetabolite& em = m_.metab[m];
+            const bool boundary = !em.internal && ruleOf(static_cast<int>(m)) < 0;
+            line(2, "<species" +
+                        attributes({{"id", p.id},
+                                    {"name", p.name},
+                                    {"compartment", p.compartment},
+                                    {p.amount ? "initialAmount" : "initialConcentration", number(em.initial)},
+                                    {"hasOnlySubstanceUnits", p.amount ? "true" : "false"},
+                                    {"boundaryCondition", boundary ? "true" : "false"},
+                                    {"constant", "false"}}) +
+                        "/>");
+        }
+        line(1, "</listOfSpecies>");
+    }
+
+    // Parameters that rate rules change, then the constants of the rules'
+    // math (a rule has no local scope).
+    void parameterList() {
+        std::vector<std::string> lines;
+        for (size_t m = 0; m < place_.size(); ++m) {
+            const Place& p = place_[m];
+            if (p.role != Place::Parameter) continue;
+            lines.push_back(
+                "<parameter" +
+                attributes(
+                    {{"id", p.id}, {"name", p.name}, {"value", number(m_.metab[m].initial)}, {"constant", "false"}}) +
+                "/>");
+        }
+        for (const auto& [id, c] : ruleConstants_)
+            lines.push_back(
+                "<parameter" +
+                attributes({{"id", id}, {"name", c.name}, {"value", number(c.value)}, {"constant", "true"}}) + "/>");
+        if (lines.empty()) return;
+        line(1, "<listOfParameters>");
+        for (const std::string& l : lines) line(2, l);
+        line(1, "</listOfParameters>");
+    }
+
+    // The compartment a constant of a user-defined law stands for: its name
+    // is the compartment's id as the importer cuts it, its value the size.
+    std::string compartmentOfConstant(const ExportConstant& c) const {
+        if (!sc_) return "";
+        for (const auto& [id, size] : compartments_)
+            if (c.name == id.substr(0, SYMBOL_LEN) && c.value == size) return id;
+        return "";
+    }
+
+    // Ids of a step's constants in its law: a compartment's, or a local
+    // parameter's, unique in the law and among the document's ids.
+    std::vector<std::string> constantIds(const ExportStep& st, std::set<std::string>& used,
+                                         std::vector<bool>& local) const {
+        std::vector<std::string> out;
+        for (const ExportConstant& c : st.constants) {
+            const std::string comp = st.type >= 35 ? compartmentOfConstant(c) : "";
+            local.push_back(comp.empty());
+            out.push_back(comp.empty() ? unique(sid(c.name), used) : comp);
+        }
+        return out;
+    }
+
+    std::string math(const LawTerm& t, const std::vector<std::string>& constIds) const {
+        switch (t.kind) {
+            case LawTerm::Number:
+                if (std::isnan(t.value)) return "<notanumber/>";
+                if (std::isinf(t.value)) return t.value > 0 ? "<infinity/>" : "<apply><minus/><infinity/></apply>";
+                return "<cn> " + number(t.value) + " </cn>";
+            case LawTerm::Constant: return "<ci> " + constIds[static_cast<size_t>(t.index)] + " </ci>";
+            case LawTerm::Metabolite: {
+                const Place& p = place_[static_cast<size_t>(t.index)];
+                if (p.role == Place::Time)
+                    return std::string("<csymbol encoding=\"text\" definitionURL=\"") + TIME_URL +
+                           "\"> time </csymbol>";
+                return "<ci> " + p.id + " </ci>";
+            }
+            case LawTerm::Function: {
+                const std::string a = math(t.args[0], constIds);
+                static const std::map<char, const char*> FUNCTIONS = {{'e', "exp"}, {'l', "ln"},  {'L', "log"},
+                                                                      {'S', "sin"}, {'C', "cos"}, {'-', "minus"}};
+                auto f = FUNCTIONS.find(t.op);
+                return f == FUNCTIONS.end() ? a : std::string("<apply><") + f->second + "/>" + a + "</apply>";
+            }
+            case LawTerm::Operator: {
+                static const std::map<char, const char*> OPERATORS = {
+                    {'+', "plus"}, {'-', "minus"}, {'*', "times"}, {'/', "divide"}, {'^', "power"}};
+                auto o = OPERATORS.find(t.op);
+                return std::string("<apply><") + (o == OPERATORS.end() ? "csymbol" : o->second) + "/>" +
+                       math(t.args[0], constIds) + math(t.args[1], constIds) + "</apply>";
+            }
+        }
+        return "";
+    }
+
+    // The law in amount per time: with concentrations the rate times the
+    // compartment's size, except that a user-defined rate that divides a
+    // law by that size (as the importer writes one) gives that law.
+    std::string reactionMath(const ExportStep& st, const std::vector<std::string>& constIds) const {
+        if (amounts_) return math(st.rate, constIds);
+        const std::string& volume = compartments_[0].first;
+        const LawTerm& r = st.rate;
+        if (st.type >= 35 && r.kind == LawTerm::Operator && r.op == '/' && r.args[1].kind == LawTerm::Constant &&
+            constIds[static_cast<size_t>(r.args[1].index)] == volume)
+            return math(r.args[0], constIds);
+        return "<apply><times/><ci> " + volume + " </ci>" + math(st.rate, constIds) + "</apply>";
+    }
+
+    void references(const char* list, const char* element, const std::vector<StoichRef>& refs) {
+        if (refs.empty()) return;
+        line(3, std::string("<") + list + ">");
+        for (const StoichRef& r : refs)
+            line(4, std::string("<") + element +
+                        attributes({{"species", place_[static_cast<size_t>(r.metab)].id},
+                                    {"stoichiometry", std::to_string(r.stoich)},
+                                    {"constant", "true"}}) +
+                        "/>");
+        line(3, std::string("</") + list + ">");
+    }
+
+    void lawAnnotation(const ExportStep& st) {
+        if (st.type >= 35) return;
+        std::string values;
+        for (const ExportConstant& c : st.constants) values += (values.empty() ? "" : " ") + number(c.value);
+        line(3, "<annotation>");
+        line(4, std::string("<enzolt:law xmlns:enzolt=\"") + EXPORT_ANNOTATION_NS + "\"" +
+                    attributes({{"type", std::to_string(st.type)}, {"constants", values}}) + "/>");
+        line(3, "</annotation>");
+    }
+
+    void reaction(size_t s) {
+        const ExportStep& st = m_.steps[s];
+        line(2, "<reaction" +
+                    attributes({{"id", plan_[s].id},
+                                {"name", st.name},
+                                {"reversible", irreversible(st.type) ? "false" : "true"}}) +
+                    ">");
+        lawAnnotation(st);
+        references("listOfReactants", "speciesReference", st.reactants);
+        references("listOfProducts", "speciesReference", st.products);
+        std::vector<int> modifiers;
+        for (int m : st.modifiers)
+            if (place_[static_cast<size_t>(m)].role == Place::Species) modifiers.push_back(m);
+        if (!modifiers.empty()) {
+            line(3, "<listOfModifiers>");
+            for (int m : modifiers)
+                line(4,
+                     "<modifierSpeciesReference" + attributes({{"species", place_[static_cast<size_t>(m)].id}}) + "/>");
+            line(3, "</listOfModifiers>");
+        }
+        std::vector<bool> local;
+        std::set<std::string> used = ids_;
+        const std::vector<std::string> ids = constantIds(st, used, local);
+        line(3, "<kineticLaw>");
+        line(4, "<math xmlns=\"http://www.w3.org/1998/Math/MathML\">" + reactionMath(st, ids) + "</math>");
+        bool any = false;
+        for (size_t c = 0; c < ids.size(); ++c) {
+            if (!local[c]) continue;
+            if (!any) line(4, "<listOfLocalParameters>");
+            any = true;
+            line(5,
+                 "<localParameter" +
+                     attributes(
+                         {{"id", ids[c]}, {"name", st.constants[c].name}, {"value", number(st.constants[c].value)}}) +
+                     "/>");
+        }
+        if (any) line(4, "</listOfLocalParameters>");
+        line(3, "</kineticLaw>");
+        line(2, "</reaction>");
+    }
+
+    void rules() {
+        bool any = false;
+        for (size_t s = 0; s < plan_.size(); ++s) {
+            if (plan_[s].role != StepPlan::RateRule) continue;
+            if (!any) line(1, "<listOfRules>");
+            any = true;
+            const ExportStep& st = m_.steps[s];
+            std::vector<bool> local;
+            const std::vector<std::string> ids = constantIds(st, ids_, local);
+            for (size_t c = 0; c < ids.size(); ++c)
+                if (local[c]) ruleConstants_.push_back({ids[c], st.constants[c]});
+            line(2, "<rateRule" + attributes({{"variable", place_[static_cast<size_t>(plan_[s].target)].id}}) + ">");
+            line(3, "<math xmlns=\"http://www.w3.org/1998/Math/MathML\">" + math(st.rate, ids) + "</math>");
+            line(2, "</rateRule>");
+        }
+        if (any) line(1, "</listOfRules>");
+    }
+
+    // Text that `part` writes, kept apart from the document so far.
+    template <class F>
+    std::string written(F part) {
+        std::string saved;
+        std::swap(saved, out_);
+        part();
+        std::swap(saved, out_);
+        return saved;
+    }
+
+    // Steps: the parts that decide the model's attributes and the rule
+    // constants first; model element; notes; task annotation; unit
+    // definitions; compartments; species; parameters; rules; reactions.
+    void modelElement() {
+        Attributes modelAttrs{{"id", "model"}, {"name", trimmed(m_.title)}};
+        const std::string unitText = written([&] { units(modelAttrs); });
+        const std::string ruleText = written([&] { rules(); });
+        line(0, "<model" + attributes(modelAttrs) + ">");
+        notes();
+        taskAnnotation();
+        out_ += unitText;
+        compartmentList();
+        speciesList();
+        parameterList();
+        out_ += ruleText;
+        bool any = false;
+        for (size_t s = 0; s < plan_.size(); ++s) {
+            if (plan_[s].role != StepPlan::Reaction) continue;
+            if (!any) line(1, "<listOfReactions>");
+            any = true;
+            reaction(s);
+        }
+        if (any) line(1, "</listOfReactions>");
+        line(0, "</model>");
+    }
+
+    const ExportModel& m_;
+    const Sidecar* sc_;
+    std::vector<std::string>& notes_;
+    std::vector<StepPlan> plan_;
+    std::vector<Place> place_;
+    std::vector<std::pair<std::string, double>> compartments_;
+    std::vector<std::pair<std::string, ExportConstant>> ruleConstants_;
+    bool amounts_ = false;
+    std::set<std::string> ids_;
+    std::string out_;
+};
+
+// Steps: read the text back with libSBML; its read errors and the errors of
+// its consistency checks (warnings pass) are problems.
+void check(const std::string& text, std::vector<std::string>& problems) {
+    std::unique_ptr<SBMLDocument> doc(readSBMLFromString(text.c_str()));
+    doc->checkConsistency();
+    for (unsigned i = 0; i < doc->getNumErrors(); ++i) {
+        const SBMLError* e = doc->getError(i);
+        if (e->getSeverity() < LIBSBML_SEV_ERROR) continue;
+        problems.push_back("line " + std::to_string(e->getLine()) + ": " + trimmed(e->getMessage()));
+    }
+}
+
+}  // namespace
+
+int writeSbml(const ExportModel& model, const Sidecar* sidecar, std::string& sbml, std::vector<std::string>& problems,
+              std::vector<std::string>& notes) {
+    Writer writer(model, sidecar, notes);
+    sbml = writer.write();
+    check(sbml, problems);
+    return problems.empty() ? WRITE_OK : WRITE_INVALID;
+}
