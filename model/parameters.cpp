@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/errorcodes.h"
+#include "model/loader.h"
 #include "model/loader_parts.h"
 #include "model/loadtrace.h"
 #include "model/model.h"
@@ -355,10 +356,10 @@ bool readDataColumns(Model& model, LoadTrace& trace, const std::string& text, st
     return true;
 }
 
-bool isParameter(Model& model, int n) { return n >= 0 && n < model.nparam; }
+bool isParameter(const Model& model, int n) { return n >= 0 && n < model.nparam; }
 
 // "parameter number 9 is outside 0..8"
-std::string parameterWords(Model& model, const char* what, int n) {
+std::string parameterWords(const Model& model, const char* what, int n) {
     return std::string(what) + " " + num(n) + " is outside 0.." + num(model.nparam - 1);
 }
 
@@ -402,21 +403,11 @@ bool readScans(Model& model, LoadTrace& trace, const std::string& text, std::siz
             failOption(trace, l, what.c_str(), SCAN_LINE, 5);
             return false;
         }
-        if (!isParameter(model, n)) failValue(trace, pos, what + ": " + parameterWords(model, "parameter number", n));
-        if (isParameter(model, n) && intervals < 0)
-            failValue(trace, pos, what + ": the number of intervals " + num(intervals) + " is negative");
-        if (!isParameter(model, n) || intervals < 0) return false;
-        if (logscan != 0 && !(min > 0.0 && max > 0.0)) {
-            failValue(trace, pos, what + ": a logarithmic scan needs both bounds above 0");
+        const int problem = setScanLine(model, i, n, min, max, intervals, logscan);
+        if (problem != 0) {
+            failValue(trace, pos, what + ": " + scanLineProblem(model, problem, n, intervals));
             return false;
         }
-        ScanParameter& p = model.param[Idx(n)];
-        p.min = min;
-        p.max = max;
-        p.intervals = intervals;
-        p.logscan = logscan;
-        p.span = logscan != 0 ? std::log10(max) - std::log10(min) : max - min;
-        model.scanidx[Idx(i)] = n;
     }
     return true;
 }
@@ -477,6 +468,31 @@ int parseParameters(Model& model, LoadTrace& trace, const std::string& text, std
         !readScans(model, trace, text, pos) || !readLinks(model, trace, text, pos))
         return ERR_OPTION;
     return 0;
+}
+
+int setScanLine(Model& model, int d, int16_t n, double min, double max, int16_t intervals, int16_t logscan) {
+    if (!isParameter(model, n)) return SCAN_NO_PARAMETER;
+    if (intervals < 0) return SCAN_NEGATIVE_INTERVALS;
+    if (logscan != 0 && !(min > 0.0 && max > 0.0)) return SCAN_LOG_BOUNDS;
+    if (d < 0 || Idx(d) >= model.scanidx.size()) return SCAN_NO_DIMENSION;
+    ScanParameter& p = model.param[Idx(n)];
+    p.min = min;
+    p.max = max;
+    p.intervals = intervals;
+    p.logscan = logscan;
+    p.span = logscan != 0 ? std::log10(max) - std::log10(min) : max - min;
+    model.scanidx[Idx(d)] = n;
+    return 0;
+}
+
+std::string scanLineProblem(const Model& model, int problem, int16_t n, int16_t intervals) {
+    switch (problem) {
+        case SCAN_NO_PARAMETER: return parameterWords(model, "parameter number", n);
+        case SCAN_NEGATIVE_INTERVALS: return "the number of intervals " + num(intervals) + " is negative";
+        case SCAN_LOG_BOUNDS: return "a logarithmic scan needs both bounds above 0";
+        case SCAN_NO_DIMENSION: return "more scanned dimensions than parameters";
+        default: return std::string();
+    }
 }
 
 }  // namespace enzolt

@@ -291,7 +291,7 @@ class BadArgumentTest(unittest.TestCase):
             (lambda b: b.data_columns(["J(s)"]), ValueError, "data_columns: the model has no step yet"),
             (lambda b: b.step("s", "A -> B", law=3, k=1).data_columns(["[A]", "J(x)"]), KeyError, "data_columns: column 2: no quantity 'J(x)'"),
             (lambda b: b.step("s", "A -> B", law=3, k=1).scan({"s:K": (1, 2, 3)}), KeyError, "scan: no parameter 's:K'"),
-            (lambda b: b.step("s", "A -> B", law=3, k=1).scan({"s:k": (-1, 2, 3, True)}), ValueError, "scan: s:k: a logarithmic range needs positive bounds"),
+            (lambda b: b.step("s", "A -> B", law=3, k=1).scan({"s:k": (-1, 2, 3, True)}), ValueError, "scan: s:k: a logarithmic scan needs both bounds above 0"),
             (lambda b: b.step("s", "A -> B", law=3, k=1).scan({"s:k": (1, 2)}, samples=-1), ValueError, "scan: samples: must be 0..32767"),
             (lambda b: b.step("s", "A -> B", law=3, k=1).link("s:k", "B:k", 2.0), KeyError, "link: master: no parameter 'B:k'"),
             (lambda b: b.step("z", "A + Z -> A + Z", law=13, k=1), ValueError, "step 'z': reaction: changes no internal metabolite"),
