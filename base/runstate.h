@@ -12,12 +12,20 @@ using WriteFailureHandler = void (*)(const char* name, int error, void* user);
 
 // The streams a run holds open and the output faults of the run files.
 struct RunFiles {
-    // An open stream of the run, its file name and the file's size when it
-    // was opened (what earlier writers left there).
+    RunFiles() = default;
+    RunFiles(const RunFiles&) = delete;  // the streams point at their slots
+    RunFiles& operator=(const RunFiles&) = delete;
+
+    // An open stream of the run: its file, the name its failures are
+    // reported under, the file's size when it was opened (what earlier
+    // writers left there), its descriptor and the error number of its first
+    // failed write.
     struct Open {
         std::FILE* f = nullptr;
-        std::string name;
+        std::string name, shown;
         long sizeAtOpen = 0;
+        int fd = -1;
+        int error = 0;
     };
     std::array<Open, 8> open{};  // a handful is more than any run holds at once
     WriteFailureHandler failureHandler = nullptr;
@@ -42,7 +50,9 @@ struct RunState {
 // drops the unfinished line the interrupted writer left at its end, so that
 // the next run's lines do not run on from it.
 // openRunFile returns null when the file cannot be opened (like fopen).
-std::FILE* openRunFile(RunFiles& files, const char* name, const char* mode);
+// shown, when given, is the name its failures are reported under (the
+// output file whose part the stream writes); else name.
+std::FILE* openRunFile(RunFiles& files, const char* name, const char* mode, const char* shown = nullptr);
 void closeRunFile(RunFiles& files, std::FILE* f);
 void closeRunFiles(RunFiles& files);
 
@@ -57,5 +67,8 @@ void setWriteFailureHandler(RunFiles& files, WriteFailureHandler handler, void* 
 bool runFileWriteFailed(const RunFiles& files);  // a write failure happened
 // Names that could not be opened, first failure first.
 const std::vector<std::string>& unopenedRunFiles(const RunFiles& files);
+// Remembers name as an output file that could not be opened (once), for a
+// part of the batch that writes it elsewhere.
+void noteUnopenedRunFile(RunFiles& files, const std::string& name);
 
 }  // namespace enzolt

@@ -18,6 +18,8 @@ void RunSink::abandon() { closeRunFiles(*files); }
 
 void RunSink::timePoint(double, const double*, int) {}
 
+void RunSink::outputTimeMoved(double, double) {}
+
 void RunSink::runStart() {}
 
 void RunSink::steadyStateAnalysed() {}

@@ -12,6 +12,7 @@
 #include "base/runstate.h"
 #include "batch/cmdline.h"
 #include "batch/filelist.h"
+#include "batch/merge.h"
 #include "engine/core.h"
 #include "batch/parts.h"
 #include "batch/process.h"
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
         readFileList(e, nullptr);
     }
 
+    if (enzolt::startSlice() != 0) abortProgram(e);
     const int started = enzolt::startEngine(e);
     if (started == enzolt::START_NO_MEMORY) {
         std::fputs("\nnot enough memory for ENZOLT!", stderr);

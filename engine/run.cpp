@@ -1,5 +1,6 @@
 #include "engine/run.h"
 
+#include <array>
 #include <cstdio>
 #include <ctime>
 
@@ -35,9 +36,20 @@ void startWithoutTimeCourse(Engine& e) {
     }
 }
 
-// Time course. Steps: dynamic (timed), cursor back, timing message, fluxes of
-// the final state, report section, data line when it follows the time course.
-void runTimeCourse(Engine& e, int verbose) {
+// The first output time the time course moved, on standard error, once per
+// run: the output file's rows are not at the times asked for from there on.
+void announceMovedTimes(const Model& model, const std::string& simfile) {
+    if (model.moved_times == 0) return;
+    std::array<char, MOVED_TIME_TEXT> text{};
+    movedTimeText(model, text);
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", simfile.c_str(), text.data());
+}
+
+// Time course. Steps: dynamic (timed), cursor back, timing message, the moved
+// output times announced, fluxes of the final state, report section, data
+// line when it follows the time course.
+void runTimeCourse(Engine& e, const std::string& simfile, int verbose) {
     const std::time_t start = std::time(nullptr);
     e.lastRunOutcome.integrated = true;
     dynamic(e);
@@ -50,6 +62,7 @@ void runTimeCourse(Engine& e, int verbose) {
         std::printf("\n  - integration completed in %ld s, ", static_cast<long>(end - start));
     else
         std::printf(".");
+    announceMovedTimes(e.model, simfile);
     computeFluxes(e, e.model.x.data());
     if (e.model.opt_report) reportIntegration(e);
     if (e.model.opt_dat && e.model.dat_when == 0) dat_out(e);
@@ -107,7 +120,7 @@ void computeRun(Engine& e, const std::string& simfile, int verbose) {
         reportHeader(e, simfile);
     }
     if (e.model.opt_dyn)
-        runTimeCourse(e, verbose);
+        runTimeCourse(e, simfile, verbose);
     else
         startWithoutTimeCourse(e);
     if (e.model.opt_ss) runSteadyState(e, verbose);

@@ -483,6 +483,7 @@ class SectionReader {
         const int root = expression(l, rest, "trigger", true);
         if (root < 0) return false;
         current_->trigger = root;
+        current_->when = trimmed(l.text.substr(rest));
         hasTrigger_ = true;
         collectLeaves(model, s_, root, static_cast<int>(s_.events.size()) - 1);
         return true;
@@ -508,6 +509,8 @@ class SectionReader {
         a.met = r.kind == NameRef::Metabolite ? r.met : -1;
         a.constant = r.constant;
         a.value = value;
+        a.target = target;
+        a.text = trimmed(l.text.substr(eq + 1));
         current_->sets.push_back(a);
         return true;
     }

@@ -37,6 +37,7 @@ struct EventAssignment {
     int met = -1;                // metabolite position, or -1
     double* constant = nullptr;  // kinetic constant, when met is -1
     int value = 0;               // root node
+    std::string target, text;    // the target and the value as written
 };
 
 struct EventDefinition {
@@ -47,6 +48,7 @@ struct EventDefinition {
     bool transient = false;    // dropped when its trigger turns false before it executes
     bool fireAtStart = false;  // a trigger true at time 0 fires
     int trigger = 0;           // root node
+    std::string when;          // the trigger as written
     std::vector<EventAssignment> sets;
     std::size_t line = 0;  // text position of its "event" line
 };

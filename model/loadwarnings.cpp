@@ -10,6 +10,7 @@
 #include "model/order.h"
 #include "model/quantities.h"
 #include "model/textscan.h"
+#include "model/trailingtext.h"
 
 namespace enzolt {
 
@@ -47,6 +48,9 @@ class Finder {
             idleMetabolites();
             options();
             dataColumns();
+            trailingTextWarning(record_, [this](std::size_t at, std::string what, std::vector<std::string> details) {
+                warn(at, "the text after the sections", std::move(what)).details = std::move(details);
+            });
         }
         std::stable_sort(found_.begin(), found_.end(), [](const LoadWarning& a, const LoadWarning& b) {
             if (a.leading != b.leading) return a.leading;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <algorithm>
+#include <array>
 #include <atomic>
 
 #include "base/console.h"
@@ -174,6 +175,9 @@ class CaptureSink : public RunSink {
         course->t.push_back(t);
         for (int m = 0; m < model.nmetab; ++m) course->x.push_back(model.x[Idx(m)]);
         for (int s = 0; s < model.nsteps; ++s) course->flux.push_back(e_.ratefn[Idx(s)](e_, e_.model.x.data(), s));
+    }
+    void outputTimeMoved(double, double) override {
+        if (course) course->moved.push_back(static_cast<long>(course->t.size()));
     }
     void runStart() override {
         analysed = false;
@@ -445,6 +449,22 @@ int setScan(Model& model, const ScanRequest& request, std::string& problem) {
     return 0;
 }
 
+// The events section of the model.
+void describeEvents(const Model& model, std::vector<EventInfo>& out) {
+    out.clear();
+    for (const EventDefinition& e : model.events.events) {
+        EventInfo i{e.name, e.when, {}, e.priority, e.delay, e.atExecution, e.transient, e.fireAtStart};
+        for (const EventAssignment& a : e.sets) i.sets.emplace_back(a.target, a.text);
+        out.push_back(std::move(i));
+    }
+}
+
+// The executions of the last time course.
+void collectExecutions(const Model& model, std::vector<std::pair<double, std::string>>& out) {
+    out.clear();
+    for (const auto& [t, e] : model.events.run.executed) out.emplace_back(t, model.events.events[Idx(e)].name);
+}
+
 // What a loaded model's parameters, options and working state are just
 // after its load: a call on the same text starts from here instead of
 // loading it again. It holds everything a run or a call changes: the
@@ -458,6 +478,7 @@ struct LoadedState {
     double endtime = 0.0, tend = 0.0;
     int32_t npoints = 0;
     int16_t opt_trace = 0, opt_dyn = 0, opt_ss = 0, scan_mode = 0, scan_samples = 0, nscan = 0;
+    int16_t keep_output_times = 0;
     Vector45d x{}, flux{}, dxdt{}, xss{}, tt{}, contotal{};
     Matrix45d jac{}, elast{}, ccc{}, fcc{};
     double stat_nst = 0.0, stat_nfe = 0.0, stat_nje = 0.0;
@@ -492,6 +513,7 @@ struct LoadedState {
         t.scan_mode = f.scan_mode;
         t.scan_samples = f.scan_samples;
         t.nscan = f.nscan;
+        t.keep_output_times = f.keep_output_times;
         t.x = f.x;
         t.flux = f.flux;
         t.dxdt = f.dxdt;
@@ -620,11 +642,12 @@ int Context::describe(const std::string& text, const std::vector<Change>& change
     if (code != 0) return code;
     describeModel(e.model, out);
     locateParameters(e.model, s_->record, out);
+    describeEvents(e.model, out.events);
     return 0;
 }
 
 int Context::simulate(const std::string& text, const std::vector<Change>& changes, double endTime, long points,
-                      TimeCourse& out, LoadDiagnostic& diag, int& fpError) {
+                      TimeCourse& out, LoadDiagnostic& diag, int& fpError, bool requestedTimes) {
     std::lock_guard<std::mutex> lock(s_->mutex);
     Engine& e = *s_->engine;
     Model& model = e.model;
@@ -635,8 +658,10 @@ int Context::simulate(const std::string& text, const std::vector<Change>& change
     if (points > 0) model.npoints = static_cast<int32_t>(points);
     model.opt_dyn = 1;
     model.opt_ss = 0;
+    model.keep_output_times = requestedTimes ? 1 : 0;
     CaptureSink sink(e);
     out = TimeCourse{};
+    out.moved.reserve(16);
     out.endTime = model.endtime;
     out.points = model.npoints;
     out.t.reserve(Idx(model.npoints) + 2);
@@ -645,6 +670,12 @@ int Context::simulate(const std::string& text, const std::vector<Change>& change
     sink.course = &out;
     fpError = runOnePoint(e, sink);
     copyStatistics(e, out.stats);
+    if (model.moved_times > 0) {
+        std::array<char, MOVED_TIME_TEXT> moved{};
+        movedTimeText(model, moved);
+        out.movedText = moved.data();
+    }
+    collectExecutions(model, out.events);
     return fpError ? -1 : 0;
 }
 

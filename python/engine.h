@@ -47,6 +47,14 @@ struct Change {
     double value = 0.0;
 };
 
+// An event as the file gives it.
+struct EventInfo {
+    std::string name, when;
+    std::vector<std::pair<std::string, std::string>> sets;  // target, value as written
+    double priority = 0.0, delay = 0.0;
+    bool atExecution = false, transient = false, fireAtStart = false;
+};
+
 // What a model is, after its changes: names, kinetics, structure, options.
 struct Description {
     std::string title, concUnit, timeUnit;
@@ -70,6 +78,7 @@ struct Description {
     // Per parameter (numbered as in Change): where its number stands in the
     // text, [start, end); start == end when it has no number of its own.
     std::vector<std::size_t> paramStart, paramEnd;
+    std::vector<EventInfo> events;  // the events section, in file order
 };
 
 // The integrator's statistics of the last integration.
@@ -85,6 +94,9 @@ struct TimeCourse {
     IntegratorStatistics stats;
     double endTime = 0.0;
     long points = 0;
+    std::vector<long> moved;  // rows whose output time the driver moved (the later ones follow from each)
+    std::string movedText;    // the first move in words, empty when none
+    std::vector<std::pair<double, std::string>> events;  // (time, event) of every execution
 };
 
 // One run with the steady state searched, and its control analysis.
@@ -143,9 +155,11 @@ class Context {
     // scan returns -1 when a dimension of the request is not one a scan line
     // may give, with "DIMENSION:WORDS" in problem (the core's words).
     int describe(const std::string& text, const std::vector<Change>& changes, Description& out, LoadDiagnostic& diag);
-    // An endTime that is NaN and points <= 0 keep the model's.
+    // An endTime that is NaN and points <= 0 keep the model's. With
+    // requestedTimes every row is at the output time asked for: a call of the
+    // integrator that runs out of steps goes on to it instead of moving it.
     int simulate(const std::string& text, const std::vector<Change>& changes, double endTime, long points,
-                 TimeCourse& out, LoadDiagnostic& diag, int& fpError);
+                 TimeCourse& out, LoadDiagnostic& diag, int& fpError, bool requestedTimes = false);
     int steadyState(const std::string& text, const std::vector<Change>& changes, SteadyState& out, LoadDiagnostic& diag,
                     int& fpError);
     int scan(const std::string& text, const std::vector<Change>& changes, const ScanRequest& request, ScanResult& out,

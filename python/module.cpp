@@ -92,6 +92,34 @@ py::list warnings(const LoadDiagnostic& diag) {
     return l;
 }
 
+// The events section: per event a dict of its name, trigger, assignments
+// (target, value) and options.
+py::list events(const std::vector<EventInfo>& in) {
+    py::list out;
+    for (const EventInfo& e : in) {
+        py::dict d;
+        d["name"] = text(e.name);
+        d["when"] = text(e.when);
+        py::list sets;
+        for (const auto& [target, value] : e.sets) sets.append(py::make_tuple(text(target), text(value)));
+        d["set"] = sets;
+        d["priority"] = e.priority;
+        d["delay"] = e.delay;
+        d["at_execution"] = e.atExecution;
+        d["transient"] = e.transient;
+        d["fire_at_start"] = e.fireAtStart;
+        out.append(d);
+    }
+    return out;
+}
+
+// (time, event name) of each execution.
+py::list executions(const std::vector<std::pair<double, std::string>>& in) {
+    py::list out;
+    for (const auto& [t, name] : in) out.append(py::make_tuple(t, text(name)));
+    return out;
+}
+
 py::dict describeCall(Context& c, const std::string& file, const std::vector<std::pair<int, double>>& changes) {
     Description d;
     LoadDiagnostic diag;
@@ -134,16 +162,17 @@ py::dict describeCall(Context& c, const std::string& file, const std::vector<std
             spans.append(py::make_tuple(d.paramStart[i], d.paramEnd[i]));
         return spans;
     }();
+    r["events"] = events(d.events);
     return r;
 }
 
 py::dict simulateCall(Context& c, const std::string& file, const std::vector<std::pair<int, double>>& changes,
-                      double endTime, long points) {
+                      double endTime, long points, bool requestedTimes) {
     TimeCourse tc;
     LoadDiagnostic diag;
     int fpError = 0;
-    const int code =
-        withoutGil([&] { return c.simulate(file, changesFrom(changes), endTime, points, tc, diag, fpError); });
+    const int code = withoutGil(
+        [&] { return c.simulate(file, changesFrom(changes), endTime, points, tc, diag, fpError, requestedTimes); });
     py::dict r;
     if (failed(r, code, diag, fpError)) return r;
     const py::ssize_t rows = static_cast<py::ssize_t>(tc.t.size());
@@ -155,6 +184,9 @@ py::dict simulateCall(Context& c, const std::string& file, const std::vector<std
     r["stats"] = statistics(tc.stats);
     r["end_time"] = tc.endTime;
     r["points"] = tc.points;
+    r["moved"] = tc.moved;
+    r["moved_text"] = text(tc.movedText);
+    r["events"] = executions(tc.events);
     return r;
 }
 
@@ -243,7 +275,8 @@ PYBIND11_MODULE(_engine, m) {
     py::class_<Context>(m, "Context")
         .def(py::init<>())
         .def("describe", &describeCall)
-        .def("simulate", &simulateCall)
+        .def("simulate", &simulateCall, py::arg("file"), py::arg("changes"), py::arg("end_time"), py::arg("points"),
+             py::arg("requested_times") = false)
         .def("steady_state", &steadyStateCall)
         .def("scan", &scanCall)
         .def("check_scan", &checkScanCall);

@@ -181,6 +181,11 @@ void reportIntegration(ReportContext& rp) {
                      cu, rp.model.x[m], cu, bogusFlag(rp.model.x[m]));
     for (int s = 0; s < rp.model.nsteps; ++s)
         std::fprintf(f, "J(%s) = % .6le %s/%s\n", rp.model.stepname[s].c_str(), rp.model.flux[s], cu, tu);
+    if (rp.model.moved_times > 0)
+        std::fprintf(f,
+                     "output times moved: %d (the integrator needed more steps than allowed before them; later times "
+                     "follow from each)\n",
+                     rp.model.moved_times);
     closeReport(rp, f);
 }
 

@@ -148,3 +148,178 @@ TEST(ExportRoundTrip, EveryExampleAndFixtureModelRunsTheSameAfterExportAndImport
     std::printf("%d models compared after the round trip, %d of them bit for bit\n", compared, exact);
     EXPECT_GT(compared, 10);
 }
+
+namespace {
+
+std::string casesFolder() {
+    const char* env = std::getenv("ENZOLT_SBML_CASES");
+    return env ? env : ENZOLT_SBML_CASES;
+}
+
+bool selectedCase(const std::string& name) {
+    const char* only = std::getenv("ENZOLT_SBML_CASES_ONLY");
+    return !only || ("," + std::string(only) + ",").find("," + name + ",") != std::string::npos;
+}
+
+// The text without its title line (the second line: every file the
+// importer writes starts with its version line).
+std::string withoutTitle(const std::string& sim) {
+    const size_t first = sim.find('\n');
+    const size_t second = first == std::string::npos ? first : sim.find('\n', first + 1);
+    return second == std::string::npos ? sim : sim.substr(0, first + 1) + sim.substr(second + 1);
+}
+
+// The first line where two texts differ, both versions.
+std::string firstDifference(const std::string& a, const std::string& b) {
+    size_t line = 1, start = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        if (a[i] != b[i]) break;
+        if (a[i] == '\n') {
+            ++line;
+            start = i + 1;
+        }
+    }
+    auto lineOf = [&](const std::string& t) { return t.substr(start, t.find('\n', start) - start); };
+    return "line " + std::to_string(line) + ": '" + lineOf(a) + "' became '" + lineOf(b) + "'";
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Kinetic type codes of the step lines of a simulation file the importer
+// wrote (version, title, sizes, stoichiometry rows, step lines).
+std::vector<int> stepTypes(const std::string& sim) {
+    const std::vector<std::string> lines = linesOf(sim);
+    std::vector<int> types;
+    if (lines.size() < 3) return types;
+    const int nsteps = std::atoi(lines[2].c_str());
+    const int nmetab = std::atoi(lines[2].substr(lines[2].find(' ') + 1).c_str());
+    for (int s = 0; s < nsteps && static_cast<size_t>(3 + nmetab + s) < lines.size(); ++s)
+        types.push_back(std::atoi(lines[static_cast<size_t>(3 + nmetab + s)].c_str()));
+    return types;
+}
+
+// Why the second import of a case may differ from the first, as far as the
+// simulation file and the sidecar say it (see docs/sbml-export.md), or "".
+std::string knownDifference(const std::string& simPath, const std::string& sidecar, const std::string& a,
+                            const std::string& b) {
+    enzolt::LoadDiagnostic diag;
+    const std::vector<int> ta = stepTypes(a), tb = stepTypes(b);
+    if (enzolt::loadModelFile(enzolt::testEngine(), simPath, diag) == 0 && enzolt::model.nsteps < static_cast<int>(ta.size()))
+        return "a step that changes no internal metabolite has no constants and is not exported";
+    // A metabolite without a compartment (a parameter of a rate rule, the
+    // clock) before a species: the importer lists the species first.
+    bool added = false;
+    for (const std::string& line : linesOf(sidecar)) {
+        if (line.find("\"sbml_name\"") == std::string::npos) continue;
+        const bool none = line.find("\"compartment\": \"\"") != std::string::npos;
+        if (!none && added)
+            return "a metabolite the importer adds after the species (a parameter of a rate rule, the clock) stands "
+                   "between them";
+        added = added || none;
+    }
+    if (sidecar.find("\"size_varies\": true") != std::string::npos &&
+        sidecar.find("\"compartment\": \"\"") != std::string::npos)
+        return "the size of a compartment varies through a rule that the laws hold in place";
+    for (size_t s = 0; s < std::min(ta.size(), tb.size()); ++s)
+        if (ta[s] >= 35 && tb[s] < 35)
+            return "a species both reactant and product of a reaction is written with its net stoichiometry, and the "
+                   "law then matches a built-in type";
+    return "";
+}
+
+std::string setting(const std::string& settings, const std::string& key) {
+    const size_t at = settings.find(key + ":");
+    if (at == std::string::npos) return "";
+    const size_t end = settings.find('\n', at);
+    std::string v = settings.substr(at + key.size() + 1, end == std::string::npos ? end : end - at - key.size() - 1);
+    v.erase(0, v.find_first_not_of(" \t"));
+    v.erase(v.find_last_not_of(" \t\r") + 1);
+    return v;
+}
+
+}  // namespace
+
+TEST(ExportRoundTrip, EverySuiteCaseThatImportsGivesTheSameFileAfterExportAndImportAgain) {
+    if (std::string(ENZOLT_IMPORT_EXE).empty()) GTEST_SKIP() << "enzolt-import is not built";
+    const std::string folder = casesFolder();
+    if (!fs::is_directory(folder)) GTEST_SKIP() << "no SBML Test Suite cases in " << folder;
+    std::vector<std::string> cases;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.is_directory() && selectedCase(e.path().filename().string())) cases.push_back(e.path().string());
+    std::sort(cases.begin(), cases.end());
+    ASSERT_EQ(enzolt::startEngine(enzolt::testEngine()), 0);
+    int imported = 0, same = 0;
+    std::vector<std::string> known;
+    for (const std::string& dir : cases) {
+        const std::string name = fs::path(dir).filename().string();
+        std::string xml;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().extension() == ".xml") xml = e.path().string();
+        if (xml.empty()) continue;
+        SCOPED_TRACE(name);
+        const std::string settings = readFile(dir + "/" + name + "-settings.txt");
+        TempDir tmp;
+        // Task options other than the defaults, so that their way back is seen.
+        ProcessResult first =
+            runProcess(ENZOLT_IMPORT_EXE,
+                       {xml, "-o", tmp.file("a.sim"), "--end", setting(settings, "duration"), "--points",
+                        setting(settings, "steps"), "--colwidth", "24", "--reltol", "1e-10"},
+                       tmp.path());
+        if (first.status != 0) continue;
+        ++imported;
+        ProcessResult ex = runProcess(ENZOLT_EXPORT_EXE, {tmp.file("a.sim"), "-o", tmp.file("b.xml")}, tmp.path());
+        EXPECT_EQ(ex.status, 0) << ex.err;
+        ProcessResult again = runProcess(ENZOLT_IMPORT_EXE, {tmp.file("b.xml"), "-o", tmp.file("b.sim")}, tmp.path());
+        const std::string fullA = readFile(tmp.file("a.sim"));
+        const std::string fullB = again.status == 0 ? readFile(tmp.file("b.sim")) : "";
+        const std::string a = withoutTitle(fullA), b = withoutTitle(fullB);
+        if (ex.status == 0 && a == b) {
+            ++same;
+            continue;
+        }
+        const std::string why = knownDifference(tmp.file("a.sim"), readFile(tmp.file("a.import.json")), fullA, fullB);
+        EXPECT_NE(why, "") << (again.status == 0 ? firstDifference(a, b) : ex.err + again.err);
+        if (!why.empty()) known.push_back(name + ": " + why);
+    }
+    std::printf("%d suite cases imported, %d of them the same file after export and import; the others:\n", imported,
+                same);
+    for (const std::string& k : known) std::printf("  %s\n", k.c_str());
+}
+
+// The SBML documents' own example models that Debian's libsbml5-examples
+// ships (real models, with global parameters, several compartments,
+// function definitions and rules), wherever they import.
+TEST(ExportRoundTrip, TheSbmlDocumentExamplesComeBackAsTheSameFile) {
+    if (std::string(ENZOLT_IMPORT_EXE).empty()) GTEST_SKIP() << "enzolt-import is not built";
+    const std::string folder = std::string(LIBSBML_EXAMPLES) + "/sample-models/from-spec";
+    if (!fs::is_directory(folder)) GTEST_SKIP() << "no libSBML example models in " << folder;
+    std::vector<std::string> models;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.path().extension() == ".xml") models.push_back(e.path().string());
+    std::sort(models.begin(), models.end());
+    int imported = 0;
+    for (const std::string& xml : models) {
+        SCOPED_TRACE(xml);
+        TempDir tmp;
+        if (runProcess(ENZOLT_IMPORT_EXE, {xml, "-o", tmp.file("a.sim")}, tmp.path()).status != 0) continue;
+        ++imported;
+        ProcessResult ex = runProcess(ENZOLT_EXPORT_EXE, {tmp.file("a.sim"), "-o", tmp.file("b.xml")}, tmp.path());
+        ASSERT_EQ(ex.status, 0) << ex.err;
+        ProcessResult again = runProcess(ENZOLT_IMPORT_EXE, {tmp.file("b.xml"), "-o", tmp.file("b.sim")}, tmp.path());
+        ASSERT_EQ(again.status, 0) << again.err;
+        const std::string a = withoutTitle(readFile(tmp.file("a.sim"))), b = withoutTitle(readFile(tmp.file("b.sim")));
+        EXPECT_EQ(a == b ? "" : firstDifference(a, b), "");
+    }
+    EXPECT_GT(imported, 3);
+    std::printf("%d example models imported, exported and imported again\n", imported);
+}

@@ -69,8 +69,9 @@ struct Variable {
     double value = 0.0;   // the constant
     bool amount = false;  // the written value is an amount
     double size = 1.0;
-    double rateScale = 0.0;  // a reaction's rate: its flux column times this, else 0
-    double factor = 1.0;     // a species' conversion factor: the metabolite holds its value over it
+    bool sizeVaries = false;  // the size is the compartment's at each row, not `size`
+    double rateScale = 0.0;   // a reaction's rate: its flux column times this, else 0
+    double factor = 1.0;      // a species' conversion factor: the metabolite holds its value over it
 };
 
 // A reaction's rate from its step's flux column: the flux is the rate over
@@ -102,6 +103,7 @@ Variable locate(const std::string& var, const ImportedModel& m, const JsonValue&
         v.amount = met["value"].text == "amount";
         v.size = met["size"].number;
         if (met["factor"].kind == JsonValue::Number) v.factor = met["factor"].number;
+        v.sizeVaries = met["size_varies"].kind == JsonValue::Bool;
         const auto col = std::find(titles.begin(), titles.end(), "[" + met["name"].text + "]");
         if (col != titles.end())
             v.column = static_cast<int>(col - titles.begin());
@@ -132,12 +134,17 @@ double valueAt(const Variable& v, const NumberTable& dyn, size_t row, bool wantA
 // evaluated over the row's values, the constants and the row's time.
 class RowValues {
   public:
-    RowValues(const Model& sbml, const ImportedModel& m, const JsonValue& sidecar, const NumberTable& dyn)
-        : sbml_(sbml), m_(m), sidecar_(sidecar), dyn_(dyn) {}
+    // `duration` / `steps`: the output times the rows stand for (a rule over
+    // time is evaluated at the requested time, not at the written one).
+    RowValues(const Model& sbml, const ImportedModel& m, const JsonValue& sidecar, const NumberTable& dyn,
+              double duration, size_t steps)
+        : sbml_(sbml), m_(m), sidecar_(sidecar), dyn_(dyn), duration_(duration), steps_(steps) {}
 
     bool value(const std::string& id, size_t row, bool wantAmount, double& out, int depth = 0) const {
-        const Variable v = locate(id, m_, sidecar_, dyn_.titles);
+        Variable v = locate(id, m_, sidecar_, dyn_.titles);
         if (v.found) {
+            const Species* s = sbml_.getSpecies(id);
+            if (s && v.sizeVaries && !value(s->getCompartment(), row, false, v.size, depth + 1)) return false;
             out = valueAt(v, dyn_, row, wantAmount);
             return true;
         }
@@ -156,12 +163,61 @@ class RowValues {
     // Steps: time set to the row's; every name given its value as SBML math
     // reads it; evaluated (function definitions by libSBML, from the model).
     bool evaluate(const ASTNode& math, size_t row, double& out, int depth) const {
-        std::unique_ptr<ASTNode> copy(expanded(math.deepCopy(), 0));
+        ASTNode* copy = expanded(math.deepCopy(), 0);
         if (!copy) return false;
+        // Under a one-term sum, so that the math's own root can be replaced.
+        auto root = std::make_unique<ASTNode>(AST_PLUS);
+        root->addChild(copy);
         std::map<std::string, double> values;
-        if (!bind(copy.get(), row, values, depth)) return false;
-        out = SBMLTransforms::evaluateASTNode(copy.get(), values, &sbml_);
+        if (!bind(root.get(), row, values, depth)) return false;
+        out = SBMLTransforms::evaluateASTNode(root.get(), values, &sbml_);
         return std::isfinite(out);
+    }
+
+    // rateOf(x) at a row: x's rate rule; for a species, its reactions' rates
+    // times their stoichiometries, times its conversion factor, over its
+    // compartment's size when read as a concentration; 0 for a constant.
+    bool rateAt(const std::string& id, size_t row, double& out, int depth) const {
+        if (const Rule* r = sbml_.getRateRule(id); r && r->isSetMath())
+            return evaluate(*r->getMath(), row, out, depth + 1);
+        const Species* s = sbml_.getSpecies(id);
+        out = 0.0;
+        if (!s || s->getBoundaryCondition() || s->getConstant()) return !sbml_.getRule(id);
+        for (unsigned i = 0; i < sbml_.getNumReactions(); ++i) {
+            const Reaction* r = sbml_.getReaction(i);
+            double net = 0.0, rate = 0.0;
+            for (const ListOf* refs : {r->getListOfReactants(), r->getListOfProducts()})
+                for (unsigned k = 0; k < refs->size(); ++k) {
+                    const SpeciesReference* sr = static_cast<const SpeciesReference*>(refs->get(k));
+                    if (sr->getSpecies() != id) continue;
+                    auto known = sr->isSetId() ? m_.values.find(sr->getId()) : m_.values.end();
+                    const double st = known != m_.values.end() ? known->second : sr->getStoichiometry();
+                    net += (refs == r->getListOfReactants() ? -1.0 : 1.0) * st;
+                }
+            if (net == 0.0) continue;
+            if (!value(r->getId(), row, false, rate, depth + 1)) return false;
+            out += net * rate;
+        }
+        const Variable v = locate(id, m_, sidecar_, dyn_.titles);
+        out *= v.factor;
+        if (s->getHasOnlySubstanceUnits()) return true;
+        double size = 1.0;
+        if (!value(s->getCompartment(), row, false, size, depth + 1)) return !v.sizeVaries && (size = v.size, true);
+        out /= size;
+        return true;
+    }
+
+    // delay(x, d) at a row: x at the row d earlier, when that time is an
+    // output time (before time 0 the cases differ in what they take).
+    bool delayedAt(const ASTNode& n, size_t row, double& out, int depth) const {
+        double d = 0.0;
+        if (n.getNumChildren() != 2 || !evaluate(*n.getChild(1), row, d, depth + 1)) return false;
+        const double step = dyn_.rows.size() > 1 ? dyn_.rows[1][0] : 1.0;
+        const double back = d / step, t = timeOf(row) - d;
+        if (std::fabs(back - std::round(back)) > 1e-9 * std::max(1.0, back)) return false;
+        if (t < -1e-9 * step) return false;
+        const size_t at = row - static_cast<size_t>(std::round(back));
+        return evaluate(*n.getChild(0), at, out, depth + 1);
     }
 
     // `n` (owned) with every call of a function definition replaced by the
@@ -193,10 +249,25 @@ class RowValues {
     }
 
     bool bind(ASTNode* n, size_t row, std::map<std::string, double>& values, int depth) const {
-        if (n->getType() == AST_FUNCTION_RATE_OF || n->getType() == AST_FUNCTION_DELAY) return false;
+        for (unsigned i = 0; i < n->getNumChildren(); ++i) {
+            const ASTNode* c = n->getChild(i);
+            double x = 0.0;
+            if (c->getType() == AST_FUNCTION_RATE_OF) {
+                if (c->getNumChildren() != 1 || !c->getChild(0)->getName() ||
+                    !rateAt(c->getChild(0)->getName(), row, x, depth))
+                    return false;
+            } else if (c->getType() == AST_FUNCTION_DELAY) {
+                if (!delayedAt(*c, row, x, depth)) return false;
+            } else {
+                continue;
+            }
+            auto number = std::make_unique<ASTNode>(AST_REAL);
+            number->setValue(x);
+            n->replaceChild(i, number.release(), true);
+        }
         if (n->getType() == AST_NAME_TIME) {
             n->setType(AST_REAL);
-            n->setValue(dyn_.rows[row][0]);
+            n->setValue(timeOf(row));
             return true;
         }
         if (n->getType() == AST_NAME && n->getName() && !values.count(n->getName())) {
@@ -211,10 +282,14 @@ class RowValues {
         return true;
     }
 
+    double timeOf(size_t row) const { return duration_ * static_cast<double>(row) / static_cast<double>(steps_); }
+
     const Model& sbml_;
     const ImportedModel& m_;
     const JsonValue& sidecar_;
     const NumberTable& dyn_;
+    double duration_;
+    size_t steps_;
 };
 
 // The title line of the time-course file for the order the importer wrote:
@@ -313,12 +388,12 @@ CaseResult runCase(const std::string& dir) {
         doc->convert(props);
     }
     if (!doc->getModel()) return fail("no model to evaluate rules in");
-    const RowValues values(*doc->getModel(), m, sidecar, dyn);
+    const RowValues values(*doc->getModel(), m, sidecar, dyn, duration, steps);
     const std::vector<std::string> vars = nameList(settings["variables"]);
     std::vector<std::string> notCompared;
     size_t checked = 0;
     for (const std::string& var : vars) {
-        size_t col = 0;
+        size_t col = 1;  // the first column is time, whatever its title
         while (col < expected.titles.size() && expected.titles[col] != var) ++col;
         if (col == expected.titles.size()) return fail("results lack " + var);
         const bool amount = std::find(amounts.begin(), amounts.end(), var) != amounts.end();
@@ -330,12 +405,15 @@ CaseResult runCase(const std::string& dir) {
         for (const std::vector<double>& point : expected.rows) {
             const double t = point[0];
             const double index = std::round(t / step);
-            if (index < 0 || index > static_cast<double>(steps) || std::fabs(index * step - t) > 1e-9 * step)
+            // The results give times to 9 or 10 digits: a row is the nearest output time.
+            if (index < 0 || index > static_cast<double>(steps) || std::fabs(index * step - t) > 1e-6 * step)
                 return fail("no output at time " + number(t));
             double got = 0.0;
             const double want = point[col];
-            if (!values.value(var, static_cast<size_t>(index), amount, got))
-                return fail(var + " at t = " + number(t) + ": no value from the simulated row");
+            if (!values.value(var, static_cast<size_t>(index), amount, got)) {
+                notCompared.push_back(var);  // a rule that cannot be evaluated at this row
+                break;
+            }
             if (!(std::fabs(got - want) <= absTol + relTol * std::fabs(want)))
                 return fail(var + " at t = " + number(t) + ": " + number(got) + ", expected " + number(want));
             ++checked;

@@ -4,6 +4,9 @@
 // the importer builds, and its note or sidecar record.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+
 #include "import/importcheck.h"
 #include "import/json.h"
 #include "import/pipeline.h"
@@ -12,6 +15,33 @@
 #include "tools/import/sbmlimport.h"
 
 namespace {
+
+template <class T>
+void setFormula(T* element, const std::string& formula) {
+    std::unique_ptr<ASTNode> math(SBML_parseL3Formula(formula.c_str()));
+    ASSERT_NE(math, nullptr) << formula;
+    element->setMath(math.get());
+}
+
+NumberTable run(const SbmlBuilder& b, const std::vector<std::string>& args, std::string* sidecar = nullptr) {
+    TempDir tmp;
+    writeFile(tmp.file("m.xml"), b.text());
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"--colwidth", "24"});
+    PipelineRun r = runPipeline(tmp.file("m.xml"), tmp.path(), all);
+    EXPECT_EQ(r.import.status, 0) << r.import.err;
+    if (sidecar) *sidecar = r.sidecar;
+    NumberTable dyn;
+    EXPECT_TRUE(readTimeCourse(r.dyn, dyn)) << r.dyn;
+    return dyn;
+}
+
+size_t column(const NumberTable& t, const std::string& title) {
+    for (size_t c = 0; c < t.titles.size(); ++c)
+        if (t.titles[c] == title) return c;
+    ADD_FAILURE() << "no column " << title;
+    return 0;
+}
 
 // A top model whose one submodel holds A -> P by k·A·C.
 const char* const SUBMODEL_XML = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -159,6 +189,100 @@ TEST(ImportFeatures, RulesWithoutMathAreIgnoredWithANote) {
     EXPECT_EQ(m.metab[static_cast<size_t>(metab(m, "A"))].conc, 1.0);
     EXPECT_EQ(m.notes, std::vector<std::string>{"ignored, since they have no math and so no effect: rate rule for "
                                                 "'k', initial assignment to 'A'"});
+}
+
+// A compartment whose size a rate rule (dC/dt = 1) or an assignment rule
+// (C = 1 + t) gives: the state is amounts, the law reads the concentration
+// n/C; degradation k·[A]·C gives n(t) = 2·exp(-k·t) either way.
+TEST(ImportFeatures, ACompartmentOfVaryingSizeKeepsAmounts) {
+    for (bool rate : {true, false}) {
+        SbmlBuilder b = oneCompartment(1.0);
+        b.model().getCompartment("C")->setConstant(false);
+        b.species("A", 2.0);
+        b.parameter("k", 0.5);
+        b.reaction("R", {{"A", 1}}, {}, "k*A*C");
+        if (rate) {
+            RateRule* r = b.model().createRateRule();
+            r->setVariable("C");
+            setFormula(r, "1");
+        } else {
+            AssignmentRule* r = b.model().createAssignmentRule();
+            r->setVariable("C");
+            setFormula(r, "1 + time");
+        }
+        ImportedModel m = imported(b);
+        EXPECT_TRUE(m.amounts) << rate;
+        EXPECT_TRUE(m.metab[static_cast<size_t>(metab(m, "A"))].sizeVaries);
+        std::string sidecar;
+        const NumberTable dyn = run(b, {"--end", "2", "--points", "4", "--reltol", "1e-10", "--no-report"}, &sidecar);
+        EXPECT_NE(sidecar.find("\"size\": 1, \"size_varies\": true, \"value\": \"amount\""), std::string::npos)
+            << sidecar;
+        const size_t a = column(dyn, "[A]");
+        ASSERT_GE(dyn.rows.size(), 5u);
+        for (size_t r = 0; r < 5; ++r) {
+            const double t = dyn.rows[r][0], want = 2.0 * std::exp(-0.5 * t);
+            EXPECT_NEAR(dyn.rows[r][a], want, 1e-7 * want) << rate << " at " << t;
+            if (rate) { EXPECT_NEAR(dyn.rows[r][column(dyn, "[C]")], 1.0 + t, 1e-9) << t; }
+        }
+    }
+}
+
+// rateOf(A) in a rate rule: p changes as A does, p - p0 = A - A0, with A
+// degraded by k·A (one compartment of size 2: rateOf reads the
+// concentration's rate, the law over the size).
+TEST(ImportFeatures, RateOfIsTheTargetsRate) {
+    SbmlBuilder b = oneCompartment(2.0);
+    b.species("A", 1.0);
+    b.parameter("k", 0.5);
+    b.parameter("p", 3.0)->setConstant(false);
+    b.reaction("R", {{"A", 1}}, {}, "k*A*C");
+    RateRule* r = b.model().createRateRule();
+    r->setVariable("p");
+    setFormula(r, "rateOf(A)");
+    const NumberTable dyn = run(b, {"--end", "2", "--points", "4", "--reltol", "1e-10", "--no-report"});
+    const size_t a = column(dyn, "[A]"), p = column(dyn, "[p]");
+    ASSERT_GE(dyn.rows.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        const double t = dyn.rows[i][0], A = std::exp(-0.5 * t);
+        EXPECT_NEAR(dyn.rows[i][a], A, 1e-8) << t;
+        EXPECT_NEAR(dyn.rows[i][p], 3.0 + A - 1.0, 1e-8) << t;
+    }
+    // A rate rule's own target, and a local parameter (a constant).
+    SbmlBuilder c = oneCompartment(1.0);
+    c.species("A", 1.0);
+    c.parameter("q", 0.0)->setConstant(false);
+    RateRule* q = c.model().createRateRule();
+    q->setVariable("q");
+    setFormula(q, "2");
+    Reaction* prod = c.reaction("R", {}, {{"A", 1}}, "rateOf(q) + rateOf(k)");
+    c.local(prod, "k", 7.0);
+    ImportedModel m = imported(c);
+    ASSERT_EQ(m.steps.size(), 2u);
+    EXPECT_EQ(m.steps[0].type, 1) << "a constant rate";
+    EXPECT_EQ(m.steps[0].constants, std::vector<double>{2.0});
+}
+
+// Nothing changes (parameters and an initial assignment only): the clock is
+// the file's one internal metabolite, so the file runs and holds the model's
+// constants.
+TEST(ImportFeatures, AModelInWhichNothingChangesRunsWithTheClock) {
+    SbmlBuilder b;
+    b.parameter("k1", 0.0);
+    b.parameter("k2", 0.3);
+    InitialAssignment* ia = b.model().createInitialAssignment();
+    ia->setSymbol("k1");
+    setFormula(ia, "2.5*k2");
+    ImportedModel m = imported(b);
+    ASSERT_EQ(m.metab.size(), 1u);
+    EXPECT_EQ(m.metab[0].name, "clock");
+    EXPECT_EQ(m.nint, 1);
+    EXPECT_DOUBLE_EQ(m.values.at("k1"), 0.75);
+    EXPECT_EQ(m.notes, std::vector<std::string>{"nothing in the model changes during a run: the metabolite 'clock' "
+                                                "(time: it grows at rate 1 from 0) is the file's only internal "
+                                                "metabolite, and the steady-state search is off"});
+    const NumberTable dyn = run(b, {"--end", "1", "--points", "2"});
+    ASSERT_GE(dyn.rows.size(), 3u);
+    EXPECT_NEAR(dyn.rows[2][column(dyn, "[clock]")], 1.0, 1e-9);
 }
 
 }  // namespace

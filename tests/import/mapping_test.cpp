@@ -250,14 +250,18 @@ std::string letters(int i) { return std::string(1, static_cast<char>('a' + i / 2
 
 TEST(ImportRefusals, EachNamesTheElementAndWhy) {
     const std::vector<Refusal> cases = {
-        {"compartment of varying size",
+        {"a concentration's rate rule in a compartment an assignment rule sizes",
          [](SbmlBuilder& b) {
              b.model().getCompartment(0)->setConstant(false);
+             AssignmentRule* a = b.model().createAssignmentRule();
+             a->setVariable("C");
+             setFormula(a, "1 + time");
              RateRule* r = b.model().createRateRule();
-             r->setVariable("C");
+             r->setVariable("S");
              setFormula(r, "0.1");
          },
-         "rate rule for 'C': the size of a compartment cannot vary in a simulation file"},
+         "rate rule for 'S': a rate rule on the concentration of a species in a compartment whose size an "
+         "assignment rule gives cannot be expressed"},
         {"event",
          [](SbmlBuilder& b) {
              Event* e = b.model().createEvent();
@@ -343,12 +347,6 @@ TEST(ImportRefusals, EachNamesTheElementAndWhy) {
              b.model().getReaction("R")->setFast(true);
          },
          "reaction 'R': is a fast reaction (rapid equilibrium), which a simulation file cannot express"},
-        {"nothing varies",
-         [](SbmlBuilder& b) {
-             for (const char* id : {"A", "P", "S"}) b.model().getSpecies(id)->setBoundaryCondition(true);
-         },
-         "model: no species varies (each is boundary, constant or in no reaction); a simulation file needs at "
-         "least one internal metabolite that a step changes"},
         {"function definitions that expand beyond any tree",
          [](SbmlBuilder& b) {
              b.function("f0", "lambda(x, x*x)");
@@ -359,8 +357,6 @@ TEST(ImportRefusals, EachNamesTheElementAndWhy) {
          },
          "reaction 'R2': kinetic law has more than 4096 operations once function definitions are expanded; a "
          "user-defined function holds 256"},
-        {"no reactions", [](SbmlBuilder& b) { delete b.model().removeReaction("R"); },
-         "model: has no reactions; a simulation file needs at least one step"},
     };
     for (const Refusal& c : cases) {
         SbmlBuilder b = baseModel();

@@ -119,8 +119,14 @@ void collectReads(const LawTerm& t, std::vector<int>& out) {
     for (const LawTerm& a : t.args) collectReads(a, out);
 }
 
-void modifiersOf(ExportStep& step) {
+// The metabolites the step's modifier row marks, by ordinal, then those its
+// rate reads, each once, leaving out the step's reactants and products.
+void modifiersOf(const Model& model, int s, ExportStep& step) {
+    const auto& row = model.modif[static_cast<Idx>(s)];
     std::vector<int> reads;
+    for (int ordinal = 1; ordinal <= MAXMET; ++ordinal)
+        for (int m = 0; m < model.nmetab; ++m)
+            if (row[static_cast<Idx>(m)] == ordinal) reads.push_back(m);
     collectReads(step.rate, reads);
     for (int m : reads) {
         bool referenced = false;
@@ -197,7 +203,7 @@ int readLoadedModel(const Model& model, ExportModel& out, std::vector<std::strin
             continue;
         }
         referencesOf(model, s, step);
-        modifiersOf(step);
+        modifiersOf(model, s, step);
         out.steps.push_back(step);
     }
     readTask(model, out);

@@ -1,5 +1,6 @@
 #include "tools/export/sbmlwrite.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -100,7 +101,7 @@ std::string attributes(const Attributes& a) {
 
 // Where a metabolite goes in the document.
 struct Place {
-    enum Role { Species, Parameter, Time };
+    enum Role { Species, Parameter, Time, Size };  // Size: the size of compartment `compartment`
     Role role = Species;
     std::string id, name, compartment;
     double size = 1.0;
@@ -231,6 +232,11 @@ class Writer {
         if (sc_)
             for (const SidecarMetabolite& s : sc_->metabolites) {
                 amounts_ = amounts_ || (s.amount && !s.compartment.empty());
+                if (s.sizeVaries && !s.compartment.empty() && !compartmentSize(s.compartment) &&
+                    !sizeHolder(s.compartment))
+                    notes_.push_back("the size of compartment '" + s.compartment +
+                                     "' varies through a rule that the laws hold in place; it is written with its "
+                                     "size at time 0");
                 if (!s.compartment.empty() && !compartmentSize(s.compartment))
                     compartments_.push_back({s.compartment, s.size});
             }
@@ -251,7 +257,10 @@ class Writer {
             if (!sm) continue;
             p.id = sm->sbmlId;
             if (!sm->sbmlName.empty()) p.name = sm->sbmlName;
-            if (sm->compartment.empty() && rule >= 0) {
+            if (sm->compartment.empty() && rule >= 0 && compartmentSize(sm->sbmlId)) {
+                p.role = Place::Size;
+                p.compartment = sm->sbmlId;
+            } else if (sm->compartment.empty() && rule >= 0) {
                 p.role = Place::Parameter;
                 p.amount = false;
             } else if (!sm->compartment.empty()) {
@@ -260,6 +269,13 @@ class Writer {
                 p.amount = sm->amount;
             }
         }
+    }
+
+    // A metabolite of the sidecar that holds the size of compartment `id`.
+    bool sizeHolder(const std::string& id) const {
+        for (const SidecarMetabolite& s : sc_->metabolites)
+            if (s.compartment.empty() && s.sbmlId == id) return true;
+        return false;
     }
 
     const double* compartmentSize(const std::string& id) const {
@@ -273,7 +289,7 @@ class Writer {
     void assignIds() {
         for (size_t m = 0; m < place_.size(); ++m) {
             Place& p = place_[m];
-            if (p.role == Place::Time) continue;
+            if (p.role == Place::Time || p.role == Place::Size) continue;
             p.id = unique(sid(p.id.empty() ? m_.metab[m].name : p.id), ids_);
         }
         for (auto& c : compartments_) {
@@ -282,6 +298,8 @@ class Writer {
             for (Place& p : place_)
                 if (p.compartment == old) p.compartment = c.first;
         }
+        for (Place& p : place_)
+            if (p.role == Place::Size) p.id = p.compartment;
         for (size_t s = 0; s < plan_.size(); ++s) {
             if (plan_[s].role != StepPlan::Reaction) continue;
             const SidecarStep* ss = sidecarStep(m_.steps[s].name);
@@ -366,13 +384,35 @@ class Writer {
         line(1, "</annotation>");
     }
 
+    // The metabolite that holds the size of compartment `id` (a rate rule
+    // changes it), or -1.
+    int sizeMetabolite(const std::string& id) const {
+        for (size_t m = 0; m < place_.size(); ++m)
+            if (place_[m].role == Place::Size && place_[m].compartment == id) return static_cast<int>(m);
+        return -1;
+    }
+
+    // A model whose species all lie in one compartment of size 1 that no
+    // rule changes and hold amounts came from a compartment without a size
+    // (no spatial dimensions). A compartment whose size a rate rule changes
+    // starts at its metabolite's value.
     void compartmentList() {
         line(1, "<listOfCompartments>");
-        for (const auto& [id, size] : compartments_)
+        for (const auto& [id, size] : compartments_) {
+            const int m = sizeMetabolite(id);
+            if (amounts_ && compartments_.size() == 1 && size == 1.0 && m < 0) {
+                line(2, "<compartment" + attributes({{"id", id}, {"spatialDimensions", "0"}, {"constant", "true"}}) +
+                            "/>");
+                continue;
+            }
+            const double value = m < 0 ? size : m_.metab[static_cast<size_t>(m)].initial;
             line(2, "<compartment" +
-                        attributes(
-                            {{"id", id}, {"spatialDimensions", "3"}, {"size", number(size)}, {"constant", "true"}}) +
+                        attributes({{"id", id},
+                                    {"spatialDimensions", "3"},
+                                    {"size", number(value)},
+                                    {"constant", m < 0 ? "true" : "false"}}) +
                         "/>");
+        }
         line(1, "</listOfCompartments>");
     }
 
@@ -419,35 +459,95 @@ class Writer {
         line(1, "</listOfParameters>");
     }
 
-    // The compartment a constant of a user-defined law stands for: its name
-    // is the compartment's id as the importer cuts it, its value the size.
-    std::string compartmentOfConstant(const ExportConstant& c) const {
-        if (!sc_) return "";
+    // How a law writes one of its step's constants.
+    struct ConstantUse {
+        enum Kind { Local, Compartment, Literal };
+        Kind kind = Local;
+        std::string id;  // Local: the parameter's id; Compartment: the compartment's
+    };
+
+    // Of an imported user-defined law: a constant named like a compartment
+    // (its id as the importer cuts it) with its size, or the divisor of the
+    // whole rate when it equals the size (the importer divides by the size),
+    // is that compartment; the constants "c", "c1", ... at the end, of values
+    // that single precision cannot hold, are literals the importer lifted.
+    ConstantUse importedUse(const ExportStep& st, size_t k) const {
+        const ExportConstant& c = st.constants[k];
+        const LawTerm& r = st.rate;
+        const bool divisor = r.kind == LawTerm::Operator && r.op == '/' && r.args[1].kind == LawTerm::Constant &&
+                             static_cast<size_t>(r.args[1].index) == k;
+        if (divisor && !amounts_ && c.value == compartments_[0].second)
+            return {ConstantUse::Compartment, compartments_[0].first};
         for (const auto& [id, size] : compartments_)
-            if (c.name == id.substr(0, SYMBOL_LEN) && c.value == size) return id;
-        return "";
+            if (c.name == id.substr(0, SYMBOL_LEN) && c.value == size) return {ConstantUse::Compartment, id};
+        for (size_t j = k; j < st.constants.size(); ++j)
+            if (!liftedLiteral(st.constants[j])) return ConstantUse{};
+        return ConstantUse{ConstantUse::Literal, ""};
     }
 
-    // Ids of a step's constants in its law: a compartment's, or a local
-    // parameter's, unique in the law and among the document's ids.
-    std::vector<std::string> constantIds(const ExportStep& st, std::set<std::string>& used,
-                                         std::vector<bool>& local) const {
-        std::vector<std::string> out;
-        for (const ExportConstant& c : st.constants) {
-            const std::string comp = st.type >= 35 ? compartmentOfConstant(c) : "";
-            local.push_back(comp.empty());
-            out.push_back(comp.empty() ? unique(sid(c.name), used) : comp);
+    // The importer lifts a literal that single precision would change into
+    // a constant "c" (numbered when taken), declared after the law's own.
+    static bool liftedLiteral(const ExportConstant& c) {
+        return !c.name.empty() && c.name[0] == 'c' && c.name.find_first_not_of("0123456789", 1) == std::string::npos &&
+               std::isfinite(c.value) && static_cast<double>(static_cast<float>(c.value)) != c.value;
+    }
+
+    // How the law of `st` writes each constant; local parameters get ids
+    // unique in the law and apart from `used`.
+    std::vector<ConstantUse> constantUses(const ExportStep& st, std::set<std::string>& used) const {
+        std::vector<ConstantUse> out;
+        for (size_t k = 0; k < st.constants.size(); ++k) {
+            ConstantUse u = sc_ && st.type >= 35 ? importedUse(st, k) : ConstantUse{};
+            if (u.kind == ConstantUse::Local) u.id = unique(sid(st.constants[k].name), used);
+            out.push_back(u);
         }
         return out;
     }
 
-    std::string math(const LawTerm& t, const std::vector<std::string>& constIds) const {
+    // Ids a local parameter of step `st` must not take: the species and
+    // parameters it refers to and the compartments.
+    std::set<std::string> referencedIds(const ExportStep& st) const {
+        std::set<std::string> ids;
+        for (const auto& c : compartments_) ids.insert(c.first);
+        for (const auto* list : {&st.reactants, &st.products})
+            for (const StoichRef& r : *list) ids.insert(place_[static_cast<size_t>(r.metab)].id);
+        for (int m : st.modifiers) ids.insert(place_[static_cast<size_t>(m)].id);
+        return ids;
+    }
+
+    // The constants of a rule's math are global parameters: one of the same
+    // name and value serves every rule that reads it (as the model it came
+    // from had it), others get ids of their own.
+    std::vector<ConstantUse> ruleConstantUses(const ExportStep& st) {
+        std::set<std::string> scratch = ids_;
+        std::vector<ConstantUse> uses = constantUses(st, scratch);
+        for (size_t k = 0; k < uses.size(); ++k) {
+            if (uses[k].kind != ConstantUse::Local) continue;
+            const ExportConstant& c = st.constants[k];
+            auto same = std::find_if(ruleConstants_.begin(), ruleConstants_.end(), [&](const auto& r) {
+                return r.second.name == c.name && r.second.value == c.value;
+            });
+            if (same != ruleConstants_.end()) {
+                uses[k].id = same->first;
+                continue;
+            }
+            uses[k].id = unique(sid(c.name), ids_);
+            ruleConstants_.push_back({uses[k].id, c});
+        }
+        return uses;
+    }
+
+    std::string math(const LawTerm& t, const ExportStep& st, const std::vector<ConstantUse>& uses) const {
         switch (t.kind) {
             case LawTerm::Number:
                 if (std::isnan(t.value)) return "<notanumber/>";
                 if (std::isinf(t.value)) return t.value > 0 ? "<infinity/>" : "<apply><minus/><infinity/></apply>";
                 return "<cn> " + number(t.value) + " </cn>";
-            case LawTerm::Constant: return "<ci> " + constIds[static_cast<size_t>(t.index)] + " </ci>";
+            case LawTerm::Constant: {
+                const size_t k = static_cast<size_t>(t.index);
+                if (uses[k].kind == ConstantUse::Literal) return "<cn> " + number(st.constants[k].value) + " </cn>";
+                return "<ci> " + uses[k].id + " </ci>";
+            }
             case LawTerm::Metabolite: {
                 const Place& p = place_[static_cast<size_t>(t.index)];
                 if (p.role == Place::Time)
@@ -456,7 +556,7 @@ class Writer {
                 return "<ci> " + p.id + " </ci>";
             }
             case LawTerm::Function: {
-                const std::string a = math(t.args[0], constIds);
+                const std::string a = math(t.args[0], st, uses);
                 static const std::map<char, const char*> FUNCTIONS = {{'e', "exp"}, {'l', "ln"},  {'L', "log"},
                                                                       {'S', "sin"}, {'C', "cos"}, {'-', "minus"}};
                 auto f = FUNCTIONS.find(t.op);
@@ -467,32 +567,55 @@ class Writer {
                     {'+', "plus"}, {'-', "minus"}, {'*', "times"}, {'/', "divide"}, {'^', "power"}};
                 auto o = OPERATORS.find(t.op);
                 return std::string("<apply><") + (o == OPERATORS.end() ? "csymbol" : o->second) + "/>" +
-                       math(t.args[0], constIds) + math(t.args[1], constIds) + "</apply>";
+                       math(t.args[0], st, uses) + math(t.args[1], st, uses) + "</apply>";
             }
         }
         return "";
     }
 
-    // The law in amount per time: with concentrations the rate times the
-    // compartment's size, except that a user-defined rate that divides a
-    // law by that size (as the importer writes one) gives that law.
-    std::string reactionMath(const ExportStep& st, const std::vector<std::string>& constIds) const {
-        if (amounts_) return math(st.rate, constIds);
-        const std::string& volume = compartments_[0].first;
-        const LawTerm& r = st.rate;
-        if (st.type >= 35 && r.kind == LawTerm::Operator && r.op == '/' && r.args[1].kind == LawTerm::Constant &&
-            constIds[static_cast<size_t>(r.args[1].index)] == volume)
-            return math(r.args[0], constIds);
-        return "<apply><times/><ci> " + volume + " </ci>" + math(st.rate, constIds) + "</apply>";
+    int factorOf(const ExportStep& st) const {
+        const SidecarStep* ss = sidecarStep(st.name);
+        return ss && ss->origin == "reaction" ? ss->factor : 1;
     }
 
-    void references(const char* list, const char* element, const std::vector<StoichRef>& refs) {
+    // The law in amount per time: with concentrations the rate times the
+    // compartment's size, with amounts the rate; a reaction the importer
+    // scaled to whole stoichiometries times its factor. A user-defined rate
+    // that divides by the factor or by that size (as the importer writes
+    // them) gives the law it divides instead.
+    std::string reactionMath(const ExportStep& st, const std::vector<ConstantUse>& uses) const {
+        auto divides = [&](const LawTerm& r, auto isDivisor) {
+            return st.type >= 35 && r.kind == LawTerm::Operator && r.op == '/' && isDivisor(r.args[1]);
+        };
+        const int factor = factorOf(st);
+        const LawTerm* r = &st.rate;
+        bool timesFactor = factor > 1;
+        if (timesFactor &&
+            divides(*r, [&](const LawTerm& d) { return d.kind == LawTerm::Number && d.value == factor; })) {
+            r = &r->args[0];
+            timesFactor = false;
+        }
+        std::string law;
+        const std::string& volume = compartments_[0].first;
+        if (amounts_)
+            law = math(*r, st, uses);
+        else if (divides(*r, [&](const LawTerm& d) {
+                     const ConstantUse* u = d.kind == LawTerm::Constant ? &uses[static_cast<size_t>(d.index)] : nullptr;
+                     return u && u->kind == ConstantUse::Compartment && u->id == volume;
+                 }))
+            law = math(r->args[0], st, uses);
+        else
+            law = "<apply><times/><ci> " + volume + " </ci>" + math(*r, st, uses) + "</apply>";
+        return timesFactor ? "<apply><times/>" + law + "<cn> " + std::to_string(factor) + " </cn></apply>" : law;
+    }
+
+    void references(const char* list, const char* element, const std::vector<StoichRef>& refs, int factor) {
         if (refs.empty()) return;
         line(3, std::string("<") + list + ">");
         for (const StoichRef& r : refs)
             line(4, std::string("<") + element +
                         attributes({{"species", place_[static_cast<size_t>(r.metab)].id},
-                                    {"stoichiometry", std::to_string(r.stoich)},
+                                    {"stoichiometry", number(static_cast<double>(r.stoich) / factor)},
                                     {"constant", "true"}}) +
                         "/>");
         line(3, std::string("</") + list + ">");
@@ -516,8 +639,8 @@ class Writer {
                                 {"reversible", irreversible(st.type) ? "false" : "true"}}) +
                     ">");
         lawAnnotation(st);
-        references("listOfReactants", "speciesReference", st.reactants);
-        references("listOfProducts", "speciesReference", st.products);
+        references("listOfReactants", "speciesReference", st.reactants, factorOf(st));
+        references("listOfProducts", "speciesReference", st.products, factorOf(st));
         std::vector<int> modifiers;
         for (int m : st.modifiers)
             if (place_[static_cast<size_t>(m)].role == Place::Species) modifiers.push_back(m);
@@ -528,21 +651,20 @@ class Writer {
                      "<modifierSpeciesReference" + attributes({{"species", place_[static_cast<size_t>(m)].id}}) + "/>");
             line(3, "</listOfModifiers>");
         }
-        std::vector<bool> local;
-        std::set<std::string> used = ids_;
-        const std::vector<std::string> ids = constantIds(st, used, local);
+        std::set<std::string> used = referencedIds(st);
+        const std::vector<ConstantUse> uses = constantUses(st, used);
         line(3, "<kineticLaw>");
-        line(4, "<math xmlns=\"http://www.w3.org/1998/Math/MathML\">" + reactionMath(st, ids) + "</math>");
+        line(4, "<math xmlns=\"http://www.w3.org/1998/Math/MathML\">" + reactionMath(st, uses) + "</math>");
         bool any = false;
-        for (size_t c = 0; c < ids.size(); ++c) {
-            if (!local[c]) continue;
+        for (size_t c = 0; c < uses.size(); ++c) {
+            if (uses[c].kind != ConstantUse::Local) continue;
             if (!any) line(4, "<listOfLocalParameters>");
             any = true;
-            line(5,
-                 "<localParameter" +
-                     attributes(
-                         {{"id", ids[c]}, {"name", st.constants[c].name}, {"value", number(st.constants[c].value)}}) +
-                     "/>");
+            line(5, "<localParameter" +
+                        attributes({{"id", uses[c].id},
+                                    {"name", st.constants[c].name},
+                                    {"value", number(st.constants[c].value)}}) +
+                        "/>");
         }
         if (any) line(4, "</listOfLocalParameters>");
         line(3, "</kineticLaw>");
@@ -556,12 +678,9 @@ class Writer {
             if (!any) line(1, "<listOfRules>");
             any = true;
             const ExportStep& st = m_.steps[s];
-            std::vector<bool> local;
-            const std::vector<std::string> ids = constantIds(st, ids_, local);
-            for (size_t c = 0; c < ids.size(); ++c)
-                if (local[c]) ruleConstants_.push_back({ids[c], st.constants[c]});
+            const std::vector<ConstantUse> uses = ruleConstantUses(st);
             line(2, "<rateRule" + attributes({{"variable", place_[static_cast<size_t>(plan_[s].target)].id}}) + ">");
-            line(3, "<math xmlns=\"http://www.w3.org/1998/Math/MathML\">" + math(st.rate, ids) + "</math>");
+            line(3, "<math xmlns=\"http://www.w3.org/1998/Math/MathML\">" + math(st.rate, st, uses) + "</math>");
             line(2, "</rateRule>");
         }
         if (any) line(1, "</listOfRules>");

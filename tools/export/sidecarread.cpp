@@ -1,5 +1,6 @@
 #include "tools/export/sidecarread.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -129,10 +130,12 @@ class Reader {
             v.kind = Value::String;
             return string(v.text);
         }
-        if (word("true") || word("false")) {
-            v.kind = Value::Boolean;
-            return true;
-        }
+        for (const char* b : {"true", "false"})
+            if (word(b)) {
+                v.kind = Value::Boolean;
+                v.text = b;
+                return true;
+            }
         if (word("null")) return true;
         return number(v);
     }
@@ -176,12 +179,13 @@ bool readSidecar(const std::string& t, Sidecar& sidecar, std::string& error) {
         std::string value;
         const Value* size = member(m, "size", Value::Number);
         if (!text(m, "name", sm.name) || !text(m, "sbml_id", sm.sbmlId) || !text(m, "compartment", sm.compartment) ||
-            !text(m, "value", value) || !size || !(size->number > 0.0)) {
+            !text(m, "value", value) || !size || !(size->number > 0.0) || !std::isfinite(size->number)) {
             error = "metabolite " + std::to_string(sidecar.metabolites.size() + 1) + " lacks a field or its size";
             return false;
         }
         text(m, "sbml_name", sm.sbmlName);
         sm.size = size->number;
+        sm.sizeVaries = member(m, "size_varies", Value::Boolean) && m.members.at("size_varies").text == "true";
         sm.amount = value == "amount";
         sidecar.metabolites.push_back(sm);
     }
@@ -190,6 +194,14 @@ bool readSidecar(const std::string& t, Sidecar& sidecar, std::string& error) {
         if (!text(s, "name", ss.name) || !text(s, "origin", ss.origin) || !text(s, "sbml_id", ss.sbmlId)) {
             error = "step " + std::to_string(sidecar.steps.size() + 1) + " lacks a field";
             return false;
+        }
+        const Value* factor = member(s, "factor", Value::Number);
+        if (factor) {
+            if (!(factor->number >= 1.0 && factor->number <= 1e6) || factor->number != std::floor(factor->number)) {
+                error = "step " + std::to_string(sidecar.steps.size() + 1) + " has a factor that is no whole number";
+                return false;
+            }
+            ss.factor = static_cast<int>(factor->number);
         }
         sidecar.steps.push_back(ss);
     }

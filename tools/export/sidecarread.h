@@ -13,13 +13,15 @@ struct SidecarMetabolite {
     std::string sbmlName;     // the species' name attribute
     std::string compartment;  // "" for a parameter or the clock
     double size = 1.0;
-    bool amount = false;  // the written value is an amount
+    bool amount = false;      // the written value is an amount
+    bool sizeVaries = false;  // the compartment's size changes during a run
 };
 
 struct SidecarStep {
     std::string name;
     std::string origin;  // "reaction", "rate rule" or "clock"
     std::string sbmlId;  // the reaction, or the rule's variable
+    int factor = 1;      // a reaction of fractional stoichiometry: coefficients times factor, rate divided by it
 };
 
 struct Sidecar {

@@ -8,7 +8,8 @@
 
 #include "tools/udf/udfcompiler.h"
 
-// What a metabolite stands for in the SBML model.
+// What a metabolite stands for in the SBML model (Parameter: a parameter or
+// a compartment's size that a rate rule changes).
 enum class MetaboliteOrigin { Species, Parameter, Clock };
 
 // One metabolite: an SBML species, a parameter that a rate rule changes, or
@@ -21,7 +22,8 @@ struct ImportedMetabolite {
     MetaboliteOrigin origin = MetaboliteOrigin::Species;
     std::string sbmlName;     // the species' name attribute ("" when none)
     std::string compartment;  // compartment of a species ("" for a parameter or the clock)
-    double size = 1.0;        // that compartment's size (1 for a parameter or the clock)
+    double size = 1.0;        // that compartment's size (1 for a parameter or the clock), at time 0
+    bool sizeVaries = false;  // that size changes during a run (a rule gives it)
     bool amount = false;      // the written value is an amount, not a concentration
     // A species with a conversion factor: the metabolite holds the species'
     // value divided by it, so that the reactions' stoichiometries change it

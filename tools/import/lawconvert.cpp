@@ -65,7 +65,7 @@ class LawConverter {
         stack_.push_back(&r);
         bool ok = convert(r.getKineticLaw()->getMath(), Bindings{}, 0, out);
         stack_.pop_back();
-        return ok;
+        return ok && error_.empty();
     }
 
     // Math in the model's scope (no local parameters), read as `label`.
@@ -75,12 +75,21 @@ class LawConverter {
         bool ok = convert(math, Bindings{}, 0, out);
         stack_.pop_back();
         labels_.pop_back();
-        return ok;
+        return ok && error_.empty();
     }
 
     const std::string& error() const { return error_; }
 
-    Expr sizeSymbol(const std::string& c) { return symbol("v:" + c, c, -1, species_.sizes.at(c)); }
+    // A compartment's size: a constant, or as its rule gives it (a
+    // metabolite, or its assignment rule expanded).
+    Expr sizeSymbol(const std::string& c) {
+        Expr e;
+        if (species_.varyingSizes.count(c)) {
+            if (!varyingSize(c, e)) fail(label() + " reads the size of compartment '" + c + "', which cannot be read");
+            return e;
+        }
+        return symbol("v:" + c, c, -1, species_.sizes.at(c));
+    }
     Expr volumeSymbol() { return sizeSymbol(species_.compartment); }
 
     // A metabolite's symbol as SBML math reads it.
@@ -101,6 +110,17 @@ class LawConverter {
 
   private:
     const std::string& label() const { return labels_.back(); }
+
+    bool varyingSize(const std::string& c, Expr& out) {
+        auto s = species_.index.find(c);
+        if (s != species_.index.end()) {
+            out = symbol("m:" + c, c, s->second, 0.0);
+            return true;
+        }
+        auto a = species_.substituted.find(c);
+        if (a != species_.substituted.end()) return substitute(c, a->second, out);
+        return fail(label() + " reads the size of compartment '" + c + "', which no rule gives");
+    }
 
     bool fail(const std::string& why) {
         if (error_.empty()) error_ = why;
@@ -159,6 +179,7 @@ class LawConverter {
             out = metaboliteSymbol(s->second, id);
             return true;
         }
+        if (species_.varyingSizes.count(id)) return varyingSize(id, out);
         if (species_.sizes.count(id)) {
             out = sizeSymbol(id);
             return true;
@@ -216,6 +237,65 @@ class LawConverter {
         return true;
     }
 
+    // rateOf(x): 0 for a local parameter; the math of x's rate rule; for a species the reactions
+    // change, the sum of stoichiometry times law (amount per time), times its
+    // conversion factor and, read as a concentration, over its compartment's
+    // constant size; 0 for a quantity nothing changes.
+    bool rateOf(const ASTNode* n, Expr& out) {
+        const ASTNode* x = n->getNumChildren() == 1 ? n->getChild(0) : nullptr;
+        if (!x || x->getType() != AST_NAME || !x->getName()) return fail(label() + " uses rateOf of no symbol");
+        const std::string id = x->getName();
+        if (const Reaction* open = stack_.back()) {
+            const KineticLaw* kl = open->getKineticLaw();
+            if (kl->getLevel() >= 3 ? kl->getLocalParameter(id) != nullptr : kl->getParameter(id) != nullptr) {
+                out = number(0.0);  // a local parameter is a constant
+                return true;
+            }
+        }
+        if (const Rule* r = sbml_.getRateRule(id); r && r->isSetMath()) {
+            if (stack_.size() > MAX_DEPTH) return fail(label() + " nests rateOf too deeply");
+            return globalMath(r->getMath(), "rate rule", out);
+        }
+        if (species_.substituted.count(id))
+            return fail(label() + " uses rateOf of '" + id + "', which an assignment rule gives");
+        const Species* sp = sbml_.getSpecies(id);
+        if (!sp || sp->getBoundaryCondition() || sp->getConstant()) {
+            out = number(0.0);
+            return true;
+        }
+        out = number(0.0);
+        for (unsigned i = 0; i < sbml_.getNumReactions(); ++i) {
+            const Reaction* r = sbml_.getReaction(i);
+            double net = 0.0;
+            for (const ListOf* refs : {r->getListOfReactants(), r->getListOfProducts()})
+                for (unsigned k = 0; k < refs->size(); ++k) {
+                    const SpeciesReference* sr = static_cast<const SpeciesReference*>(refs->get(k));
+                    if (sr->getSpecies() != id) continue;
+                    if (sr->getLevel() < 3 && (sr->isSetStoichiometryMath() || sr->getDenominator() != 1))
+                        return fail(label() + " uses rateOf of '" + id + "', whose stoichiometry is a formula");
+                    auto v = sr->isSetId() ? species_.values.find(sr->getId()) : species_.values.end();
+                    const double st = v != species_.values.end() ? v->second : sr->getStoichiometry();
+                    net += refs == r->getListOfReactants() ? -st : st;
+                }
+            if (net == 0.0) continue;
+            Expr law;
+            labels_.push_back("kinetic law");
+            const bool ok = reactionLaw(*r, law);
+            labels_.pop_back();
+            if (!ok) return false;
+            out = binary('+', out, binary('*', number(net), law));
+        }
+        const std::string& c = sp->getCompartment();
+        auto idx = species_.index.find(id);
+        if (idx != species_.index.end() && !species_.factor[static_cast<size_t>(idx->second)].first.empty())
+            out = binary('*', factorSymbol(static_cast<size_t>(idx->second)), out);
+        if (sp->getHasOnlySubstanceUnits() || species_.dimensionless.count(c)) return true;
+        if (species_.varyingSizes.count(c) || !species_.sizes.count(c))
+            return fail(label() + " uses rateOf of '" + id + "', whose compartment's size varies");
+        out = binary('/', out, sizeSymbol(c));
+        return true;
+    }
+
     bool unsupported(const ASTNode* n) {
         const char* nm = n->getName();
         std::string what = nm ? nm : "an operator";
@@ -252,6 +332,7 @@ class LawConverter {
                 out = metaboliteSymbol(species_.clock, species_.clockId);
                 return true;
             case AST_FUNCTION: return function(n, bound, depth, out);
+            case AST_FUNCTION_RATE_OF: return rateOf(n, out);
             default: break;
         }
         std::vector<Expr> a;
@@ -386,6 +467,22 @@ bool convertRateRule(const Model& sbml, const Rule& rule, int target, const Spec
         rate = binary('/', rate, conv.sizeSymbol(species.compartmentOf[k]));
     else if (species.reading[k] == SpeciesTable::OverSize)
         rate = binary('*', rate, conv.sizeSymbol(species.compartmentOf[k]));
+    // A concentration in a compartment whose size a rate rule changes: the
+    // amount n = c·V changes by c'·V + c·V'.
+    const std::string& c = species.compartmentOf[k];
+    const Rule* sizeRule = species.varyingSizes.count(c) ? sbml.getRateRule(c) : nullptr;
+    if (species.reading[k] == SpeciesTable::OverSize && sizeRule) {
+        Expr sizeRate;
+        if (!conv.globalMath(sizeRule->getMath(), "rate rule", sizeRate)) {
+            err = {"rate rule for '" + c + "'", conv.error()};
+            return false;
+        }
+        rate = binary('+', rate, binary('*', conv.metaboliteSymbol(target, rule.getVariable()), sizeRate));
+    }
+    if (!conv.error().empty()) {
+        err = {"rate rule for '" + rule.getVariable() + "'", conv.error()};
+        return false;
+    }
     law.rate = rate;
     return true;
 }

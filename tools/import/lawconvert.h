@@ -32,6 +32,7 @@ struct SpeciesTable {
     std::vector<std::pair<std::string, double>> factor;
     std::map<std::string, double> sizes;                // compartment id -> constant size
     std::set<std::string> dimensionless;                // compartments without spatial dimensions (size 1)
+    std::set<std::string> varyingSizes;                 // compartments whose size a rule changes
     std::map<std::string, double> values;               // parameter or stoichiometry id -> constant value
     std::map<std::string, const ASTNode*> substituted;  // assignment rules over changing quantities
     int clock = -1;                                     // metabolite of time, or -1

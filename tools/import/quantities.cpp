@@ -88,6 +88,9 @@ bool Quantities::varies(const std::string& id) {
         v = true;
     else if (const ASTNode* a = assignmentRule(id))
         v = mathVaries(a);
+    else if (const Species* s = model_.getSpecies(id))
+        // A concentration changes with its compartment's size.
+        v = changedByReactions_.count(id) > 0 || (!s->getHasOnlySubstanceUnits() && varies(s->getCompartment()));
     else
         v = changedByReactions_.count(id) > 0;
     varies_[id] = v;

@@ -22,6 +22,7 @@
 #include "tools/import/sidecar.h"
 #include "tools/import/udfbuild.h"
 #include "tools/import/units.h"
+#include "tools/import/xmlscan.h"
 
 using namespace enzolt;
 
@@ -125,12 +126,26 @@ int flattenSubmodels(SBMLDocument& doc, ImportedModel& out, Problems& problems) 
     return IMPORT_OK;
 }
 
+// More species or reactions than a simulation file holds: refused before
+// the consistency checks, whose time grows with the square of the model.
+bool countsWithinLimits(const Model& m, Problems& problems) {
+    const size_t before = problems.size();
+    if (m.getNumSpecies() > MAXMET)
+        problems.push_back({"model", "has " + std::to_string(m.getNumSpecies()) +
+                                         " species; a simulation file holds at most 45 metabolites"});
+    if (m.getNumReactions() > MAXSTEP)
+        problems.push_back({"model", "has " + std::to_string(m.getNumReactions()) +
+                                         " reactions; a simulation file holds at most 45 steps"});
+    return problems.size() == before;
+}
+
 // Steps: errors of reading; the bounds of the math (before anything walks
-// it); then the consistency checks without the unit and modelling-practice
+// it) and of the model's size; then the consistency checks without the unit and modelling-practice
 // checks (which only warn).
 int documentValid(SBMLDocument& doc, Problems& problems) {
     if (logErrors(doc, problems)) return IMPORT_UNREADABLE;
     if (doc.getModel() && !mathWithinLimits(*doc.getModel(), problems)) return IMPORT_REFUSED;
+    if (doc.getModel() && !countsWithinLimits(*doc.getModel(), problems)) return IMPORT_REFUSED;
     doc.setConsistencyChecks(LIBSBML_CAT_UNITS_CONSISTENCY, false);
     doc.setConsistencyChecks(LIBSBML_CAT_MODELING_PRACTICE, false);
     doc.checkConsistency();
@@ -149,6 +164,7 @@ struct Import {
     std::vector<bool> ruleDriven;  // by metabolite: a rate rule, not the reactions, changes it
     std::set<std::string> stepNames;
     std::vector<std::string> noMath;  // rules and initial assignments without math (ignored)
+    bool idle = false;                // nothing changes: the clock was added to have something to run
 
     void problem(const std::string& element, const std::string& reason) { problems.push_back({element, reason}); }
 };
@@ -169,10 +185,17 @@ void refuseModelElements(Import& im) {
         const std::string what = quoted(r->isRate() ? "rate rule for" : "assignment rule for", id);
         if (!r->isSetMath())
             im.noMath.push_back(what);
-        else if (m.getCompartment(id) && (r->isRate() || im.q.varies(id)))
-            im.problem(what, "the size of a compartment cannot vary in a simulation file");
         else if (!m.getSpecies(id) && m.getSpeciesReference(id) && (r->isRate() || im.q.varies(id)))
             im.problem(what, "a stoichiometry that changes during a run cannot be expressed");
+    }
+    for (unsigned i = 0; i < m.getNumRules(); ++i) {
+        const Rule* r = m.getRule(i);
+        const Species* sp = r->isRate() && r->isSetMath() ? m.getSpecies(r->getVariable()) : nullptr;
+        if (sp && !sp->getHasOnlySubstanceUnits() && im.q.varies(sp->getCompartment()) &&
+            !im.q.rateRule(sp->getCompartment()))
+            im.problem(quoted("rate rule for", sp->getId()),
+                       "a rate rule on the concentration of a species in a compartment whose size an assignment "
+                       "rule gives cannot be expressed");
     }
     for (unsigned i = 0; i < m.getNumInitialAssignments(); ++i)
         if (!m.getInitialAssignment(i)->isSetMath())
@@ -227,7 +250,8 @@ bool substituted(Import& im, const std::string& id) {
 // Compartments: every size at time 0 (declared, initial assignment or
 // folded rule); those that hold metabolites must have a positive size or no
 // spatial dimensions (then no size). Species in more than one compartment,
-// or in one without dimensions, make the state amounts.
+// in one without dimensions or in one whose size varies make the state
+// amounts.
 bool readCompartments(Import& im) {
     const Model& m = im.m;
     if (m.getNumCompartments() == 0 && m.getNumSpecies() > 0) {
@@ -241,7 +265,7 @@ bool readCompartments(Import& im) {
         if (std::find(used.begin(), used.end(), s->getCompartment()) == used.end()) used.push_back(s->getCompartment());
     }
     bool ok = true;
-    bool pointLike = false;
+    bool pointLike = false, varying = false;
     for (unsigned i = 0; i < m.getNumCompartments(); ++i) {
         const Compartment* c = m.getCompartment(i);
         const bool holds = std::find(used.begin(), used.end(), c->getId()) != used.end();
@@ -270,11 +294,17 @@ bool readCompartments(Import& im) {
             ok = false;
         }
         im.table.sizes[c->getId()] = v;
-        im.out.values[c->getId()] = v;
+        if (im.q.varies(c->getId())) {
+            // Its species hold amounts; the laws read its size as its rule gives it.
+            im.table.varyingSizes.insert(c->getId());
+            varying = varying || holds;
+        } else {
+            im.out.values[c->getId()] = v;
+        }
     }
     if (!ok) return false;
-    im.out.amounts = im.table.amounts = used.size() > 1 || pointLike;
-    if (used.size() == 1 && !pointLike) {
+    im.out.amounts = im.table.amounts = used.size() > 1 || pointLike || varying;
+    if (used.size() == 1 && !pointLike && !varying) {
         im.out.compartment = im.table.compartment = used[0];
         im.out.volume = im.table.volume = im.table.sizes[used[0]];
     }
@@ -346,6 +376,7 @@ void readSpecies(Import& im, std::map<std::string, std::string>& idOfName) {
         met.sbmlName = s->getName();
         met.compartment = s->getCompartment();
         met.size = im.table.sizes[met.compartment];
+        met.sizeVaries = im.table.varyingSizes.count(met.compartment) > 0;
         met.amount = im.table.amounts;
         const bool rated = im.q.rateRule(met.id) != nullptr;
         met.internal = rated || !(s->getBoundaryCondition() || s->getConstant() || im.q.assignmentRule(met.id));
@@ -389,6 +420,27 @@ void readParameters(Import& im, std::map<std::string, std::string>& idOfName) {
     }
 }
 
+// Compartments of varying size: one that a rate rule changes is a
+// metabolite (internal, its size itself), changed by the rule's step; one
+// whose assignment rule varies is expanded where it is read.
+void readVaryingCompartments(Import& im, std::map<std::string, std::string>& idOfName) {
+    for (const std::string& id : im.table.varyingSizes) {
+        if (const ASTNode* a = im.q.assignmentRule(id)) {
+            im.table.substituted[id] = a;
+            continue;
+        }
+        if (!im.q.rateRule(id)) continue;
+        ImportedMetabolite met;
+        met.id = id;
+        met.name = cutName(id, NAME_LEN);
+        met.sbmlName = im.m.getCompartment(id)->getName();
+        met.origin = MetaboliteOrigin::Parameter;
+        met.conc = im.table.sizes[id];
+        uniqueName(im, idOfName, met);
+        addMetabolite(im, met, SpeciesTable::Itself, true);
+    }
+}
+
 // Stoichiometries with an id (level 3) are constants of their value.
 void readStoichiometryIds(Import& im) {
     const Model& m = im.m;
@@ -420,8 +472,8 @@ std::string freshName(const Model& m, const std::string& base, const std::set<st
 }
 
 // Time is read: the clock, an internal metabolite from 0.
-void addClock(Import& im, std::map<std::string, std::string>& idOfName) {
-    if (!im.q.readsTime()) return;
+void addClock(Import& im, std::map<std::string, std::string>& idOfName, bool always = false) {
+    if (!im.q.readsTime() && !always) return;
     std::set<std::string> taken;
     for (const auto& [name, id] : idOfName) taken.insert(name);
     ImportedMetabolite met;
@@ -672,10 +724,6 @@ bool readReaction(Import& im, const Reaction& r, const std::string& udfName, Imp
 void readReactions(Import& im) {
     const Model& m = im.m;
     unsigned n = m.getNumReactions();
-    if (n == 0 && m.getNumRules() == 0) {
-        im.problem("model", "has no reactions; a simulation file needs at least one step");
-        return;
-    }
     if (n > MAXSTEP) {
         im.problem("model", "has " + std::to_string(n) + " reactions; a simulation file holds at most 45 steps");
         return;
@@ -748,6 +796,25 @@ void addClockStep(Import& im) {
     im.out.steps.push_back(step);
 }
 
+// True when no step changes an internal metabolite: nothing in the model
+// changes during a run.
+bool changesNothing(const ImportedModel& out) {
+    for (const ImportedStep& s : out.steps)
+        for (size_t k = 0; k < s.stoich.size() && k < out.metab.size(); ++k)
+            if (s.stoich[k] != 0 && out.metab[k].internal) return false;
+    return true;
+}
+
+// A model in which nothing changes gets the clock as its one internal
+// metabolite, so that the file runs (a file needs a step that changes one)
+// and its constants and read-outs are there at every output time.
+void addIdleClock(Import& im, std::map<std::string, std::string>& idOfName) {
+    addClock(im, idOfName, true);
+    for (ImportedStep& s : im.out.steps) s.stoich.resize(im.out.metab.size(), 0);
+    addClockStep(im);
+    im.idle = true;
+}
+
 void addNotes(Import& im) {
     for (const ImportedStep& s : im.out.steps)
         if (s.factor > 1)
@@ -757,7 +824,11 @@ void addNotes(Import& im) {
     if (!im.out.readOuts.empty())
         im.out.notes.push_back("not simulated, since nothing reads them (assignment rules): " +
                                idList(im.out.readOuts));
-    if (im.out.clock)
+    if (im.idle)
+        im.out.notes.push_back("nothing in the model changes during a run: the metabolite '" + im.table.clockId +
+                               "' (time: it grows at rate 1 from 0) is the file's only internal metabolite, and "
+                               "the steady-state search is off");
+    else if (im.out.clock)
         im.out.notes.push_back("the model reads time: the metabolite '" + im.table.clockId +
                                "' stands for it (it grows at rate 1 from 0), so the model has no steady state "
                                "and the steady-state search is off");
@@ -778,7 +849,7 @@ int importDocument(SBMLDocument& doc, ImportedModel& out, Problems& problems, co
         problems.push_back({"document", "holds no model"});
         return IMPORT_UNREADABLE;
     }
-    Import im{*m, Quantities(*m), out, problems, choices, {}, {}, {}, {}};
+    Import im{*m, Quantities(*m), out, problems, choices, {}, {}, {}, {}, false};
     refuseModelElements(im);
     if (!readCompartments(im)) return IMPORT_REFUSED;
     const unsigned nspecies = m->getNumSpecies();
@@ -790,15 +861,13 @@ int importDocument(SBMLDocument& doc, ImportedModel& out, Problems& problems, co
     std::map<std::string, std::string> idOfName;
     readSpecies(im, idOfName);
     readParameters(im, idOfName);
+    readVaryingCompartments(im, idOfName);
     readStoichiometryIds(im);
     addClock(im, idOfName);
     readReactions(im);
     readRateRules(im);
     addClockStep(im);
-    if (out.metab.empty() && problems.empty())
-        im.problem("model", "has no species and no rate rules; a simulation file needs at least one metabolite");
-    if (out.steps.empty() && problems.empty())
-        im.problem("model", "has no reactions and no rate rules; a simulation file needs at least one step");
+    if (problems.empty() && changesNothing(out)) addIdleClock(im, idOfName);
     if (out.metab.size() > MAXMET)
         im.problem("model", "has " + std::to_string(out.metab.size()) +
                                 " metabolites with the parameters that rate rules change and the clock; a simulation "
@@ -811,26 +880,20 @@ int importDocument(SBMLDocument& doc, ImportedModel& out, Problems& problems, co
     modelUnits(*m, out.amounts, out.concUnit, out.timeUnit);
     addNotes(im);
     out.ordered = analysedOrder(out);
-    if (out.nint == 0) {
-        im.problem(
-            "model",
-            "no species varies (each is boundary, constant or in no reaction); a simulation file needs at least one internal metabolite that a step changes");
-        return IMPORT_REFUSED;
-    }
     return IMPORT_OK;
 }
 
-// A document type with entity declarations before the root element: SBML
-// has no use for them and libSBML cannot expand them (its parser leaves the
-// document type's memory behind when it gives up), so such a file is
-// refused before it is parsed, whatever the entities expand to.
-bool declaresEntities(const std::string& text, Problems& problems) {
-    const size_t root = text.find("<sbml");
-    const size_t decl = text.find("<!ENTITY");
-    if (decl == std::string::npos || decl > root) return false;
-    const long line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(decl), '\n');
-    problems.push_back({"line " + std::to_string(line), "declares an XML entity, which an SBML document cannot use"});
-    return true;
+// The bytes of the document before libSBML parses them: entity
+// declarations (libSBML cannot expand them, and its parser leaves the
+// document type's memory behind when it gives up; an entity bomb is so
+// refused in one pass), nesting that would exhaust the parser's stack and
+// math too large for any law are refused here.
+int scanned(const std::string& text, Problems& problems) {
+    long line = 1;
+    const int code = scanXml(text, line);
+    if (code == XML_SCAN_OK) return IMPORT_OK;
+    problems.push_back({"line " + std::to_string(line), xmlScanReason(code)});
+    return code == XML_SCAN_MATH_LARGE ? IMPORT_REFUSED : IMPORT_UNREADABLE;
 }
 
 }  // namespace
@@ -839,7 +902,8 @@ int importSbmlFile(const std::string& path, ImportedModel& model, Problems& prob
     model = ImportedModel{};
     problems.clear();
     std::ifstream in(path, std::ios::binary);
-    if (in && declaresEntities(std::string(std::istreambuf_iterator<char>(in), {}), problems)) return IMPORT_UNREADABLE;
+    if (in)
+        if (int rc = scanned(std::string(std::istreambuf_iterator<char>(in), {}), problems); rc != IMPORT_OK) return rc;
     std::unique_ptr<SBMLDocument> doc(readSBMLFromFile(path.c_str()));
     return importDocument(*doc, model, problems, choices);
 }
@@ -847,7 +911,7 @@ int importSbmlFile(const std::string& path, ImportedModel& model, Problems& prob
 int importSbmlString(const std::string& text, ImportedModel& model, Problems& problems, const ImportChoices& choices) {
     model = ImportedModel{};
     problems.clear();
-    if (declaresEntities(text, problems)) return IMPORT_UNREADABLE;
+    if (int rc = scanned(text, problems); rc != IMPORT_OK) return rc;
     std::unique_ptr<SBMLDocument> doc(readSBMLFromString(text.c_str()));
     return importDocument(*doc, model, problems, choices);
 }

@@ -35,7 +35,8 @@ std::string metaboliteLine(const ImportedMetabolite& m) {
     return "{" + field("name", text(m.name)) + ", " +
            field("sbml_id", text(species || m.origin == MetaboliteOrigin::Parameter ? m.id : "")) + ", " +
            field("sbml_name", text(m.sbmlName)) + ", " + field("compartment", text(m.compartment)) + ", " +
-           field("size", exactNumber(m.size)) + ", " + field("value", text(m.amount ? "amount" : "concentration")) +
+           field("size", exactNumber(m.size)) + (m.sizeVaries ? ", " + field("size_varies", "true") : "") + ", " +
+           field("value", text(m.amount ? "amount" : "concentration")) +
            (m.factorId.empty()
                 ? ""
                 : ", " + field("conversion_factor", text(m.factorId)) + ", " + field("factor", exactNumber(m.factor))) +

@@ -1,0 +1,86 @@
+// enzolt-export as a command: what it refuses and how, and the task it
+// records coming back through enzolt-import, the command line over it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/testsupport.h"
+
+namespace {
+
+std::string lineOf(const std::string& text, int n) {
+    size_t start = 0;
+    for (int i = 0; i < n && start != std::string::npos; ++i) {
+        start = text.find('\n', start);
+        if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos) return "";
+    return text.substr(start, text.find('\n', start) - start);
+}
+
+}  // namespace
+
+TEST(ExportCommand, RefusesWhatItCannotReadWithItsReason) {
+    TempDir tmp;
+    writeFile(tmp.file("bad.sim"), "version 2.05\nbroken\n0 0\n");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{}, 1, "enzolt-export: no model file given\n"},
+        {{"a.sim", "b.sim"}, 1, "enzolt-export: more than one model file: b.sim\n"},
+        {{"--frobnicate", "a.sim"}, 1, "enzolt-export: unknown option or missing value: --frobnicate\n"},
+        {{tmp.file("bad.sim")}, 1, "enzolt-export: cannot read " + tmp.file("bad.sim") + ": does not load (code "},
+        {{sourcePath("examples/two-step.sim"), "--sidecar", tmp.file("none.json")},
+         1,
+         "enzolt-export: cannot read " + sourcePath("examples/two-step.sim") + ": cannot read the sidecar "},
+    };
+    for (const Case& c : cases) {
+        ProcessResult r = runProcess(ENZOLT_EXPORT_EXE, c.args, tmp.path());
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err.substr(0, c.message.size()), c.message);
+        EXPECT_EQ(r.out, "");
+    }
+    writeFile(tmp.file("bad.json"), "{\"metabolites\": [{\"name\": 3}], \"steps\": []}");
+    ProcessResult r =
+        runProcess(ENZOLT_EXPORT_EXE, {sourcePath("examples/two-step.sim"), "--sidecar", "bad.json"}, tmp.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the sidecar is not one the importer writes: metabolite 1 lacks a field"), std::string::npos)
+        << r.err;
+}
+
+TEST(ExportCommand, TheRecordedTaskComesBackThroughTheImporterUnderItsCommandLine) {
+    if (std::string(ENZOLT_IMPORT_EXE).empty()) GTEST_SKIP() << "enzolt-import is not built";
+    TempDir tmp;
+    const std::string sim =
+        "version 2.05\nTask test\n1 2\n-1\n1\n3 0 step\n-1 2 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
+        "0 0\n1 A\n0 B\nstep 0.25\n2\n0\nuM min\n1 1 40 7.5 1e-8 1e-14 1e-10 10 4 0\n"
+        "0 0 0 0 0 0 0\n0 0 16 0 0 0 0 0 0\ntask.dat\n0 0 0 0 0\n";
+    writeFile(tmp.file("task.sim"), sim);
+    ProcessResult ex = runProcess(ENZOLT_EXPORT_EXE, {"task.sim", "-o", "task.xml"}, tmp.path());
+    ASSERT_EQ(ex.status, 0) << ex.err;
+    const std::string xml = readFile(tmp.file("task.xml"));
+    EXPECT_NE(xml.find("substanceUnits=\"micromole\""), std::string::npos);
+    EXPECT_NE(xml.find("timeUnits=\"minute\""), std::string::npos);
+    EXPECT_NE(xml.find("<p>Task test</p>"), std::string::npos);
+
+    ProcessResult im = runProcess(ENZOLT_IMPORT_EXE, {"task.xml", "-o", "back.sim"}, tmp.path());
+    ASSERT_EQ(im.status, 0) << im.err;
+    const std::string back = readFile(tmp.file("back.sim"));
+    EXPECT_EQ(lineOf(back, 1), "Task test");
+    EXPECT_EQ(lineOf(back, 13), "uM min");
+    EXPECT_EQ(lineOf(back, 14), "1 1 40 7.5 1e-08 1e-14 1e-10 10 4 0");
+    EXPECT_EQ(lineOf(back, 15), "0 0 0 0 0 0 0");
+    EXPECT_EQ(lineOf(back, 16), "0 0 16 0 0 0 0 0 0");
+    EXPECT_EQ(lineOf(back, 17), "task.dat");
+
+    im = runProcess(ENZOLT_IMPORT_EXE,
+                    {"task.xml", "-o", "over.sim", "--end", "3", "--units", "mM", "s", "--data", "x.dat"}, tmp.path());
+    ASSERT_EQ(im.status, 0) << im.err;
+    const std::string over = readFile(tmp.file("over.sim"));
+    EXPECT_EQ(lineOf(over, 13), "mM s");
+    EXPECT_EQ(lineOf(over, 14), "1 1 40 3 1e-08 1e-14 1e-10 10 4 0");
+    EXPECT_EQ(lineOf(over, 17), "x.dat");
+}
