@@ -214,7 +214,8 @@ std::string knownDifference(const std::string& simPath, const std::string& sidec
                             const std::string& b) {
     enzolt::LoadDiagnostic diag;
     const std::vector<int> ta = stepTypes(a), tb = stepTypes(b);
-    if (enzolt::loadModelFile(enzolt::testEngine(), simPath, diag) == 0 && enzolt::model.nsteps < static_cast<int>(ta.size()))
+    if (enzolt::loadModelFile(enzolt::testEngine(), simPath, diag) == 0 &&
+        enzolt::model.nsteps < static_cast<int>(ta.size()))
         return "a step that changes no internal metabolite has no constants and is not exported";
     // A metabolite without a compartment (a parameter of a rate rule, the
     // clock) before a species: the importer lists the species first.
