@@ -27,10 +27,6 @@ int refuse(const std::string& why) {
     return 1;
 }
 
-std::string sliceSuffix(int k, int n) { return "." + std::to_string(k) + "-of-" + std::to_string(n); }
-
-std::string recordPath(const std::string& list, int k, int n) { return list + sliceSuffix(k, n) + ".slice"; }
-
 // The line of a record that holds segment j.
 int segmentLine(const SliceRecord& r, size_t j) { return static_cast<int>(6 + r.sims.size() + j); }
 
@@ -56,7 +52,7 @@ bool listedNames(const std::string& list, std::vector<std::string>& names) {
 // agrees with the first record and the simulation files as they are now.
 // "" or the refusal.
 std::string checkRecord(const std::string& list, int k, int n, std::vector<SliceRecord>& records) {
-    const std::string name = recordPath(list, k, n);
+    const std::string name = sliceRecordName(list, k, n);
     const std::string slice = "slice " + std::to_string(k) + " of " + std::to_string(n);
     SliceRecord& r = records[static_cast<size_t>(k - 1)];
     int line = 0;
@@ -169,13 +165,13 @@ std::string checkOutputs(const std::string& list, int n, const std::vector<Slice
             const PieceSegment& s = r.segments[j];
             if (outputs[static_cast<size_t>(s.fileIndex)].allow(s, part)) continue;
             return "slice " + std::to_string(part) + " of " + std::to_string(n) + " is damaged (" +
-                   recordPath(list, part, n) + ", line " + std::to_string(segmentLine(r, j)) +
+                   sliceRecordName(list, part, n) + ", line " + std::to_string(segmentLine(r, j)) +
                    " is not one a slice writes)";
         }
     }
     const int line = records.empty() ? 0 : unstartedLine(records[0], outputs);
     if (line == 0) return "";
-    return "slice 1 of " + std::to_string(n) + " is damaged (" + recordPath(list, 1, n) + ", line " +
+    return "slice 1 of " + std::to_string(n) + " is damaged (" + sliceRecordName(list, 1, n) + ", line " +
            std::to_string(line) + " is not one a slice writes)";
 }
 
@@ -262,8 +258,9 @@ std::string replayAndPlace(const std::string& list, int n, const std::vector<Sli
             pieces.insert(piecePath("", p.name, sliceSuffix(static_cast<int>(k) + 1, n)));
         j.drops.insert(j.drops.end(), pieces.begin(), pieces.end());
     }
-    for (int k = 1; k <= n; ++k) j.drops.push_back(recordPath(list, k, n));
-    for (int k = 1; k <= n; ++k) j.drops.push_back(recordPath(list, k, n) + ".lock");  // left by a slice that failed
+    for (int k = 1; k <= n; ++k) j.drops.push_back(sliceRecordName(list, k, n));
+    for (int k = 1; k <= n; ++k)
+        j.drops.push_back(sliceRecordName(list, k, n) + ".lock");  // left by a slice that failed
     const std::string journal = mergeJournalName(list, n);
     if (failure.empty()) failure = writeMergeJournal(journal, j);
     if (!failure.empty()) {
