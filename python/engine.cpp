@@ -562,11 +562,12 @@ namespace {
 // engine holds (then its state after that load is put back in place: no
 // text is read again); the changes applied; the integrator's statistics and
 // the drivers' output time as at the start; the trace option kept only when
-// messages are asked for. The file's outputs stay asked for, so that a run
+// messages are asked for (or the model is read, not run: keepTrace). The file's outputs stay asked for, so that a run
 // computes all that the program's run computes (the data file's scaling of
 // the coefficients included) with the traps armed; the sink writes them
 // nowhere.
-int prepare(Context::State& s, const std::string& text, const std::vector<Change>& changes, LoadDiagnostic& diag) {
+int prepare(Context::State& s, const std::string& text, const std::vector<Change>& changes, LoadDiagnostic& diag,
+            bool keepTrace = false) {
     Engine& e = *s.engine;
     if (s.started != 0) {
         diag = LoadDiagnostic{};
@@ -600,7 +601,7 @@ int prepare(Context::State& s, const std::string& text, const std::vector<Change
     diag = s.diag;
     if (s.code != 0) return s.code;
     for (const Change& c : changes) applyChange(e.model, c);
-    if (!verbose) e.model.opt_trace = 0;
+    if (!verbose && !keepTrace) e.model.opt_trace = 0;
     return 0;
 }
 
@@ -756,6 +757,16 @@ int Context::checkScan(const std::string& text, const std::vector<Change>& chang
     const int code = prepare(*s_, text, changes, diag);
     if (code != 0) return code;
     return setScan(e.model, request, problem) != 0 ? -1 : 0;
+}
+
+int Context::withModel(const std::string& text, const std::vector<Change>& changes, LoadDiagnostic& diag,
+                       const std::function<void(const Model&)>& use) {
+    std::lock_guard<std::mutex> lock(s_->mutex);
+    Engine& e = *s_->engine;
+    Session session(e);
+    const int code = prepare(*s_, text, changes, diag, true);
+    if (code == 0) use(e.model);
+    return code;
 }
 
 std::string loadErrorText(int code) {

@@ -17,12 +17,17 @@
 // ended normally or after a trap. Nothing here takes or needs the Python
 // interpreter.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/sink.h"
 #include "model/loaddiag.h"
+
+namespace enzolt {
+struct Model;
+}
 
 namespace enzolt::python {
 
@@ -169,6 +174,13 @@ class Context {
     // with problem as for scan, or the loader's code. Nothing runs.
     int checkScan(const std::string& text, const std::vector<Change>& changes, const ScanRequest& request,
                   LoadDiagnostic& diag, std::string& problem);
+
+    // Prepares the model from its text and changes as every call does and
+    // hands it to `use` while the context's lock is held (companions that
+    // read a loaded model, such as the SBML export). Returns 0, or the load's
+    // error code.
+    int withModel(const std::string& text, const std::vector<Change>& changes, LoadDiagnostic& diag,
+                  const std::function<void(const Model&)>& use);
 
     struct State;
 

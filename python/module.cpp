@@ -10,6 +10,9 @@
 
 #include "python/engine.h"
 #include "python/kinetictypes.h"
+#ifdef ENZOLT_SBML_EXPORT
+#include "tools/export/sbmlexport.h"
+#endif
 
 namespace py = pybind11;
 using namespace enzolt;
@@ -261,6 +264,28 @@ py::object checkScanCall(Context& c, const std::string& file, const std::vector<
     return text(problem);
 }
 
+#ifdef ENZOLT_SBML_EXPORT
+// The model after its changes as an SBML document (tools/export): the text,
+// or the exporter's result code with its problems; its notes either way.
+py::dict toSbmlCall(Context& c, const std::string& file, const std::vector<std::pair<int, double>>& changes,
+                    const std::string& sidecar) {
+    LoadDiagnostic diag;
+    SbmlExport result;
+    int rc = EXPORT_OK;
+    const int code = withoutGil([&] {
+        return c.withModel(file, changesFrom(changes), diag,
+                           [&](const Model& model) { rc = exportLoadedModel(model, sidecar, result); });
+    });
+    py::dict r;
+    if (failed(r, code, diag)) return r;
+    r["code"] = rc;
+    r["sbml"] = text(rc == EXPORT_OK ? result.sbml : "");
+    r["problems"] = texts(result.problems);
+    r["notes"] = texts(result.notes);
+    return r;
+}
+#endif
+
 }  // namespace
 
 PYBIND11_MODULE(_engine, m) {
@@ -279,7 +304,11 @@ PYBIND11_MODULE(_engine, m) {
              py::arg("requested_times") = false)
         .def("steady_state", &steadyStateCall)
         .def("scan", &scanCall)
-        .def("check_scan", &checkScanCall);
+        .def("check_scan", &checkScanCall)
+#ifdef ENZOLT_SBML_EXPORT
+        .def("to_sbml", &toSbmlCall)
+#endif
+        ;
     m.def("set_verbose", &setVerbose, py::call_guard<py::gil_scoped_release>());
     m.def("seed", &seedRandom, py::call_guard<py::gil_scoped_release>());
     m.def("load_error_text", [](int code) { return text(loadErrorText(code)); });
