@@ -1,16 +1,19 @@
 #include "engine/core.h"
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <new>
 
 #include "base/errorcodes.h"
+#include "base/errors.h"
 #include "base/filename.h"
 #include "base/runstate.h"
 #include "engine/fprecovery.h"
 #include "engine/run.h"
 #include "engine/scan.h"
 #include "columns/datafile.h"
+#include "drivers/dynamic.h"
 #include "kinetics/binding.h"
 #include "kinetics/registry.h"
 #include "model/loader.h"
@@ -23,6 +26,13 @@ std::unique_ptr<Engine> newEngine() {
     try {
         return std::make_unique<Engine>();
     } catch (const std::bad_alloc&) { return nullptr; }
+}
+
+int resetModel(Engine& e) {
+    e.model = Model();
+    if (allocateModelStorage(e.model) == -1) return START_NO_MEMORY;
+    initKineticTypes(e.model);
+    return 0;
 }
 
 int startEngine(Engine& e) {
@@ -88,6 +98,17 @@ void runTask(Engine& e, const std::string& simfile) {
         runPoint(e, simfile, 1);
     }
     finishFileOutputs(e);
+}
+
+const char* errorText(int code) {
+    return errorMessages[static_cast<std::size_t>(code >= 0 && code < NERRORS ? code : 6)];
+}
+
+std::string movedOutputTimeText(const Engine& e) {
+    if (e.model.moved_times == 0) return std::string();
+    std::array<char, MOVED_TIME_TEXT> text{};
+    movedTimeText(e.model, text);
+    return text.data();
 }
 
 }  // namespace enzolt

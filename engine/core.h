@@ -18,6 +18,7 @@
 // runPoint (setting parameters between them) and finishFileOutputs.
 #include <string>
 
+#include "base/errorcodes.h"
 #include "base/sink.h"
 #include "engine/engine.h"
 #include "model/loaddiag.h"
@@ -34,6 +35,10 @@ constexpr int START_NO_TRAP_HANDLER = 2;  // the floating-point trap handler can
 // for all engines; installing it again changes nothing; traps are armed only
 // while a run computes). Returns 0, START_NO_MEMORY or START_NO_TRAP_HANDLER.
 int startEngine(Engine& e);
+// Makes e's model blank again, as startEngine left it (its storage and the
+// kinetic type registry), before another text is loaded into it. Returns 0,
+// or START_NO_MEMORY.
+int resetModel(Engine& e);
 
 // Reads the simulation file at path into e's model, analyses it and binds
 // the rate laws to its steps. Returns 0, or the loader's error code (the
@@ -72,5 +77,12 @@ int runPoint(Engine& e, const std::string& simfile, int verbose);
 // Ends the outputs of the task: the data file's title line when titles come
 // last.
 void finishFileOutputs(Engine& e);
+
+// The program's message for an error code of base/errorcodes.h, as it prints
+// it; the message of code 6 for a code outside the table.
+const char* errorText(int code);
+// The first output time that e's last time course moved, in words (see
+// dynamic in drivers/dynamic.h); empty when it moved none.
+std::string movedOutputTimeText(const Engine& e);
 
 }  // namespace enzolt

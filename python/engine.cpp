@@ -12,16 +12,9 @@
 #include <array>
 #include <atomic>
 
-#include "base/console.h"
-#include "base/errorcodes.h"
-#include "base/errors.h"
 #include "engine/core.h"
 #include "engine/fprecovery.h"
 #include "engine/random.h"
-#include "drivers/dynamic.h"
-#include "kinetics/binding.h"
-#include "kinetics/registry.h"
-#include "lsoda/lsoda.h"
 #include "model/analysis.h"
 #include "model/loadrecord.h"
 #include "model/loader.h"
@@ -213,12 +206,6 @@ class SinkScope {
     Engine& e_;
     std::vector<std::FILE*> open_;
 };
-
-// A model as at the start of a program, to load another text from.
-const Model& blankModel() {
-    static const std::unique_ptr<const Model> blank = std::make_unique<const Model>();
-    return *blank;
-}
 
 int paramCount(const Model& model) { return model.nmetab + model.nconst + 4; }
 
@@ -579,10 +566,8 @@ int prepare(Context::State& s, const std::string& text, const std::vector<Change
     if (!s.loaded || text != s.text) {
         s.loaded = false;
         s.base.reset();
-        e.model = blankModel();
-        s.code = allocateModelStorage(e.model) != 0 ? ERR_MEMORY : 0;
+        s.code = resetModel(e) != 0 ? ERR_MEMORY : 0;
         if (s.code == 0) {
-            initKineticTypes(e.model);
             s.diag = LoadDiagnostic{};
             s.code = loadModelText(e, text, s.diag, &s.record);
         } else {
@@ -671,11 +656,7 @@ int Context::simulate(const std::string& text, const std::vector<Change>& change
     sink.course = &out;
     fpError = runOnePoint(e, sink);
     copyStatistics(e, out.stats);
-    if (model.moved_times > 0) {
-        std::array<char, MOVED_TIME_TEXT> moved{};
-        movedTimeText(model, moved);
-        out.movedText = moved.data();
-    }
+    out.movedText = movedOutputTimeText(e);
     collectExecutions(model, out.events);
     return fpError ? -1 : 0;
 }
@@ -769,10 +750,7 @@ int Context::withModel(const std::string& text, const std::vector<Change>& chang
     return code;
 }
 
-std::string loadErrorText(int code) {
-    if (code < 0 || code >= NERRORS) code = 6;
-    return errorMessages[Idx(code)];
-}
+std::string loadErrorText(int code) { return errorText(code); }
 
 std::string fpErrorText(int code) { return fpErrorTextFor(code); }
 

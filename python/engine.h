@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "base/sink.h"
+#include "engine/engine.h"
 #include "model/loaddiag.h"
 
 namespace enzolt {

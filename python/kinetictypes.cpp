@@ -4,15 +4,16 @@
 #include <memory>
 #include <utility>
 
-#include "kinetics/registry.h"
+#include "engine/core.h"
 #include "model/model.h"
 
 namespace enzolt::python {
 
 std::vector<KineticTypeRecord> builtinKineticTypes() {
-    const std::unique_ptr<Model> registry = std::make_unique<Model>();  // a model holds the registry's records
-    initKineticTypes(*registry);
-    const Model& model = *registry;
+    std::vector<KineticTypeRecord> none;
+    const std::unique_ptr<Engine> registry = newEngine();  // an engine's blank model holds the registry's records
+    if (!registry || resetModel(*registry) != 0) return none;
+    const Model& model = registry->model;
     std::vector<KineticTypeRecord> out;
     const int n = std::min<int>(NBUILTIN_TYPES, static_cast<int>(model.ktype_table.size()));
     for (int code = 1; code < n; ++code) {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "base/errors.h"
+#include "engine/core.h"
 #include "model/loader.h"
 #include "model/loadwarnings.h"
 #include "model/model.h"
@@ -76,7 +76,7 @@ class Doctor {
     void loadError(const LoadDiagnostic& d) {
         std::size_t at = std::string::npos;
         if (d.line > 0) at = positionOf(d.line, d.column);
-        std::string says = errorMessages[Idx(d.code)];
+        std::string says = errorText(d.code);
         says.erase(0, says.find_first_not_of(" *"));
         std::vector<std::string> details = {"the program says: " + quoted(says) + " (code " + num(d.code) + ")"};
         if (!d.hint.empty()) details.push_back("check: " + d.hint);

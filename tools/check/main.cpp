@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/filelist.h"
+#include "engine/listfile.h"
 #include "engine/core.h"
 #include "model/model.h"
 #include "tools/check/doctor.h"
