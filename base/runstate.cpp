@@ -1,5 +1,6 @@
 #include "base/runstate.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,12 +17,15 @@ std::string fpErrorText;
 
 namespace {
 
-// An open stream of the run, its file name and the file's size when it was
-// opened (what earlier writers left there).
+// An open stream of the run: its file, the name its failures are reported
+// under, the file's size when it was opened (what earlier writers left
+// there), its descriptor and the error number of its first failed write.
 struct RunFile {
     std::FILE* f = nullptr;
-    std::string name;
+    std::string name, shown;
     long sizeAtOpen = 0;
+    int fd = -1;
+    int error = 0;
 };
 
 // A handful is more than any run holds at once.
@@ -60,6 +64,50 @@ void dropUnfinishedLine(const RunFile& r) {
     }
 }
 
+// The stream's writes go to the descriptor through these, so that the first
+// failure keeps the system's reason (a buffered stream reports only that one
+// happened).
+ssize_t writeRunFile(void* cookie, const char* data, size_t size) {
+    RunFile& r = *static_cast<RunFile*>(cookie);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(r.fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (r.error == 0) r.error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+int closeRunFileDescriptor(void* cookie) {
+    RunFile& r = *static_cast<RunFile*>(cookie);
+    const int closed = ::close(r.fd);
+    if (closed != 0 && r.error == 0) r.error = errno;
+    r.fd = -1;
+    return closed;
+}
+
+// Opens name for writing ("w" truncates, "a" appends) as a stream of slot r.
+std::FILE* openInSlot(RunFile& r, const char* name, const char* mode) {
+    const int flags = O_WRONLY | O_CREAT | (mode[0] == 'a' ? O_APPEND : O_TRUNC);
+    const int fd = ::open(name, flags, 0666);
+    if (fd < 0) return nullptr;
+    r.fd = fd;
+    r.error = 0;
+    cookie_io_functions_t io{};
+    io.write = writeRunFile;
+    io.close = closeRunFileDescriptor;
+    std::FILE* f = fopencookie(&r, mode[0] == 'a' ? "a" : "w", io);
+    if (!f) {
+        ::close(fd);
+        r.fd = -1;
+    }
+    return f;
+}
+
 WriteFailureHandler failureHandler = nullptr;
 bool writeFailed = false;
 std::vector<std::string> unopened;
@@ -74,15 +122,23 @@ void recordWriteFailure(const std::string& name, int error) {
 
 // Closes f, and records a failure when the stream's error indicator was set
 // by an earlier write, or the final flush or the close fails. The error
-// number is that of the flush or close; EIO when neither set one.
-void closeChecked(std::FILE* f, const std::string& name) {
+// number is that of the first failed write of a slot's stream, else that of
+// the flush or close; EIO when none set one.
+void closeChecked(std::FILE* f, const std::string& name, RunFile* slot) {
     const bool earlier = std::ferror(f) != 0;
     errno = 0;
     const int flushed = std::fflush(f);
     int error = errno;
     const int closed = std::fclose(f);
     if (error == 0) error = errno;
+    if (slot && slot->error != 0) error = slot->error;
     if (earlier || flushed != 0 || closed != 0) recordWriteFailure(name, error != 0 ? error : EIO);
+}
+
+void noteUnopened(const char* name) {
+    for (const std::string& u : unopened)
+        if (u == name) return;
+    unopened.emplace_back(name);
 }
 
 }  // namespace
@@ -93,35 +149,42 @@ bool runFileWriteFailed() { return writeFailed; }
 
 const std::vector<std::string>& unopenedRunFiles() { return unopened; }
 
-std::FILE* openRunFile(const char* name, const char* mode) {
+void noteUnopenedRunFile(const std::string& name) { noteUnopened(name.c_str()); }
+
+// Steps: the size before an append; a free slot's stream on the file (a
+// plain stream when every slot is taken or the mode is neither "w" nor "a");
+// a failure remembered under the shown name.
+std::FILE* openRunFile(const char* name, const char* mode, const char* shown) {
+    const char* reported = shown ? shown : name;
     const long size = mode[0] == 'a' ? fileSize(name) : 0;
-    std::FILE* f = std::fopen(name, mode);
+    RunFile* slot = nullptr;
+    for (auto& r : runFiles)
+        if (!r.f && r.fd < 0 && !slot) slot = &r;
+    const bool ours = slot && (mode[0] == 'w' || mode[0] == 'a');
+    std::FILE* f = ours ? openInSlot(*slot, name, mode) : std::fopen(name, mode);
     if (!f) {
-        bool known = false;
-        for (const std::string& u : unopened) known = known || u == name;
-        if (!known) unopened.emplace_back(name);
+        noteUnopened(reported);
         return nullptr;
     }
-    for (auto& slot : runFiles) {
-        if (!slot.f) {
-            slot.f = f;
-            slot.name = name;
-            slot.sizeAtOpen = size;
-            break;
-        }
+    if (slot) {
+        slot->f = f;
+        slot->name = name;
+        slot->shown = reported;
+        slot->sizeAtOpen = size;
+        if (!ours) slot->error = 0;
     }
     return f;
 }
 
 void closeRunFile(std::FILE* f) {
     if (!f) return;
-    std::string name;
     for (auto& slot : runFiles) {
         if (slot.f != f) continue;
         slot.f = nullptr;
-        name = slot.name;
+        closeChecked(f, slot.shown, &slot);
+        return;
     }
-    closeChecked(f, name);
+    closeChecked(f, "", nullptr);
 }
 
 void closeRunFiles() {
@@ -130,7 +193,7 @@ void closeRunFiles() {
         std::FILE* f = slot.f;
         slot.f = nullptr;
         const RunFile closing = slot;
-        closeChecked(f, closing.name);
+        closeChecked(f, closing.shown, &slot);
         dropUnfinishedLine(closing);
     }
 }

@@ -20,7 +20,9 @@ extern std::string fpErrorText;  // its text
 // drops the unfinished line the interrupted writer left at its end, so that
 // the next run's lines do not run on from it.
 // openRunFile returns null when the file cannot be opened (like fopen).
-std::FILE* openRunFile(const char* name, const char* mode);
+// shown, when given, is the name its failures are reported under (the
+// output file whose part the stream writes); else name.
+std::FILE* openRunFile(const char* name, const char* mode, const char* shown = nullptr);
 void closeRunFile(std::FILE* f);
 void closeRunFiles();
 
@@ -34,5 +36,8 @@ using WriteFailureHandler = void (*)(const char* name, int error);
 void setWriteFailureHandler(WriteFailureHandler handler);  // null: record only
 bool runFileWriteFailed();                                 // a write failure happened
 const std::vector<std::string>& unopenedRunFiles();        // names that could not be opened, first failure first
+// Remembers name as an output file that could not be opened (once), for a
+// part of the batch that writes it elsewhere.
+void noteUnopenedRunFile(const std::string& name);
 
 }  // namespace enzolt

@@ -25,6 +25,8 @@ void RunSink::abandon() { closeRunFiles(); }
 
 void RunSink::timePoint(double, const double*, int) {}
 
+void RunSink::outputTimeMoved(double, double) {}
+
 void RunSink::runStart() {}
 
 void RunSink::steadyStateAnalysed() {}

@@ -40,6 +40,11 @@ class RunSink {
     // One output time of the time course, just after its line was written:
     // the time and the internal concentrations x[0..n-1]. Default: nothing.
     virtual void timePoint(double t, const double* x, int n);
+    // The time course moved its next output time from `requested` to
+    // `reached`: the integrator call ran out of steps before it; the next
+    // timePoint is at `reached`, and the later ones follow from there.
+    // Default: nothing.
+    virtual void outputTimeMoved(double requested, double reached);
     // A run is about to start, with the model's parameters as the run takes
     // them (before the traps are armed). Default: nothing.
     virtual void runStart();

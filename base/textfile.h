@@ -1,6 +1,7 @@
 #pragma once
 // Whole files as text, and the checksum the batch's records keep of them.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,5 +14,15 @@ bool readWholeFile(const std::string& path, std::string& text);
 
 // 64-bit FNV-1a checksum of the bytes of text.
 uint64_t checksumText(const std::string& text);
+
+// The same checksum in steps: start from CHECKSUM_START and feed the bytes
+// in order; the result equals checksumText of all of them.
+constexpr uint64_t CHECKSUM_START = 14695981039346656037ull;
+uint64_t checksumBytes(uint64_t sum, const char* data, std::size_t n);
+
+// The size and checksum of the regular file at path, read in chunks.
+// Returns 0, or the error number (errno) of the failed open or read; a path
+// that is not a regular file gives EISDIR for a folder, EINVAL otherwise.
+int checksumFile(const std::string& path, uint64_t& size, uint64_t& sum);
 
 }  // namespace enzolt

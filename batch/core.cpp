@@ -1,6 +1,5 @@
 #include "batch/core.h"
 
-
 #include <cstdio>
 
 #include "base/errorcodes.h"

@@ -2,9 +2,13 @@
 
 #include <fenv.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/errors.h"
 #include "base/filename.h"
@@ -41,37 +45,71 @@ bool isFolder(std::FILE* f) {
     return fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Why the file of filenames could not be opened, on standard error, and the
+// simulation file NAME.sim when there is one (a name given without its
+// extension is read as a list).
+void explainUnopenedList(const char* name, int reason) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "enzolt: cannot open the file of filenames '%s' (%s)\n", name, std::strerror(reason));
+    const std::string sim = std::string(name) + ".sim";
+    struct stat st;
+    if (stat(sim.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        std::fprintf(stderr, "did you mean 'enzolt %s'?\n", sim.c_str());
+}
+
 }  // namespace
 
+void readListNames(std::FILE* in, bool lookAhead, ListNames& list) {
+    list = ListNames{};
+    std::string line;
+    while (static_cast<int>(list.names.size()) < MAXFILES && readLine(in, line)) {
+        if (!line.empty() && line[0] == '.') return;
+        replaceExtension(line, '.', ".sim");
+        list.names.push_back(line);
+    }
+    if (static_cast<int>(list.names.size()) < MAXFILES || !lookAhead || !readLine(in, line)) return;
+    if (!line.empty() && line[0] == '.') return;
+    list.droppedLine = MAXFILES + 1;
+    list.dropped = line;
+}
+
+bool isFolderStream(std::FILE* f) { return isFolder(f); }
+
 // Steps:
-//   1. open the named file (code 6 and abort when it cannot be opened), or
+//   1. open the named file (code 6, why on standard error, and abort when it
+//      cannot be opened), or
 //      prompt for names on standard input;
 //   2. take at most 30 lines; a line beginning with '.' or the end of the
-//      input ends the list; each name gets the extension ".sim";
+//      input ends the list; each name gets the extension ".sim"; a name
+//      after the 30th is named in a warning on standard error (a prompt on
+//      a terminal is not read past the 30th);
 //   3. close the named file.
 void readFileList(const char* name) {
     std::FILE* in = stdin;
     if (name) {
         in = std::fopen(name, "r");
+        int reason = in ? 0 : errno;
         if (in && isFolder(in)) {
             std::fclose(in);
             in = nullptr;
+            reason = EISDIR;
         }
         if (!in) {
             std::fputs(errorMessages[ERR_LISTFILE], stdout);
+            explainUnopenedList(name, reason);
             abortProgram();
         }
     } else {
         std::fprintf(stderr, "\n\n%s\n\n", errorMessages[ERR_BANNER]);
         std::fputs("input filenames one at a line, a dot followed by ENTER ends.\n\n", stderr);
     }
-    fileList.clear();
-    std::string line;
-    while (static_cast<int>(fileList.size()) < MAXFILES && readLine(in, line)) {
-        if (!line.empty() && line[0] == '.') break;
-        replaceExtension(line, '.', ".sim");
-        fileList.push_back(line);
-    }
+    ListNames list;
+    readListNames(in, name || !isatty(fileno(in)), list);
+    fileList = list.names;
+    if (list.droppedLine > 0)
+        std::fprintf(
+            stderr, "enzolt: %s names more than %d simulation files; line %d (\"%s\") and those after it are not run\n",
+            name ? name : "standard input", MAXFILES, list.droppedLine, list.dropped.c_str());
     simulationCount = static_cast<int16_t>(fileList.size());
     if (name) std::fclose(in);
 }

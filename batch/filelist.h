@@ -1,6 +1,7 @@
 #pragma once
 // The batch's list of simulation files, and the end of the program.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,21 @@ extern std::vector<std::string> fileList;  // simulation file names, ".sim" forc
 extern int16_t simulationCount;
 extern std::string listFileName;
 extern int16_t deleteListFile;
+
+// The names of a list as the program takes them: one a line (LF or CR LF; a
+// last line without LF counts), a line beginning with '.' or the end of the
+// input ends the list, each name given the extension ".sim", at most
+// MAXFILES. With lookAhead the line after the last name taken is read too:
+// when the list held more names, droppedLine is its number and dropped its
+// text (else 0 and "").
+struct ListNames {
+    std::vector<std::string> names;
+    int droppedLine = 0;
+    std::string dropped;
+};
+void readListNames(std::FILE* in, bool lookAhead, ListNames& list);
+// Whether an open stream is a folder (which opens for reading but holds no lines).
+bool isFolderStream(std::FILE* f);
 
 // Fills fileList from the named file, or from standard input when name is null.
 void readFileList(const char* name);

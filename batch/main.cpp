@@ -12,6 +12,7 @@
 #include "batch/cmdline.h"
 #include "batch/filelist.h"
 #include "batch/core.h"
+#include "batch/merge.h"
 #include "batch/parts.h"
 #include "batch/process.h"
 #include "batch/random.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
         readFileList(nullptr);
     }
 
+    if (enzolt::startSlice() != 0) abortProgram();
     const int started = enzolt::startEngine();
     if (started == enzolt::START_NO_MEMORY) {
         std::fputs("\nnot enough memory for ENZOLT!", stderr);

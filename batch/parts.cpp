@@ -1,27 +1,28 @@
 #include "batch/parts.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
-#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
-#include <sstream>
-#include <system_error>
 #include <vector>
 
-#include "base/filename.h"
+#include "base/runstate.h"
 #include "base/textfile.h"
 #include "batch/core.h"
 #include "batch/filelist.h"
+#include "batch/merge.h"
 #include "batch/pieces.h"
+#include "batch/records.h"
 #include "batch/random.h"
 #include "batch/scan.h"
 #include "batch/slicing.h"
@@ -35,24 +36,6 @@ namespace {
 
 // ---- records ---------------------------------------------------------------
 
-// What a slice (or a worker) leaves beside its pieces.
-struct SliceRecord {
-    std::string seed;  // "none" or the number
-    int k = 0, n = 0;
-    std::string list;
-    uint64_t names = 0;                                  // checksum of the list's names
-    std::vector<std::pair<uint64_t, std::string>> sims;  // checksum, name
-    std::vector<PieceSegment> segments;
-    bool complete = false;
-    int damagedLine = 0;  // first line that a slice never writes (0: none)
-};
-
-uint64_t namesChecksum() {
-    std::string all;
-    for (const auto& name : fileList) all += name + '\n';
-    return checksumText(all);
-}
-
 // The name the records go by: the list, or the one simulation file run alone.
 std::string batchName() { return listFileName.empty() && !fileList.empty() ? fileList[0] : listFileName; }
 
@@ -62,112 +45,25 @@ std::string pieceSuffix(int k, int n) { return "." + std::to_string(k) + "-of-" 
 
 std::string recordName(const std::string& list, int k, int n) { return list + pieceSuffix(k, n) + ".slice"; }
 
-bool writeRecord(const std::string& name, int k, int n, const std::vector<PieceSegment>& segments) {
-    std::FILE* f = std::fopen(name.c_str(), "w");
-    if (!f) return false;
-    std::fprintf(f, "enzolt slice record 1\nseed %s\nslice %d %d\nlist %s\nnames %016" PRIx64 "\n", seedText().c_str(),
-                 k, n, listFileName.c_str(), namesChecksum());
+// The record of part k of n of the batch with these segments and the
+// pieces that hold them (piecePath(folder, output, suffix)), written last
+// and atomically. "" or the failure in words.
+std::string writeRecord(const std::string& name, int k, int n, const std::vector<PieceSegment>& segments,
+                        const std::string& folder, const std::string& suffix) {
+    SliceRecord r;
+    r.seed = seedText();
+    r.k = k;
+    r.n = n;
+    r.list = listFileName;
+    r.names = nameListChecksum(fileList);
     for (const auto& sim : fileList) {
         uint64_t sum = 0;
         if (!fileChecksum(sim, sum)) sum = 0;
-        std::fprintf(f, "sim %016" PRIx64 " %s\n", sum, sim.c_str());
+        r.sims.emplace_back(sum, sim);
     }
-    for (const auto& s : segments)
-        std::fprintf(f, "out %d %c %" PRIu64 " %" PRIu64 " %s\n", s.fileIndex, s.op, s.start, s.length, s.name.c_str());
-    std::fputs("end\n", f);
-    const bool ok = !std::ferror(f);
-    return std::fclose(f) == 0 && ok;
-}
-
-// A whole number of the record, in full: no sign, nothing after it.
-template <typename T>
-bool readNumber(std::istringstream& w, T& value) {
-    std::string token;
-    if (!(w >> token)) return false;
-    const char* end = token.data() + token.size();
-    const auto [ptr, ec] = std::from_chars(token.data(), end, value);
-    return ec == std::errc() && ptr == end;
-}
-
-// "out <file index> <w|a|r> <start> <length> <name>" as writeRecord writes it,
-// for a simulation file listed above it. A removal is only ever of the
-// time-course file of its simulation file (the one deletion a run makes), so
-// a damaged record cannot make the merge remove anything else.
-bool readSegment(std::istringstream& w, const SliceRecord& r, PieceSegment& s) {
-    std::string op;
-    if (!readNumber(w, s.fileIndex) || !(w >> op) || !readNumber(w, s.start) || !readNumber(w, s.length)) return false;
-    std::getline(w >> std::ws, s.name);
-    if (s.fileIndex < 0 || static_cast<size_t>(s.fileIndex) >= r.sims.size()) return false;
-    if (op.size() != 1 || (op[0] != 'w' && op[0] != 'a' && op[0] != 'r') || s.name.empty()) return false;
-    s.op = op[0];
-    if (s.op != 'r') return true;
-    std::string dyn = r.sims[static_cast<size_t>(s.fileIndex)].second;
-    replaceExtension(dyn, '.', ".dyn");
-    return s.name == dyn;
-}
-
-// Reads a record; false when it cannot be read at all.
-bool readRecord(const std::string& name, SliceRecord& r) {
-    std::string text;
-    if (!readWholeFile(name, text)) return false;
-    std::istringstream in(text);
-    std::string line;
-    int lineNumber = 0;
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        std::istringstream w(line);
-        std::string key;
-        w >> key;
-        if (key == "seed") {
-            w >> r.seed;
-        } else if (key == "slice") {
-            w >> r.k >> r.n;
-        } else if (key == "list") {
-            std::getline(w >> std::ws, r.list);
-        } else if (key == "names") {
-            w >> std::hex >> r.names;
-        } else if (key == "sim") {
-            uint64_t sum = 0;
-            std::string sim;
-            w >> std::hex >> sum >> std::dec;
-            std::getline(w >> std::ws, sim);
-            r.sims.emplace_back(sum, sim);
-        } else if (key == "out") {
-            PieceSegment s;
-            if (readSegment(w, r, s))
-                r.segments.push_back(s);
-            else if (r.damagedLine == 0)
-                r.damagedLine = lineNumber;
-        } else if (key == "end") {
-            r.complete = true;
-        }
-    }
-    return true;
-}
-
-// The segments of records 1..n in a whole run's order: by simulation file,
-// then slice, then as each slice wrote them.
-std::vector<OrderedSegment> inBatchOrder(const std::vector<SliceRecord>& records,
-                                         const std::vector<std::string>& suffixes, const std::string& folder = "") {
-    int files = 0;
-    for (const auto& r : records)
-        for (const auto& s : r.segments) files = std::max(files, s.fileIndex + 1);
-    std::vector<OrderedSegment> order;
-    for (int f = 0; f < files; ++f)
-        for (size_t k = 0; k < records.size(); ++k)
-            for (const auto& s : records[k].segments)
-                if (s.fileIndex == f) order.push_back({&s, piecePath(folder, s.name, suffixes[k])});
-    return order;
-}
-
-void removePieces(const std::vector<SliceRecord>& records, const std::vector<std::string>& suffixes) {
-    for (size_t k = 0; k < records.size(); ++k) {
-        std::set<std::string> done;
-        for (const auto& s : records[k].segments) {
-            if (s.op == 'r' || !done.insert(s.name).second) continue;
-            std::remove((s.name + suffixes[k]).c_str());
-        }
-    }
+    r.segments = segments;
+    const std::string failure = provePieces(r, folder, suffix);
+    return failure.empty() ? writeSliceRecord(name, r) : failure;
 }
 
 // ---- one slice of the batch ----------------------------------------------
@@ -175,6 +71,34 @@ void removePieces(const std::vector<SliceRecord>& records, const std::vector<std
 PieceSink* slicePieces() {
     static PieceSink sink(pieceSuffix(batchOptions.sliceK, batchOptions.sliceN));
     return &sink;
+}
+
+std::string sliceLockName() { return recordName(batchName(), batchOptions.sliceK, batchOptions.sliceN) + ".lock"; }
+
+// An exclusive lock on the file name, held while the descriptor stays open.
+// A lock taken on a file that its holder removed meanwhile is given up and
+// taken again on the new one. Returns the descriptor, or -1 with the reason
+// in failure (held: "held").
+int lockFile(const std::string& name, std::string& failure) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            failure = std::strerror(errno);
+            return -1;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            failure = errno == EWOULDBLOCK ? "held" : std::strerror(errno);
+            ::close(fd);
+            return -1;
+        }
+        struct stat held, now;
+        if (fstat(fd, &held) == 0 && stat(name.c_str(), &now) == 0 && held.st_ino == now.st_ino &&
+            held.st_dev == now.st_dev)
+            return fd;
+        ::close(fd);
+    }
+    failure = "held";
+    return -1;
 }
 
 // Removes a folder of plain files and the folder.
@@ -203,7 +127,7 @@ void onStop(int sig) {
 
 struct Worker {
     pid_t pid = -1;
-    std::string out, err, record, suffix;
+    std::string out, err, record, unopened, suffix;
     bool done = false;
     int status = 0;
 };
@@ -224,10 +148,28 @@ void relay(const std::string& name, long& offset, std::FILE* stream) {
     std::fflush(stream);
 }
 
-// In the worker: its console to files, its slice of the scan to pieces, its
-// record and (the last slice) the state for the next file; never returns.
+// A worker's answer to a failed write of a piece: the batch's message on its
+// console, then its end (the parent relays both).
+[[noreturn]] void workerWriteFailure(const char* name, int error) {
+    std::printf("\n  * Error writing file %s: %s\n", name, std::strerror(error));
+    std::fflush(stdout);
+    _exit(1);
+}
+
+// The output files a worker could not write, one a line, for the parent.
+bool saveUnopened(const std::string& name) {
+    std::string text;
+    for (const auto& u : unopenedRunFiles()) text += u + "\n";
+    return writeFileAtomically(name, text).empty();
+}
+
+// In the worker: it dies with the parent; its console to files, its slice of
+// the scan to pieces, its record (with the outputs it could not write) and
+// (the last slice) the state for the next file; never returns.
 [[noreturn]] void runWorker(int i, const std::string& simfile, int k, int n, const Worker& w, const std::string& folder,
-                            const std::string& state, const sigset_t& mask) {
+                            const std::string& state, const sigset_t& mask, pid_t parent) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
@@ -236,13 +178,25 @@ void relay(const std::string& name, long& offset, std::FILE* stream) {
     if (!out || !err) _exit(3);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
+    setWriteFailureHandler(workerWriteFailure);
     PieceSink sink(w.suffix, folder);
     sink.setFileIndex(i);
     runTaskPart(simfile, k, n, sink, k == n);
     setRunSink(nullptr);
     int status = 0;
-    if (k == n && !saveCarriedState(state)) status = 4;
-    if (!writeRecord(w.record, k, n, sink.segments())) status = 4;
+    if (k == n && !saveCarriedState(state)) {
+        std::printf("\n  * cannot write %s: %s\n", state.c_str(), std::strerror(errno));
+        status = 4;
+    }
+    if (!saveUnopened(w.unopened)) {
+        std::printf("\n  * cannot write %s: %s\n", w.unopened.c_str(), std::strerror(errno));
+        status = 4;
+    }
+    const std::string failure = writeRecord(w.record, k, n, sink.segments(), folder, w.suffix);
+    if (!failure.empty()) {
+        std::printf("\n  * %s\n", failure.c_str());
+        status = 4;
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(status);
@@ -280,7 +234,7 @@ class WorkerPool {
           simfile_(simfile),
           folder_(folder),
           state_(folder + "/state"),
-          replay_(".enzolt-merge-" + std::to_string(getpid())),
+          replay_(".enzolt-merge-" + std::to_string(getpid()), true),
           workers_(static_cast<size_t>(m)) {
         for (int k = 0; k < m; ++k) {
             Worker& w = workers_[static_cast<size_t>(k)];
@@ -288,6 +242,7 @@ class WorkerPool {
             w.out = base + ".out";
             w.err = base + ".err";
             w.record = base + ".slice";
+            w.unopened = base + ".unopened";
             w.suffix = pieceSuffix(k + 1, m);
         }
     }
@@ -339,6 +294,7 @@ class WorkerPool {
     sigset_t entryMask_{};
     int started_ = 0, running_ = 0, relayed_ = 0, merged_ = 0;
     long outOffset_ = 0;
+    size_t staleShown_ = 0;
 
     // Forks the worker of the next slice into a free slot, stop signals
     // held so that none arrives before its slot names it.
@@ -353,8 +309,9 @@ class WorkerPool {
         std::fflush(stdout);
         std::fflush(stderr);
         sigprocmask(SIG_BLOCK, &stops, &before);
+        const pid_t parent = getpid();
         const pid_t pid = fork();
-        if (pid == 0) runWorker(i_, simfile_, started_ + 1, m_, w, folder_, state_, entryMask_);
+        if (pid == 0) runWorker(i_, simfile_, started_ + 1, m_, w, folder_, state_, entryMask_, parent);
         if (pid > 0) {
             w.pid = pid;
             runningPid[slot] = pid;
@@ -379,9 +336,10 @@ class WorkerPool {
                 if (w.pid != pid || w.done) continue;
                 w.done = true;
                 w.status = status;
-                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-                    return "the worker of slice " + std::to_string(k + 1) + " of " + std::to_string(m_) + " " +
-                           describeEnd(status);
+                if (WIFEXITED(status) && WEXITSTATUS(status) == 0) continue;
+                relayFailed(k);
+                return "the worker of slice " + std::to_string(k + 1) + " of " + std::to_string(m_) + " " +
+                       describeEnd(status);
             }
         }
         return "";
@@ -403,21 +361,44 @@ class WorkerPool {
         }
     }
 
-    // Replays the next slice's segments onto the temporaries and removes its
-    // pieces and record.
+    // What the console of failed slice k holds that was not relayed yet:
+    // what it wrote (the reason it gives) and its error stream.
+    void relayFailed(int k) {
+        if (k < relayed_) return;
+        Worker& w = workers_[static_cast<size_t>(k)];
+        long outOffset = k == relayed_ ? outOffset_ : 0, errOffset = 0;
+        relay(w.out, outOffset, stdout);
+        relay(w.err, errOffset, stderr);
+        if (k == relayed_) outOffset_ = outOffset;
+    }
+
+    // Replays the next slice's segments onto the temporaries (its record and
+    // pieces checked first) and removes its pieces and record; the outputs
+    // its worker could not write become the batch's.
     std::string mergeNext() {
         Worker& w = workers_[static_cast<size_t>(merged_)];
+        const std::string slice = "slice " + std::to_string(merged_ + 1) + " of " + std::to_string(m_);
         SliceRecord r;
-        if (!readRecord(w.record, r) || !r.complete)
-            return "the record of slice " + std::to_string(merged_ + 1) + " of " + std::to_string(m_) +
-                   " cannot be read";
+        int line = 0;
+        if (readSliceRecord(w.record, r, line) != RECORD_OK) return "the record of " + slice + " cannot be read";
+        const std::string pieces = checkPieces(r, folder_, w.suffix);
+        if (!pieces.empty()) return slice + ": " + pieces;
+        std::string unopened;
+        if (readWholeFile(w.unopened, unopened)) {
+            for (size_t at = 0, lf; (lf = unopened.find('\n', at)) != std::string::npos; at = lf + 1)
+                noteUnopenedRunFile(unopened.substr(at, lf - at));
+        }
         for (const auto& s : r.segments)
             if (!replay_.add(s, piecePath(folder_, s.name, w.suffix))) break;
+        for (; staleShown_ < replay_.staleRemoved().size(); ++staleShown_)
+            std::printf("\n  - removed %s, left by a run that did not end",
+                        replay_.staleRemoved()[staleShown_].c_str());
         if (!replay_.flush()) return replay_.failure();
         std::set<std::string> done;
         for (const auto& s : r.segments)
             if (s.op != 'r' && done.insert(s.name).second) std::remove(piecePath(folder_, s.name, w.suffix).c_str());
         std::remove(w.record.c_str());
+        std::remove(w.unopened.c_str());
         ++merged_;
         return "";
     }
@@ -433,6 +414,29 @@ class WorkerPool {
     }
 };
 
+// The folders of workers ("enzolt-jobs-PID-XXXXXX") in tmpDir whose batch
+// process PID no longer runs (or is a zombie) are removed and named.
+void removeStaleJobFolders(const std::string& tmpDir) {
+    DIR* d = opendir(tmpDir.c_str());
+    if (!d) return;
+    std::vector<std::string> stale;
+    const std::string prefix = "enzolt-jobs-";
+    while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const size_t dash = name.find('-', prefix.size());
+        long pid = 0;
+        if (dash == std::string::npos || !numberAfter(name.substr(0, dash), prefix, pid)) continue;
+        if (pid == static_cast<long>(getpid()) || processRuns(static_cast<pid_t>(pid))) continue;
+        stale.push_back(tmpDir + "/" + name);
+    }
+    closedir(d);
+    for (const auto& folder : stale) {
+        removeFolder(folder);
+        std::printf("\n  - removed %s, left by a run that did not end", folder.c_str());
+    }
+}
+
 // Steps: the clock's seed shown once for a random scan; every stream
 // flushed; the slices computed by the pool and merged as they are done; a
 // worker that fails, or a stop signal, ends the batch after the workers and
@@ -447,7 +451,9 @@ void runWorkers(int i, const std::string& simfile) {
     }
     const int n = batchOptions.jobs;
     const char* tmp = std::getenv("TMPDIR");
-    std::string dirName = std::string(tmp && *tmp ? tmp : "/tmp") + "/enzolt-jobs-XXXXXX";
+    const std::string tmpDir = tmp && *tmp ? tmp : "/tmp";
+    removeStaleJobFolders(tmpDir);
+    std::string dirName = tmpDir + "/enzolt-jobs-" + std::to_string(getpid()) + "-XXXXXX";
     if (!mkdtemp(dirName.data())) {
         std::printf("\n  * cannot make a folder for the workers: %s\n", std::strerror(errno));
         abortProgram();
@@ -514,66 +520,65 @@ void runListedTask(int i, const std::string& simfile) {
     runTask(simfile);
 }
 
+namespace {
+
+// The lock file removed while the lock is still held, then the lock given up.
+void releaseSliceLock() {
+    if (batchOptions.sliceLock < 0) return;
+    std::remove(sliceLockName().c_str());
+    ::close(batchOptions.sliceLock);
+    batchOptions.sliceLock = -1;
+}
+
+}  // namespace
+
+// Steps: the slice's lock (a second attempt at the same slice refuses); no
+// slice while a merge of these slices is unfinished; the record of an
+// earlier attempt removed before any piece is touched.
+int startSlice() {
+    if (batchOptions.sliceN == 0) return 0;
+    const int k = batchOptions.sliceK, n = batchOptions.sliceN;
+    const std::string slice = "slice " + std::to_string(k) + " of " + std::to_string(n);
+    std::string failure;
+    batchOptions.sliceLock = lockFile(sliceLockName(), failure);
+    if (batchOptions.sliceLock < 0) {
+        if (failure == "held")
+            std::printf("\n  * %s is running already (%s is locked by it)\n", slice.c_str(), sliceLockName().c_str());
+        else
+            std::printf("\n  * cannot lock %s: %s\n", sliceLockName().c_str(), failure.c_str());
+        return 1;
+    }
+    const std::string journal = mergeJournalName(batchName(), n);
+    const std::string record = recordName(batchName(), k, n);
+    if (access(journal.c_str(), F_OK) == 0) {
+        std::printf("\n  * a merge of these slices is unfinished (%s): run enzolt --merge %d %s first\n",
+                    journal.c_str(), n, batchName().c_str());
+    } else if (std::remove(record.c_str()) != 0 && errno != ENOENT) {
+        std::printf("\n  * cannot remove %s: %s\n", record.c_str(), std::strerror(errno));
+    } else {
+        return 0;
+    }
+    releaseSliceLock();
+    return 1;
+}
+
+// Steps: a slice that could not write an output leaves no record (its merge
+// would lack that output); else the record; the lock released.
 int finishSliceRecord() {
     if (batchOptions.sliceN == 0) return 0;
     setRunSink(nullptr);
-    const std::string name = recordName(batchName(), batchOptions.sliceK, batchOptions.sliceN);
-    if (!writeRecord(name, batchOptions.sliceK, batchOptions.sliceN, slicePieces()->segments())) {
-        std::printf("\n  * cannot write %s: %s\n", name.c_str(), std::strerror(errno));
-        return 1;
-    }
-    return 0;
-}
-
-// Steps: read the N records, refusing a missing or incomplete one, one that
-// holds another slice (a duplicate), another N, seed, list or model, and a
-// missing piece; replay the segments in a whole run's order; remove the
-// records and pieces.
-int mergeSlices(int n, const std::string& list) {
-    auto refuse = [](const std::string& why) {
-        std::fprintf(stderr, "enzolt --merge: %s\n", why.c_str());
-        return 1;
-    };
-    std::vector<SliceRecord> records(static_cast<size_t>(n));
-    std::vector<std::string> suffixes;
-    for (int k = 1; k <= n; ++k) {
-        const std::string name = recordName(list, k, n);
-        SliceRecord& r = records[static_cast<size_t>(k - 1)];
-        const std::string slice = "slice " + std::to_string(k) + " of " + std::to_string(n);
-        if (!readRecord(name, r)) return refuse(slice + " is missing (no " + name + ")");
-        if (!r.complete) return refuse(slice + " is incomplete (" + name + " has no end)");
-        if (r.damagedLine > 0)
-            return refuse(slice + " is damaged (" + name + ", line " + std::to_string(r.damagedLine) +
-                          " is not one a slice writes)");
-        if (r.n != n) return refuse(name + " belongs to a run in " + std::to_string(r.n) + " slices");
-        if (r.k != k)
-            return refuse("slice " + std::to_string(r.k) + " of " + std::to_string(n) + " is duplicated (" + name +
-                          " holds it)");
-        suffixes.push_back(pieceSuffix(k, n));
-        const SliceRecord& first = records[0];
-        if (r.seed != first.seed)
-            return refuse(slice + " was run with seed " + r.seed + ", slice 1 with seed " + first.seed);
-        if (r.names != first.names || r.list != first.list || r.sims.size() != first.sims.size())
-            return refuse(slice + " was run from another list than slice 1");
-        for (size_t s = 0; s < r.sims.size(); ++s) {
-            uint64_t now = 0;
-            if (r.sims[s].first != first.sims[s].first || r.sims[s].second != first.sims[s].second)
-                return refuse(slice + " was run with another " + r.sims[s].second + " than slice 1");
-            if (!fileChecksum(r.sims[s].second, now) || now != r.sims[s].first)
-                return refuse(r.sims[s].second + " has changed since the slices were run");
-        }
-        for (const auto& s : r.segments) {
-            struct stat st;
-            if (s.op != 'r' && stat((s.name + suffixes.back()).c_str(), &st) != 0)
-                return refuse(slice + ": its piece " + s.name + suffixes.back() + " is missing");
+    const int k = batchOptions.sliceK, n = batchOptions.sliceN;
+    int status = 0;
+    if (unopenedRunFiles().empty()) {
+        const std::string failure =
+            writeRecord(recordName(batchName(), k, n), k, n, slicePieces()->segments(), "", pieceSuffix(k, n));
+        if (!failure.empty()) {
+            std::printf("\n  * %s\n", failure.c_str());
+            status = 1;
         }
     }
-    const std::string failure =
-        replaySegments(inBatchOrder(records, suffixes), ".enzolt-merge-" + std::to_string(getpid()));
-    if (!failure.empty()) return refuse(failure);
-    removePieces(records, suffixes);
-    for (int k = 1; k <= n; ++k) std::remove(recordName(list, k, n).c_str());
-    return 0;
+    releaseSliceLock();
+    return status;
 }
 
 }  // namespace enzolt

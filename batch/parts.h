@@ -12,6 +12,7 @@ struct BatchOptions {
     int sliceN = 0;
     int jobs = 1;          // -j
     bool warnings = true;  // the files' warnings on standard error (--no-warnings clears it)
+    int sliceLock = -1;    // descriptor holding the lock of the slice while it runs
 };
 extern BatchOptions batchOptions;
 
@@ -19,12 +20,15 @@ extern BatchOptions batchOptions;
 // ask: whole, as this process's slice, or by workers.
 void runListedTask(int i, const std::string& simfile);
 
-// At the end of a slice's batch: the record LIST.K-of-N.slice. Returns 0,
-// or 1 after its message when it cannot be written.
-int finishSliceRecord();
+// Before a slice's batch: the lock LIST.K-of-N.slice.lock (held until
+// finishSliceRecord), and the record of an earlier attempt removed. Returns
+// 0, or 1 after its message (the slice is running already, or a merge of
+// these slices is unfinished).
+int startSlice();
 
-// enzolt --merge N LIST: the whole run's files from the N slices' records
-// and pieces. Returns the exit status (0, or 1 after one message).
-int mergeSlices(int n, const std::string& list);
+// At the end of a slice's batch: the record LIST.K-of-N.slice (none when an
+// output could not be written), then the lock released. Returns 0, or 1
+// after its message when the record cannot be written.
+int finishSliceRecord();
 
 }  // namespace enzolt

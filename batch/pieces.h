@@ -5,6 +5,8 @@
 // it and which bytes of the piece it wrote; the merge replays these records
 // in the batch's order to give exactly the files of a whole run.
 #include <cstdint>
+#include <sys/types.h>
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -49,9 +51,25 @@ class PieceSink : public RunSink {
     void finish(std::FILE* f);
 };
 
-// The piece of output file name: name + suffix, or with a folder the name
-// with every '/' written "%2F" and '%' written "%25", inside the folder.
+// name + suffix beside name; when that last path component would pass the
+// file system's limit (NAME_MAX bytes), "long-name-" and the checksum of name
+// in 16 hexadecimal digits, then suffix, in name's folder.
+std::string besidePath(const std::string& name, const std::string& suffix);
+
+// The piece of output file name: besidePath(name, suffix), or with a folder
+// the name with every '/' written "%2F" and '%' written "%25", the suffix
+// added as besidePath adds it, inside the folder.
 std::string piecePath(const std::string& folder, const std::string& name, const std::string& suffix);
+
+// Removes the temporaries that a dead process left beside output file name:
+// the regular files named besidePath(name, stem) followed by the number of a
+// process that no longer runs. Returns their names.
+// Whether the text after prefix in entry is a process number (pid), and which.
+bool numberAfter(const std::string& entry, const std::string& prefix, long& pid);
+// Whether process pid runs (a zombie does not).
+bool processRuns(pid_t pid);
+
+std::vector<std::string> removeStaleTemporaries(const std::string& name, const std::string& stem);
 
 // The sink of the points a part computes only for the state they leave:
 // everything is written to the null device.
@@ -73,13 +91,15 @@ class ConsoleMute {
     int savedOut_ = -1, savedErr_ = -1;
 };
 
-// 64-bit FNV-1a checksum of a file's bytes; false when it cannot be read.
+// 64-bit FNV-1a checksum of a regular file's bytes; false when it cannot be read.
 bool fileChecksum(const std::string& name, uint64_t& sum);
 
 // Replays segments, one after another in a whole run's order, onto the
-// output files of that run. Per output file a temporary file NAME +
-// tempSuffix is made at its first operation (holding the file as it stands
-// when that operation appends); 'w' empties it and writes the segment, 'r'
+// output files of that run. Per output file a temporary file
+// besidePath(NAME, tempSuffix) is made at its first operation (holding the
+// file as it stands when that operation appends), after the temporaries a
+// dead process left there are removed (tempSuffix ends in this process's
+// number; see removeStaleTemporaries); 'w' empties it and writes the segment, 'r'
 // empties it and marks the file removed, 'a' appends (and clears the mark).
 // finish() renames every temporary over its file (or removes the file whose
 // last operation removed it, never a folder), so the files change only when
@@ -88,7 +108,11 @@ bool fileChecksum(const std::string& name, uint64_t& sum);
 // one range when flushed.
 class SegmentReplay {
   public:
-    explicit SegmentReplay(std::string tempSuffix) : tempSuffix_(std::move(tempSuffix)) {}
+    // With tolerateUnwritable, an output whose temporary cannot be made is
+    // left as it is and noted as a file that could not be written
+    // (noteUnopenedRunFile), as a whole run notes it; else that is a failure.
+    explicit SegmentReplay(std::string tempSuffix, bool tolerateUnwritable = false)
+        : tempSuffix_(std::move(tempSuffix)), tolerateUnwritable_(tolerateUnwritable) {}
     ~SegmentReplay() { abandon(); }
     SegmentReplay(const SegmentReplay&) = delete;
     SegmentReplay& operator=(const SegmentReplay&) = delete;
@@ -106,18 +130,38 @@ class SegmentReplay {
     void abandon();
     const std::string& failure() const { return failure_; }
 
+    // For a caller that puts the files in place itself: flushes and syncs
+    // every temporary to the disk. "" or the failure (the temporaries are
+    // then removed).
+    std::string seal();
+    // Every output file, in order of first operation: its temporary, and
+    // whether its last operation removed it.
+    struct Placed {
+        std::string name, temp;
+        bool removed;
+    };
+    std::vector<Placed> placed();
+    // Forgets the temporaries without removing them (their new owner does).
+    void release();
+    // The stale temporaries removed so far.
+    const std::vector<std::string>& staleRemoved() const { return stale_; }
+
   private:
     struct Output {
         std::string temp;
         bool removed = false;
         std::string piece;  // pending range: [start, start + length) of piece
         uint64_t start = 0, length = 0;
+        bool unwritable = false;  // its temporary could not be made (tolerated)
     };
     std::string tempSuffix_, failure_;
+    bool tolerateUnwritable_;
+    std::vector<std::string> stale_;
     std::vector<std::string> names_;  // in order of first operation
     std::map<std::string, Output> outputs_;
     bool empty(Output& o);
     bool copyPending(Output& o);
+    std::string tempStem() const;
 };
 
 // The whole replay of segments taken in the order given (see SegmentReplay):

@@ -1,5 +1,6 @@
 #include "batch/run.h"
 
+#include <array>
 #include <cstdio>
 #include <ctime>
 
@@ -40,9 +41,20 @@ void startWithoutTimeCourse() {
     }
 }
 
-// Time course. Steps: dynamic (timed), cursor back, timing message, fluxes of
-// the final state, report section, data line when it follows the time course.
-void runTimeCourse(int verbose) {
+// The first output time the time course moved, on standard error, once per
+// run: the output file's rows are not at the times asked for from there on.
+void announceMovedTimes(const std::string& simfile) {
+    if (model.moved_times == 0) return;
+    std::array<char, MOVED_TIME_TEXT> text{};
+    movedTimeText(text);
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", simfile.c_str(), text.data());
+}
+
+// Time course. Steps: dynamic (timed), cursor back, timing message, the moved
+// output times announced, fluxes of the final state, report section, data
+// line when it follows the time course.
+void runTimeCourse(const std::string& simfile, int verbose) {
     const std::time_t start = std::time(nullptr);
     lastRunOutcome.integrated = true;
     dynamic();
@@ -55,6 +67,7 @@ void runTimeCourse(int verbose) {
         std::printf("\n  - integration completed in %ld s, ", static_cast<long>(end - start));
     else
         std::printf(".");
+    announceMovedTimes(simfile);
     computeFluxes(model.x.data());
     if (model.opt_report) reportIntegration();
     if (model.opt_dat && model.dat_when == 0) dat_out();
@@ -116,7 +129,7 @@ void computeRun(const std::string& simfile, int verbose) {
         reportHeader(simfile);
     }
     if (model.opt_dyn)
-        runTimeCourse(verbose);
+        runTimeCourse(simfile, verbose);
     else
         startWithoutTimeCourse();
     if (model.opt_ss) runSteadyState(verbose);

@@ -197,20 +197,6 @@ bool quickRoundedDecimal(double v, int digits, uint64_t& n, int& exponent) {
     return false;
 }
 
-// "e", the sign and at least two digits of exponent; returns the end.
-char* writeExponent(char* p, int exponent) {
-    *p++ = 'e';
-    *p++ = exponent < 0 ? '-' : '+';
-    unsigned a = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
-    if (a >= 100) {
-        *p++ = static_cast<char>('0' + a / 100);
-        a %= 100;
-    }
-    *p++ = static_cast<char>('0' + a / 10);
-    *p++ = static_cast<char>('0' + a % 10);
-    return p;
-}
-
 // "00" to "99".
 struct DigitPairs {
     char text[200];
@@ -223,6 +209,19 @@ struct DigitPairs {
 };
 
 constexpr DigitPairs PAIRS;
+
+// "e", the sign and at least two digits of exponent; returns the end.
+char* writeExponent(char* p, int exponent) {
+    *p++ = 'e';
+    *p++ = exponent < 0 ? '-' : '+';
+    unsigned a = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
+    if (a >= 100) {
+        *p++ = static_cast<char>('0' + a / 100);
+        a %= 100;
+    }
+    std::memcpy(p, PAIRS.text + 2 * a, 2);
+    return p + 2;
+}
 
 // The digits of n (digits of them) as d.ddd (no point when digits is 1),
 // written from the last digit back.
@@ -249,6 +248,17 @@ char* writeMantissa(char* p, U n, int digits) {
     if (digits == 1) return p + 1;
     p[1] = '.';
     return end;
+}
+
+// The common cell of 5 digits (precision 4): n (10^4 <= n < 10^5) as
+// d.dddd, without a loop.
+char* writeFiveDigits(char* p, uint32_t n) {
+    const uint32_t rest = n % 10000;
+    p[0] = static_cast<char>('0' + n / 10000);
+    p[1] = '.';
+    std::memcpy(p + 2, PAIRS.text + 2 * (rest / 100), 2);
+    std::memcpy(p + 4, PAIRS.text + 2 * (rest % 100), 2);
+    return p + 6;
 }
 
 // Steps: width and precision as printf takes them, refused when the text
@@ -283,7 +293,9 @@ int formatCell(char* out, double value, int width, bool quick) {
         const int digits = precision + 1;
         if ((quick && digits <= MAX_QUICK_DIGITS && quickRoundedDecimal(a, digits, n, exponent)) ||
             (digits <= MAX_FAST_DIGITS && roundedDecimal(a, digits, n, exponent))) {
-            if (precision < 9)  // n below 10^9: 32-bit divisions
+            if (digits == 5)
+                p = writeFiveDigits(p, static_cast<uint32_t>(n));
+            else if (precision < 9)  // n below 10^9: 32-bit divisions
                 p = writeMantissa(p, static_cast<uint32_t>(n), precision + 1);
             else
                 p = writeMantissa(p, n, precision + 1);

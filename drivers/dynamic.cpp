@@ -3,6 +3,7 @@
 #include "drivers/dynamic.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -141,14 +142,37 @@ int callStepLimit(const Advance& a) {
     return static_cast<int>(left);
 }
 
+}  // namespace
+
+void movedTimeText(std::array<char, MOVED_TIME_TEXT>& out) {
+    std::snprintf(
+        out.data(), out.size(),
+        "output time %g moved to %g: more than %d integrator steps were needed; later times follow from there",
+        model.moved_first_from, model.moved_first_to, model.moved_first_steps);
+}
+
+namespace {
+
+// A time-course output time moved from requested to reached: counted, the
+// first one kept with the step limit of the call, the sink told.
+void noteMovedTime(const Advance& a, double requested, double reached) {
+    if (model.moved_times++ == 0) {
+        model.moved_first_from = requested;
+        model.moved_first_to = reached;
+        model.moved_first_steps = a.mxstep;
+    }
+    enzolt::runSink().outputTimeMoved(requested, reached);
+}
+
 // Runs the integrator until it returns 2 (the output time reached).
 //   1. call with istate 1 (first call, or while calls return 1), 3 after a
 //      -1 result, else 2;
 //   2. on 1 or 2: remember t, progress line under tracing, move tout on
 //      (end on 2);
-//   3. on -1: go back to the point reached (tout = tcur), continue with
-//      istate 3 and 2000 steps; when the point reached is less than a
-//      millionth of the way to tout, fail as on any other result;
+//   3. on -1: go back to the point reached (tout = tcur; the time course
+//      counts the moved output time), continue with istate 3 and 2000 steps;
+//      when the point reached is less than a millionth of the way to tout,
+//      fail as on any other result;
 //   4. on any other result: print the failure; return 3, 4 or 5.
 // Before each call: the step limit left by the driver's total bound; when it
 // is spent, fail as on a -1 result (return 5).
@@ -180,7 +204,8 @@ int advance(Advance& a, double& t) {
             // way to its output time is creeping towards a singularity: the
             // recovery would go on without end, so the integration fails.
             if (!(integ.tcur - a.tlast > 1e-6 * std::fabs(tout - a.tlast))) return reportIntegratorFailure(a, t);
-            tout = integ.tcur;
+            if (!a.geometric && model.keep_output_times == 0) noteMovedTime(a, tout, integ.tcur);
+            if (a.geometric || model.keep_output_times == 0) tout = integ.tcur;
             t = a.tlast;
             a.istate = 3;
             a.mxstep = 2000;
@@ -271,6 +296,7 @@ int dynamic() {
     Advance a;
     a.step = model.tend / model.npoints;
     a.texts = &dynamicTexts;
+    model.moved_times = 0;
     double t = 0.0;
     tout = 0.0;
     enzolt::RunSink& sink = enzolt::runSink();

@@ -125,6 +125,14 @@ struct Model {
     Matrix45d fcc{};                                        // [step][step]
     double tend = 0.0;                                      // end time in use
     double stat_nst = 0.0, stat_nfe = 0.0, stat_nje = 0.0;  // statistics of the last integration
+    // Output times the last time course moved (an integrator call ran out of
+    // steps before the time): how many, and the first of them: the time asked
+    // for, the time reached and the step limit the call had.
+    int32_t moved_times = 0, moved_first_steps = 0;
+    double moved_first_from = 0.0, moved_first_to = 0.0;
+    // Not in the file: 1 makes the time course keep the output times asked
+    // for, continuing a call that ran out of steps instead of moving its time.
+    int16_t keep_output_times = 0;
 
     // ---- quantity and parameter tables, scans, links and data columns
     int nvar = 0;

@@ -3,6 +3,7 @@
 #include <fenv.h>
 #include <signal.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -110,6 +111,9 @@ class CaptureSink : public RunSink {
         course->t.push_back(t);
         for (int m = 0; m < model.nmetab; ++m) course->x.push_back(model.x[Idx(m)]);
         for (int s = 0; s < model.nsteps; ++s) course->flux.push_back(ratefn[Idx(s)](model.x.data(), s));
+    }
+    void outputTimeMoved(double, double) override {
+        if (course) course->moved.push_back(static_cast<long>(course->t.size()));
     }
     void runStart() override {
         analysed = false;
@@ -438,7 +442,7 @@ int describe(const std::string& text, const std::vector<Change>& changes, Descri
 }
 
 int simulate(const std::string& text, const std::vector<Change>& changes, double endTime, long points, TimeCourse& out,
-             LoadDiagnostic& diag, int& fpError) {
+             LoadDiagnostic& diag, int& fpError, bool requestedTimes) {
     Session session;
     const int code = rebuild(text, changes, diag);
     if (code != 0) return code;
@@ -446,8 +450,10 @@ int simulate(const std::string& text, const std::vector<Change>& changes, double
     if (points > 0) model.npoints = static_cast<int32_t>(points);
     model.opt_dyn = 1;
     model.opt_ss = 0;
+    model.keep_output_times = requestedTimes ? 1 : 0;
     CaptureSink sink;
     out = TimeCourse{};
+    out.moved.reserve(16);
     out.endTime = model.endtime;
     out.points = model.npoints;
     out.t.reserve(Idx(model.npoints) + 2);
@@ -456,6 +462,11 @@ int simulate(const std::string& text, const std::vector<Change>& changes, double
     sink.course = &out;
     fpError = runOnePoint(sink);
     copyStatistics(out.stats);
+    if (model.moved_times > 0) {
+        std::array<char, MOVED_TIME_TEXT> moved{};
+        movedTimeText(moved);
+        out.movedText = moved.data();
+    }
     collectExecutions(out.events);
     return fpError ? -1 : 0;
 }

@@ -88,6 +88,8 @@ struct TimeCourse {
     IntegratorStatistics stats;
     double endTime = 0.0;
     long points = 0;
+    std::vector<long> moved;  // rows whose output time the driver moved (the later ones follow from each)
+    std::string movedText;    // the first move in words, empty when none
     std::vector<std::pair<double, std::string>> events;  // (time, event) of every execution
 };
 
@@ -137,9 +139,11 @@ struct ScanResult {
 // Each returns 0, or the loader's code with diag filled in. simulate and
 // steadyState return -1 with fpError set when a trap abandoned the run.
 int describe(const std::string& text, const std::vector<Change>& changes, Description& out, LoadDiagnostic& diag);
-// An endTime that is NaN and points <= 0 keep the model's.
+// An endTime that is NaN and points <= 0 keep the model's. With
+// requestedTimes every row is at the output time asked for: a call of the
+// integrator that runs out of steps goes on to it instead of moving it.
 int simulate(const std::string& text, const std::vector<Change>& changes, double endTime, long points, TimeCourse& out,
-             LoadDiagnostic& diag, int& fpError);
+             LoadDiagnostic& diag, int& fpError, bool requestedTimes = false);
 int steadyState(const std::string& text, const std::vector<Change>& changes, SteadyState& out, LoadDiagnostic& diag,
                 int& fpError);
 int scan(const std::string& text, const std::vector<Change>& changes, const ScanRequest& request, ScanResult& out,

@@ -166,12 +166,12 @@ py::dict describeCall(const std::string& file, const std::vector<std::pair<int, 
 }
 
 py::dict simulateCall(const std::string& file, const std::vector<std::pair<int, double>>& changes, double endTime,
-                      long points) {
+                      long points, bool requestedTimes) {
     TimeCourse tc;
     LoadDiagnostic diag;
     int fpError = 0;
-    const int code =
-        withoutGil([&] { return simulate(file, changesFrom(changes), endTime, points, tc, diag, fpError); });
+    const int code = withoutGil(
+        [&] { return simulate(file, changesFrom(changes), endTime, points, tc, diag, fpError, requestedTimes); });
     py::dict r;
     if (failed(r, code, diag, fpError)) return r;
     const py::ssize_t rows = static_cast<py::ssize_t>(tc.t.size());
@@ -183,6 +183,8 @@ py::dict simulateCall(const std::string& file, const std::vector<std::pair<int, 
     r["stats"] = statistics(tc.stats);
     r["end_time"] = tc.endTime;
     r["points"] = tc.points;
+    r["moved"] = tc.moved;
+    r["moved_text"] = text(tc.movedText);
     r["events"] = executions(tc.events);
     return r;
 }
@@ -247,7 +249,8 @@ PYBIND11_MODULE(_engine, m) {
         types.append(py::make_tuple(t.code, t.name, t.substrates, t.products, t.modifiers, t.constants));
     m.attr("KINETIC_TYPES") = types;
     m.def("describe", &describeCall);
-    m.def("simulate", &simulateCall);
+    m.def("simulate", &simulateCall, py::arg("file"), py::arg("changes"), py::arg("end_time"), py::arg("points"),
+          py::arg("requested_times") = false);
     m.def("steady_state", &steadyStateCall);
     m.def("scan", &scanCall);
     m.def("set_verbose", &setVerbose, py::call_guard<py::gil_scoped_release>());

@@ -181,6 +181,11 @@ void reportIntegration() {
                      model.x[m], cu, bogusFlag(model.x[m]));
     for (int s = 0; s < model.nsteps; ++s)
         std::fprintf(f, "J(%s) = % .6le %s/%s\n", model.stepname[s].c_str(), model.flux[s], cu, tu);
+    if (model.moved_times > 0)
+        std::fprintf(f,
+                     "output times moved: %d (the integrator needed more steps than allowed before them; later times "
+                     "follow from each)\n",
+                     model.moved_times);
     closeReport(f);
 }
 

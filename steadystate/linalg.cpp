@@ -12,6 +12,7 @@
 
 #include "steadystate/linalg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -59,6 +60,8 @@ bool rowDivide(Row& a, double v, int n) {
     return finiteTail(a, 0, n);
 }
 
+bool isFinite(double v) { return (exponentCarry(v) & NEGATIVE_ZERO_BITS) == 0; }
+
 // luDecompose.
 //
 // Passing over a zero multiplier l leaves out l x (the pivot row's tail) from
@@ -66,8 +69,22 @@ bool rowDivide(Row& a, double v, int n) {
 // -0.0. The entries are checked first: when none is infinite, NaN or -0.0, the
 // elimination never makes a -0.0 (see the top of the file), and each pivot
 // row's tail is checked before it is used.
+//
+// For such a matrix the elimination also follows its pattern: lastRow[k]
+// bounds the rows that may hold a non-zero in column k and lastCol[i] the
+// columns of row i (from the entries, then raised by every row exchange and
+// every row a pivot row's non-zero span is subtracted from). Below that bound the column holds +0.0, so the pivot
+// search stops there (all of them tying at zero, the last row wins, as the
+// full search picks it), their multipliers are the one product 0.0 x dum and
+// no row update starts from them; a finite multiplier takes the pivot row's
+// non-zero span only. An infinite multiplier, a pivot row that is not finite
+// or an infinite reciprocal of the pivot updates the full rows and lifts every
+// bound to the last row.
 int decompose(Matrix45d& a, int n, PivotRecord& indx, double& d) {
     Vector45d vv{};
+    std::array<int, MAXMET> lastRow{}, lastCol{};
+    lastRow.fill(-1);
+    lastCol.fill(-1);
     d = 1.0;
     bool negativeZero = false;
     uint64_t carry = 0;
@@ -79,38 +96,81 @@ int decompose(Matrix45d& a, int n, PivotRecord& indx, double& d) {
             if (t > big) big = t;
             negativeZero |= bitsOf(row[j]) == NEGATIVE_ZERO_BITS;
             carry |= exponentCarry(row[j]);
+            if (row[j] != 0.0) {
+                lastRow[j] = i;
+                lastCol[i] = j;
+            }
         }
         if (big == 0.0) return 2;
         vv[i] = 1.0 / big;
     }
     const bool plain = !negativeZero && (carry & NEGATIVE_ZERO_BITS) == 0;
+    if (!plain) {
+        lastRow.fill(n - 1);
+        lastCol.fill(n - 1);
+    }
+    auto liftAll = [&](int from, int row) {
+        for (int k = from; k < n; k++) lastRow[k] = std::max(lastRow[k], row);
+    };
     for (int j = 0; j < n; j++) {
         double big = 0.0;
         int imax = j;
-        for (int i = j; i < n; i++) {
+        const int last = lastRow[j];
+        for (int i = j; i <= last; i++) {
             double dum = vv[i] * std::fabs(a[i][j]);
             if (dum >= big) {
                 big = dum;
                 imax = i;
             }
         }
+        if (big == 0.0 && last < n - 1) imax = n - 1;
         if (imax != j) {
             for (int k = 0; k < n; k++) std::swap(a[imax][k], a[j][k]);
             d = -d;
             vv[imax] = vv[j];
+            std::swap(lastCol[imax], lastCol[j]);
+            if (plain)
+                for (int k = j + 1; k < n; k++)
+                    if (a[imax][k] != 0.0) lastRow[k] = std::max(lastRow[k], imax);
         }
         indx[j] = imax;
         if (a[j][j] == 0.0) a[j][j] = 1e-20;
         if (j == n - 1) break;
         const double dum = 1.0 / a[j][j];
         const Row& pivotRow = a[j];
-        const bool passZeros = plain && finiteTail(pivotRow, j + 1, n);
-        for (int i = j + 1; i < n; i++) {
+        // The pivot row's tail past its last non-zero holds zeros.
+        const int first = j + 1, end = std::max(first, std::min(n, lastCol[j] + 1));
+        const bool passZeros = plain && finiteTail(pivotRow, first, end);
+        if (!passZeros || !isFinite(dum)) {  // an infinite dum makes 0 x dum NaN
+            for (int i = j + 1; i < n; i++) {
+                double l = a[i][j] * dum;
+                a[i][j] = l;
+                if (l == 0.0 && passZeros) continue;
+                rowSubtractScaled(a[i], l, pivotRow, j + 1, n);
+                lastCol[i] = n - 1;
+            }
+            liftAll(j + 1, n - 1);
+            continue;
+        }
+        const int below = std::max(last, imax);  // column j's non-zeros under the pivot
+        int touched = -1;
+        for (int i = j + 1; i <= below; i++) {
             double l = a[i][j] * dum;
             a[i][j] = l;
-            if (l == 0.0 && passZeros) continue;
-            rowSubtractScaled(a[i], l, pivotRow, j + 1, n);
+            if (l == 0.0) continue;
+            if (isFinite(l)) {
+                rowSubtractScaled(a[i], l, pivotRow, first, end);
+                lastCol[i] = std::max(lastCol[i], end - 1);
+                touched = i;
+            } else {
+                rowSubtractScaled(a[i], l, pivotRow, j + 1, n);
+                lastCol[i] = n - 1;
+                liftAll(j + 1, i);
+            }
         }
+        for (int k = first; k < end; k++) lastRow[k] = std::max(lastRow[k], touched);
+        const double zero = 0.0 * dum;
+        for (int i = std::max(below, j) + 1; i < n; i++) a[i][j] = zero;
     }
     return 0;
 }
@@ -128,17 +188,33 @@ int decompose(Matrix45d& a, int n, PivotRecord& indx, double& d) {
 // column with a value that is not finite: it must be solved again with
 // luBackSubstitute.
 std::array<bool, MAXMET> solveUnitVectors(const Matrix45d& a, int n, const PivotRecord& indx, Matrix45d& y) {
+    // In the forward substitution columns [lo[r], hi[r]) of row r hold all
+    // its non-zeros. With L finite, the terms l x (+0.0) left out past them
+    // are +-0.0 and change no value (y holds no -0.0 here: it starts from
+    // +0.0 and 1.0); otherwise every row spans all columns.
+    bool lowerFinite = true;
+    for (int i = 1; i < n; i++) lowerFinite = lowerFinite && finiteTail(a[i], 0, i);
+    std::array<int, MAXMET> lo{}, hi{};
     for (int i = 0; i < n; i++) {
         for (int c = 0; c < n; c++) y[i][c] = 0.0;
         y[i][i] = 1.0;
+        lo[i] = lowerFinite ? i : 0;
+        hi[i] = lowerFinite ? i + 1 : n;
     }
     for (int i = 0; i < n; i++) {
         int p = indx[i];
-        if (p != i)
-            for (int c = 0; c < n; c++) std::swap(y[p][c], y[i][c]);
+        if (p != i) {
+            const int from = std::min(lo[p], lo[i]), to = std::max(hi[p], hi[i]);
+            for (int c = from; c < to; c++) std::swap(y[p][c], y[i][c]);
+            std::swap(lo[p], lo[i]);
+            std::swap(hi[p], hi[i]);
+        }
         for (int j = 0; j < i; j++) {
             double l = a[i][j];
-            if (l != 0.0) rowSubtractScaled(y[i], l, y[j], 0, n);
+            if (l == 0.0) continue;
+            rowSubtractScaled(y[i], l, y[j], lo[j], hi[j]);
+            lo[i] = std::min(lo[i], lo[j]);
+            hi[i] = std::max(hi[i], hi[j]);
         }
     }
     bool finite = true;

@@ -19,8 +19,8 @@ import time
 
 import numpy as np
 
-from . import _display, _engine, _frames, _plots
-from ._warnings import ModelWarning, issue as _issue_warnings
+from . import _display, _engine, _frames, _names, _plots
+from ._warnings import ModelWarning, issue as _issue_warnings, warn_moved as _warn_moved
 from ._version import __version__
 
 __all__ = [
@@ -29,6 +29,7 @@ __all__ = [
     "set_verbose",
     "Model",
     "LoadError",
+    "MissingFileError",
     "ModelWarning",
     "FloatingPointError",
     "SteadyStateError",
@@ -84,6 +85,14 @@ class LoadError(Exception):
         super().__init__(f"{message.strip()} (code {code}){where}{what}")
 
 
+class MissingFileError(LoadError, builtins.FileNotFoundError):
+    """The file given to load() does not exist: a LoadError (code 9) that is
+    also a FileNotFoundError (with its errno and filename)."""
+
+    def __str__(self):
+        return Exception.__str__(self)
+
+
 class FloatingPointError(builtins.FloatingPointError):
     """A floating-point trap abandoned the computation: the program's code
     (126..140) and text."""
@@ -118,6 +127,22 @@ def _finite(what, value):
     return v
 
 
+# What the integrator takes: an end time above 0, a relative tolerance of 0
+# or more, an absolute tolerance above 0.
+_OPTION_BOUNDS = {"end_time": ("above 0", lambda v: v > 0), "rtol": ("0 or more", lambda v: v >= 0),
+                  "atol": ("above 0", lambda v: v > 0)}
+
+
+def _checked_option(name, value):
+    """value as a float for the option name; ValueError when the integrator
+    cannot take it."""
+    v = _finite(name, value)
+    bound = _OPTION_BOUNDS.get(name)
+    if bound and not bound[1](v):
+        raise ValueError(f"{name} must be {bound[0]}, not {v!r}")
+    return v
+
+
 def set_verbose(on=True):
     """With on, the engine's console messages (progress, failures, the file's
     trace) go to standard output and error as in the program; off by default."""
@@ -149,17 +174,17 @@ class Labelled:
 
     def _index(self, key):
         if isinstance(key, tuple) and len(key) == 2 and all(isinstance(k, str) for k in key):
-            return self.rows.index(key[0]), self.columns.index(key[1])
+            return _names.position(self.rows, key[0], "row"), _names.position(self.columns, key[1], "column")
         return key
 
     def __getitem__(self, key):
         return self.values[self._index(key)]
 
     def row(self, name):
-        return self.values[self.rows.index(name)]
+        return self.values[_names.position(self.rows, name, "row")]
 
     def column(self, name):
-        return self.values[:, self.columns.index(name)]
+        return self.values[:, _names.position(self.columns, name, "column")]
 
     @property
     def shape(self):
@@ -180,9 +205,12 @@ class TimeCourse:
     every metabolite by position; the external ones stay constant) and flux
     (times x steps, the rates at each row's concentrations). stats: the
     integrator's steps, evaluations, last step size, method (1 Adams, 2 BDF)
-    and order."""
+    and order. moved: the indices of the rows whose output time the driver
+    moved back to the point an integrator call reached when it ran out of
+    steps (the later times follow on from each); empty when none was."""
 
     def __init__(self, r, model):
+        self.moved = np.asarray(r.get("moved", ()), dtype=int)
         self.t = r["t"]
         self.x = r["x"]
         self.flux = r["flux"]
@@ -197,10 +225,10 @@ class TimeCourse:
         self.events = list(r.get("events", ()))
 
     def concentration(self, name):
-        return self.x[:, self.metabolites.index(name)]
+        return self.x[:, _names.position(self.metabolites, name, "metabolite")]
 
     def rate(self, name):
-        return self.flux[:, self.steps.index(name)]
+        return self.flux[:, _names.position(self.steps, name, "step")]
 
     __repr__ = _display.time_course_repr
     to_frame = _frames.time_course_frame
@@ -230,10 +258,10 @@ class SteadyState:
         self.steps = model.steps
 
     def concentration(self, name):
-        return self.x[self.metabolites.index(name)]
+        return self.x[_names.position(self.metabolites, name, "metabolite")]
 
     def rate(self, name):
-        return self.flux[self.steps.index(name)]
+        return self.flux[_names.position(self.steps, name, "step")]
 
     @property
     def rates_of_change(self):
@@ -308,7 +336,9 @@ class ScanResult:
     def __getitem__(self, name):
         if name in self.quantities:
             return self.data[:, self.quantities.index(name)]
-        return self.values[:, self.parameters.index(name)]
+        if name in self.parameters:
+            return self.values[:, self.parameters.index(name)]
+        raise _names.unknown("column", name, self.quantities + self.parameters, ValueError)
 
     __repr__ = _display.scan_repr
     to_frame = _frames.scan_frame
@@ -320,16 +350,19 @@ class ScanResult:
 class _Values:
     """A settable view of some of a model's parameters, by name."""
 
-    def __init__(self, model, params):
+    def __init__(self, model, params, kind="name"):
         self._model = model
         self._params = dict(params)  # name -> parameter number
+        self._kind = kind  # what a name names, for the error of an unknown one
 
     def __getitem__(self, name):
+        if name not in self._params:
+            raise _names.unknown(self._kind, name, self._params)
         return self._model._param_value(self._params[name])
 
     def __setitem__(self, name, value):
         if name not in self._params:
-            raise KeyError(name)
+            raise _names.unknown(self._kind, name, self._params)
         self._model._set_param(self._params[name], value)
 
     def __iter__(self):
@@ -436,7 +469,11 @@ class Model:
         return d[("end_time", "rtol", "atol", "ss_tolerance")[p - M - self._nconst]]
 
     def _set_param(self, p, value):
-        self._changes[p] = _finite("a value", value)
+        option = p - len(self.metabolites) - self._nconst
+        if 0 <= option < len(_OPTION_PARAMS):
+            self._changes[p] = _checked_option(_OPTION_PARAMS[option], value)
+        else:
+            self._changes[p] = _finite("a value", value)
         self._desc = None
 
     def _parameter_names(self):
@@ -460,13 +497,13 @@ class Model:
         return names
 
     def _constant_view(self, step):
-        return _Values(self, self._constants_of[step])
+        return _Values(self, self._constants_of[_names.step_named(self.steps, step)], "constant")
 
     def _param(self, name):
         if isinstance(name, tuple) and len(name) == 2:
             name = f"{name[0]}:{name[1]}"
         if name not in self._names:
-            raise KeyError(f"no parameter {name!r}")
+            raise _names.unknown("parameter", name, self._names)
         return self._names[name]
 
     # ---- attributes
@@ -489,7 +526,7 @@ class Model:
 
     @property
     def concentrations(self):
-        return _Values(self, {m: i for i, m in enumerate(self.metabolites)})
+        return _Values(self, {m: i for i, m in enumerate(self.metabolites)}, "metabolite")
 
     @concentrations.setter
     def concentrations(self, values):
@@ -538,20 +575,32 @@ class Model:
 
     # ---- computations
 
-    def simulate(self, end_time=None, points=None):
+    def simulate(self, end_time=None, points=None, grid="program"):
         """The time course (TimeCourse), as the program's time-course file of
-        this model; end_time and points replace the model's for this call."""
+        this model; end_time and points replace the model's for this call.
+        grid="requested" puts every row at the time asked for: a call of the
+        integrator that runs out of steps goes on to that time instead of
+        moving it (the state and counts then differ from the program's file).
+        A moved output time (grid="program") issues a ModelWarning."""
+        if grid not in ("program", "requested"):
+            raise ValueError(f"grid must be 'program' or 'requested', not {grid!r}")
         if points is not None and not 1 <= int(points) <= MAX_POINTS:
             raise ValueError(f"points must be 1..{MAX_POINTS}")
         if end_time is not None and not _finite("end_time", end_time) > 0:
             raise ValueError("end_time must be above 0")
+        for name in ("end_time", "rtol", "atol"):
+            if name != "end_time" or end_time is None:
+                _checked_option(name, getattr(self, name))
         r = _engine.simulate(
             self._text,
             self._change_list(),
             math.nan if end_time is None else float(end_time),
             0 if points is None else int(points),
+            grid == "requested",
         )
-        return TimeCourse(_raise_for(r), self)
+        tc = TimeCourse(_raise_for(r), self)
+        _warn_moved(tc, r.get("moved_text", ""), self.name, 2)
+        return tc
 
     def _steady(self):
         return _raise_for(_engine.steady_state(self._text, self._change_list()))
@@ -605,8 +654,13 @@ class Model:
             mode = 0
         else:
             mode = 1 if samples is None else 2
+            scanned = {}
             for name, ranges in parameters.items():
-                dims.append(self._dimension(name, ranges, mode))
+                d = self._dimension(name, ranges, mode)
+                if d[0] in scanned:
+                    raise ValueError(f"{name}: the parameter is scanned already, as {scanned[d[0]]!r}")
+                scanned[d[0]] = name
+                dims.append(d)
             if samples is not None and not 0 <= int(samples) <= 32767:
                 raise ValueError("samples must be 0..32767")
             if mode == 1:
@@ -652,7 +706,32 @@ class Model:
             log = bool(ranges[2]) if len(ranges) == 3 else False
         if log and not (lo > 0 and hi > 0):
             raise ValueError(f"{name}: a logarithmic range needs positive bounds")
+        option = p - len(self.metabolites) - self._nconst
+        if 0 <= option < len(_OPTION_PARAMS):
+            for bound in (lo, hi):
+                _checked_option(_OPTION_PARAMS[option], bound)
         return (p, lo, hi, n, log)
+
+    def _quantity_names(self):
+        """Every quantity name scan() takes, in its "kind:..." form."""
+        mets, steps = self.metabolites, self.steps
+        names = [f"{k}:{m}" for k in ("x", "x0", "tt") for m in mets] + [f"flux:{s}" for s in steps]
+        for k in ("elasticity", "scaled_elasticity"):
+            names += [f"{k}:{s}:{m}" for s in steps for m in mets]
+        for k in ("ccc", "scaled_ccc"):
+            names += [f"{k}:{m}:{s}" for m in mets for s in steps]
+        for k in ("fcc", "scaled_fcc"):
+            names += [f"{k}:{a}:{b}" for a in steps for b in steps]
+        return names + list(self._names) + list(_TAIL_QUANTITIES)
+
+    def _no_quantity(self, q):
+        """KeyError for an unknown quantity: the module's name for one written
+        as the doctor names it ("J(PFK)", "[A]"), else the closest names."""
+        name = q if isinstance(q, str) else ":".join(map(str, q))
+        doctor = _names.from_doctor(name, self.metabolites, self.steps)
+        if doctor:
+            return KeyError(f"no quantity {name!r}; as scan() names it: {' or '.join(map(repr, doctor))}")
+        return _names.unknown("quantity", name, self._quantity_names())
 
     def _quantity(self, q):
         """A quantity name coded for the engine: (kind, i, j)."""
@@ -664,7 +743,7 @@ class Model:
             for k in range(len(rest)):
                 if rest[k] == ":" and rest[:k] in first and rest[k + 1 :] in second:
                     return rest[:k], rest[k + 1 :]
-            raise KeyError(f"no quantity {q!r}")
+            raise self._no_quantity(q)
 
         if parts is None:
             if q in mets:
@@ -684,7 +763,7 @@ class Model:
                 elif kind in ("fcc", "scaled_fcc"):
                     parts = (kind,) + split(rest, steps, steps)
                 else:
-                    raise KeyError(f"no quantity {q!r}")
+                    raise self._no_quantity(q)
         kind = parts[0]
         try:
             if kind == "param":
@@ -719,7 +798,7 @@ class Model:
                 return (_SCALED_FCC, steps.index(parts[1]), steps.index(parts[2]))
         except (ValueError, IndexError):
             pass
-        raise KeyError(f"no quantity {q!r}")
+        raise self._no_quantity(q)
 
 
 def loads(text, name="<text>"):
@@ -739,8 +818,11 @@ def load(path):
     try:
         with open(path, "rb") as f:
             text = f.read()
-    except OSError:
-        raise LoadError(9, _engine.load_error_text(9), 0, 0, f"the file {path} cannot be opened or read") from None
+    except OSError as e:
+        error = MissingFileError if isinstance(e, builtins.FileNotFoundError) else LoadError
+        raised = error(9, _engine.load_error_text(9), 0, 0, f"the file {path} cannot be opened or read")
+        raised.errno, raised.filename = e.errno, e.filename
+        raise raised from None
     return Model(text, str(path))
 
 

@@ -32,3 +32,14 @@ def issue(found, file, stacklevel):
         warnings.warn(w, stacklevel=stacklevel + 1)
         issued.append(w)
     return tuple(issued)
+
+
+def warn_moved(course, text, file, stacklevel):
+    """A ModelWarning when the time course course moved output times (text:
+    the first move in the program's words), stacklevel counted from the
+    caller; the time course keeps its moved rows in course.moved."""
+    if len(course.moved) == 0:
+        return
+    w = ModelWarning(text, 0, 0, "the time course", "rows from the first moved one on are not at the times asked for; "
+                     "simulate(grid=\"requested\") keeps them", (), file)
+    warnings.warn(w, stacklevel=stacklevel + 1)

@@ -65,7 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
                                header + "\n\n2 simulations " + processing("first.sim") + cannotLoad, aborted, 1},
                       ListCase{"dot in a folder name only", "runs.v2/chain\n",
                                header + "\n\n1 simulation" + processing("runs.v2/chain.sim") + cannotLoad, aborted, 1},
-                      ListCase{"more than 30 names: the first 30", names(31),
+                      ListCase{"more than 30 names: the first 30, the first line left out named", names(33),
+                               header + "\n\n30 simulations " + processing("m1.sim") + cannotLoad,
+                               "enzolt: batch.lst names more than 30 simulation files; line 31 (\"m31\") and those "
+                               "after it are not run\n" +
+                                   aborted,
+                               1},
+                      ListCase{"30 names and the dot line: no warning", names(30) + ".\nm31\n",
                                header + "\n\n30 simulations " + processing("m1.sim") + cannotLoad, aborted, 1},
                       ListCase{"a long name is one entry", longName + "\n",
                                header + "\n\n1 simulation" + processing(longName + ".sim") + cannotLoad, aborted, 1},
@@ -90,8 +96,25 @@ TEST(CommandLine, ListFileThatCannotBeOpened) {
     TempDir dir;
     const ProcessResult r = runEnzolt({"nolist.lst"}, dir.path());
     EXPECT_EQ(r.out, "  * Undefined error. Please report to developer!");
-    EXPECT_EQ(r.err, aborted);
+    EXPECT_EQ(r.err, "enzolt: cannot open the file of filenames 'nolist.lst' (No such file or directory)\n" + aborted);
     EXPECT_EQ(r.status, 1);
+}
+
+// A simulation file named without its extension is read as a list: standard
+// error says why that failed and names the simulation file.
+TEST(CommandLine, ListNameThatIsASimulationFileWithoutItsExtension) {
+    TempDir dir;
+    writeFile(dir.file("model.sim"), "version 2.05\n");
+    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0700), 0);
+    const ProcessResult r = runEnzolt({"model"}, dir.path());
+    EXPECT_EQ(r.out, "  * Undefined error. Please report to developer!");
+    EXPECT_EQ(r.err,
+              "enzolt: cannot open the file of filenames 'model' (No such file or directory)\n"
+              "did you mean 'enzolt model.sim'?\n" +
+                  aborted);
+    EXPECT_EQ(r.status, 1);
+    const ProcessResult folder = runEnzolt({"folder"}, dir.path());
+    EXPECT_EQ(folder.err, "enzolt: cannot open the file of filenames 'folder' (Is a directory)\n" + aborted);
 }
 
 TEST(CommandLine, ListFileThatCannotBeOpenedIsNotDeleted) {
@@ -100,7 +123,7 @@ TEST(CommandLine, ListFileThatCannotBeOpenedIsNotDeleted) {
     ASSERT_EQ(symlink("nowhere.lst", dir.file("batch.lst").c_str()), 0);
     const ProcessResult r = runEnzolt({"batch.lst", "-d"}, dir.path());
     EXPECT_EQ(r.out, "  * Undefined error. Please report to developer!");
-    EXPECT_EQ(r.err, aborted);
+    EXPECT_EQ(r.err, "enzolt: cannot open the file of filenames 'batch.lst' (No such file or directory)\n" + aborted);
     EXPECT_EQ(r.status, 1);
     struct stat st;
     EXPECT_EQ(lstat(dir.file("batch.lst").c_str(), &st), 0);

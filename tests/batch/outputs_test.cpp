@@ -160,7 +160,7 @@ TEST(Outputs, FolderNamedAsTheListFile) {
     ASSERT_EQ(mkdir(dir.file("batch.lst").c_str(), 0755), 0);
     const ProcessResult r = runEnzolt({"batch.lst"}, dir.path());
     EXPECT_EQ(r.out, "  * Undefined error. Please report to developer!");
-    EXPECT_EQ(r.err, aborted);
+    EXPECT_EQ(r.err, "enzolt: cannot open the file of filenames 'batch.lst' (Is a directory)\n" + aborted);
     EXPECT_EQ(r.status, 1);
 }
 

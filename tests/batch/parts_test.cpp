@@ -168,6 +168,16 @@ TEST(Merge, EachRefusalIsOneMessageAndWritesNothing) {
          "slice 2 of 3 was run with another grid.sim than slice 1"},
         {"missing piece", [](const std::string& d) { std::remove((d + "/grid.dyn.3-of-3").c_str()); },
          "slice 3 of 3: its piece grid.dyn.3-of-3 is missing"},
+        {"a piece appended to (a second attempt at the slice)",
+         [](const std::string& d) { writeFile(d + "/grid.txt.2-of-3", readFile(d + "/grid.txt.2-of-3") + "x\n"); },
+         "slice 2 of 3: its piece grid.txt.2-of-3 holds 4742 bytes, not 4740"},
+        {"a byte of a piece changed",
+         [](const std::string& d) {
+             std::string piece = readFile(d + "/grid.txt.2-of-3");
+             piece[100] ^= 1;
+             writeFile(d + "/grid.txt.2-of-3", piece);
+         },
+         "slice 2 of 3: its piece grid.txt.2-of-3 does not match its checksum"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -202,8 +212,8 @@ TEST(Merge, ADamagedRecordIsRefusedWithItsLine) {
         writeFile(dir.file("victim.txt"), "keep\n");
         const std::string record = dir.file("b.lst.1-of-3.slice");
         std::string text = readFile(record);
-        const size_t end = text.rfind("end\n");
-        ASSERT_NE(end, std::string::npos);
+        const size_t end = text.rfind("\ncounts ") + 1;
+        ASSERT_NE(end, 0u);
         text.insert(end, std::string(bad) + "\n");
         const long line = std::count(text.begin(), text.begin() + static_cast<long>(end), '\n') + 1;
         writeFile(record, text);

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -128,13 +129,27 @@ TEST(SegmentReplay, AFailureOrAStopChangesNoFile) {
             replay.abandon();
         } else {
             replay.add(seg('a', 0, 2, dir.file("c")), dir.file("missing"));
-            EXPECT_EQ(replay.finish(), "cannot read " + dir.file("missing"));
+            EXPECT_EQ(replay.finish(), "cannot read " + dir.file("missing") + ": No such file or directory");
         }
         EXPECT_EQ(readFile(dir.file("a")), "old a") << stop;
         EXPECT_EQ(readFile(dir.file("b")), "old b") << stop;
         EXPECT_FALSE(fileExists(dir.file("c"))) << stop;
         EXPECT_FALSE(anyTemporary(dir.path())) << stop;
     }
+}
+
+// A full disk while a merged file is written: the failure names the file
+// being written and the system's reason (not the piece it was read from),
+// and no file changes.
+TEST(SegmentReplay, AFailedWriteNamesTheFileWrittenAndTheReason) {
+    TempDir dir;
+    writeFile(dir.file("p"), "0123456789");
+    writeFile(dir.file("a"), "old a");
+    ASSERT_EQ(symlink("/dev/full", (dir.file("a") + suffix).c_str()), 0);
+    SegmentReplay replay(suffix);
+    EXPECT_TRUE(replay.add(seg('w', 0, 10, dir.file("a")), dir.file("p")));
+    EXPECT_EQ(replay.finish(), "cannot write " + dir.file("a") + suffix + ": No space left on device");
+    EXPECT_EQ(readFile(dir.file("a")), "old a");
 }
 
 }  // namespace

@@ -250,6 +250,40 @@ TEST(CheckCommandLine, SeveralFilesListsAndStatuses) {
     EXPECT_EQ(help.out.compare(0, 19, "usage: enzolt-check"), 0) << help.out;
 }
 
+// A list that cannot be read or names nothing is named, with status 2; a
+// list of more than 30 names is checked as the program runs it, the first
+// line left out named.
+TEST(CheckCommandLine, ListsAreNamedWhenEmptyUnreadableOrTooLong) {
+    TempDir dir;
+    writeFile(dir.file("good.sim"), WORKED_EXAMPLE);
+    writeFile(dir.file("empty.lst"), "");
+    writeFile(dir.file("dot.lst"), ".\ngood\n");
+    ASSERT_EQ(mkdir(dir.file("folder.lst").c_str(), 0777), 0);
+    const std::pair<const char*, const char*> refused[] = {
+        {"empty.lst", "enzolt-check: the list empty.lst names no simulation file\n"},
+        {"dot.lst", "enzolt-check: the list dot.lst names no simulation file\n"},
+        {"folder.lst", "enzolt-check: cannot read the list folder.lst: Is a directory\n"},
+        {"absent.lst", "enzolt-check: cannot read the list absent.lst: No such file or directory\n"},
+    };
+    for (const auto& [list, message] : refused) {
+        const ProcessResult r = check({"-l", list}, dir.path());
+        EXPECT_EQ(r.status, 2) << list;
+        EXPECT_EQ(r.err, message) << list;
+        EXPECT_EQ(r.out, "") << list;
+    }
+    std::string names;
+    for (int k = 1; k <= 30; ++k) names += "good\n";
+    writeFile(dir.file("long.lst"), names + "bad\nbad\n");
+    const ProcessResult r = check({"-l", "long.lst"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.err,
+              "enzolt-check: long.lst names more than 30 simulation files; line 31 (\"bad\") and those after it are "
+              "not checked\n");
+    EXPECT_EQ(r.out.find("bad.sim"), std::string::npos) << r.out;
+    writeFile(dir.file("thirty.lst"), names + ".\nbad\n");
+    EXPECT_EQ(check({"-l", "thirty.lst"}, dir.path()).err, "");
+}
+
 // Counts out of bounds, negative ones too, are located like any error; the
 // lines of the rows they would number are never looked up.
 TEST(CheckCounts, NegativeCountsAreLocated) {

@@ -144,6 +144,10 @@ TEST(ImportCommand, ALawBeyondTheSizeLimitIsRefusedEarly) {
     const std::string reason =
         "reaction 'R': its math has more than 4096 operations; a law holds at most 4096 (a user-defined function "
         "256)\n";
+    // Beyond 32,768 elements in one math element the text itself is refused,
+    // before libSBML builds the tree.
+    const std::string tooMany =
+        "line 2: a math element holds more than 32768 elements; a law holds at most 4096 operations\n";
     for (int terms : {4097, 100000}) {
         const std::string name = "sum" + std::to_string(terms) + ".xml";
         writeFile(tmp.file(name), bigSum(terms));
@@ -151,7 +155,7 @@ TEST(ImportCommand, ALawBeyondTheSizeLimitIsRefusedEarly) {
         ProcessResult r = runImporter({name}, tmp.path());
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r.status, 2) << terms;
-        EXPECT_EQ(r.err, "enzolt-import: cannot import " + name + ": " + reason) << terms;
+        EXPECT_EQ(r.err, "enzolt-import: cannot import " + name + ": " + (terms < 32768 ? reason : tooMany)) << terms;
         EXPECT_LT(seconds, 5.0) << terms;
     }
     writeFile(tmp.file("sum100.xml"), bigSum(100));
@@ -167,6 +171,78 @@ namespace {
 // libSBML parses the file: it cannot expand them, and its parser left the
 // document type's memory behind (the sanitizer build's leak check fails on
 // that, and on any leak of the importer's own).
+// Text that would exhaust the parser's stack (it builds trees by recursion)
+// is refused by the pass over the text before it: math nested 8,000 deep,
+// an annotation nested 12,000 deep, a sum of a million terms. Each crashed
+// the importer without a word.
+TEST(ImportCommand, HostileNestingAndSizeAreRefusedBeforeParsing) {
+    const std::string core =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sbml xmlns=\"http://www.sbml.org/sbml/level3/version2/core\" "
+        "level=\"3\" version=\"2\"><model id=\"m\">";
+    std::string deepMath = bigSum(1);
+    std::string open, close;
+    for (int i = 0; i < 8000; ++i) {
+        open += "<apply><minus/>";
+        close += "</apply>";
+    }
+    deepMath.replace(deepMath.find("<ci>A</ci>"), 10, open + "<ci>A</ci>" + close);
+    std::string annotation = core + "<annotation>";
+    for (int i = 0; i < 12000; ++i) annotation += "<a:x xmlns:a=\"http://a\">";
+    for (int i = 0; i < 12000; ++i) annotation += "</a:x>";
+    annotation += "</annotation></model></sbml>\n";
+    const std::string deep =
+        "line 2: its elements nest more than 1024 levels deep, which no SBML model needs; the document is not read\n";
+    const struct {
+        std::string name, text, message;
+        int status;
+    } cases[] = {
+        {"math.xml", deepMath, deep, 1},
+        {"annotation.xml", annotation, deep, 1},
+        {"sum.xml", bigSum(1000000),
+         "line 2: a math element holds more than 32768 elements; a law holds at most 4096 operations\n", 2},
+    };
+    TempDir tmp;
+    for (const auto& c : cases) {
+        writeFile(tmp.file(c.name), c.text);
+        ProcessResult r = runImporter({c.name}, tmp.path());
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.err, "enzolt-import: " + std::string(c.status == 1 ? "cannot read " : "cannot import ") + c.name +
+                             ": " + c.message)
+            << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+    }
+}
+
+#ifndef ENZOLT_TIME_SCALE
+#define ENZOLT_TIME_SCALE 1
+#endif
+
+// A model of more reactions than a file holds is refused before libSBML's
+// consistency checks, whose time grows with the square of the model (20,000
+// reactions took them 7 s; 0.9 s now, about 7 s in a sanitizer build).
+TEST(ImportCommand, TooManyReactionsAreRefusedBeforeTheConsistencyChecks) {
+    std::string text = bigSum(1);
+    const size_t from = text.find("<reaction "), to = text.find("</listOfReactions>");
+    const std::string one = text.substr(from, to - from);
+    std::string many;
+    for (int i = 0; i < 20000; ++i) {
+        std::string r = one;
+        r.replace(r.find("id=\"R\""), 6, "id=\"R" + std::to_string(i) + "\"");
+        many += r;
+    }
+    text.replace(from, to - from, many);
+    TempDir tmp;
+    writeFile(tmp.file("many.xml"), text);
+    const auto start = std::chrono::steady_clock::now();
+    ProcessResult r = runImporter({"many.xml"}, tmp.path());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "enzolt-import: cannot import many.xml: model: has 20000 reactions; a simulation file holds at most 45 "
+              "steps\n");
+    EXPECT_LT(seconds, 4.0 * ENZOLT_TIME_SCALE);
+}
+
 TEST(ImportCommand, EntityDeclarationsAreRefusedBeforeParsing) {
     std::string entities = "<!ENTITY e0 \"lol\">\n";
     for (int i = 1; i < 10; ++i) {
@@ -185,6 +261,42 @@ TEST(ImportCommand, EntityDeclarationsAreRefusedBeforeParsing) {
               "enzolt-import: cannot read bomb.xml: line 3: declares an XML entity, which an SBML document "
               "cannot use\n");
     EXPECT_EQ(r.out, "");
+}
+
+// The entity check reads the decoded document: a comment that names the
+// root element before the declaration, and a UTF-16 file, are refused as
+// well; an entity inside a comment is no declaration.
+TEST(ImportCommand, EntityDeclarationsAreFoundInAnyEncodingAndBehindComments) {
+    const std::string doc =
+        "<!DOCTYPE sbml [\n<!ENTITY e \"x\">\n]>\n<sbml "
+        "xmlns=\"http://www.sbml.org/sbml/level3/version2/core\" level=\"3\" "
+        "version=\"2\"><model id=\"m\" name=\"&e;\"/></sbml>\n";
+    std::string utf16 = "\xFF\xFE";
+    for (char c : "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + doc) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    const struct {
+        std::string name, text;
+        int line;
+    } cases[] = {
+        {"comment.xml", "<?xml version=\"1.0\"?>\n<!-- <sbml> -->\n" + doc, 4},
+        {"utf16.xml", utf16, 3},
+    };
+    TempDir tmp;
+    for (const auto& c : cases) {
+        writeFile(tmp.file(c.name), c.text);
+        ProcessResult r = runImporter({c.name}, tmp.path());
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.err, "enzolt-import: cannot read " + c.name + ": line " + std::to_string(c.line) +
+                             ": declares an XML entity, which an SBML document cannot use\n")
+            << c.name;
+    }
+    std::string quietText = bigSum(1);
+    quietText.insert(quietText.find('\n') + 1, "<!-- <!ENTITY e \"x\"> -->\n");
+    writeFile(tmp.file("quiet.xml"), quietText);
+    ProcessResult quiet = runImporter({"quiet.xml", "--no-dyn"}, tmp.path());
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
 }
 
 }  // namespace

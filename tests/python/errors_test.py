@@ -168,6 +168,20 @@ class RefusedValuesTest(unittest.TestCase):
             ("grid NaN bound", lambda: m.scan({"removal:k": (nan, 1.0, 3)})),
             ("random inf bound", lambda: m.scan({"removal:k": (0.0, inf)}, samples=3)),
             ("grid past the bound", lambda: m.scan({"removal:k": (1, 2, 32767), "A": (1, 2, 32767)})),
+            ("rtol negative", lambda: setattr(m, "rtol", -1.0)),
+            ("atol 0", lambda: setattr(m, "atol", 0.0)),
+            ("atol negative", lambda: setattr(m, "atol", -1e-9)),
+            ("end_time set to 0", lambda: setattr(m, "end_time", 0.0)),
+            ("the file's end time 0", lambda: enzolt.loads(fixture(options_a="0 1 10 0.0 1e-6 1e-12 1e-9 12 5 0"))
+             .simulate()),
+            ("the file's rtol negative",
+             lambda: enzolt.loads(fixture(options_a="0 1 10 10.0 -1 1e-12 1e-9 12 5 0")).simulate()),
+            ("the file's atol 0", lambda: enzolt.loads(fixture(options_a="0 1 10 10.0 1e-6 0 1e-9 12 5 0"))
+             .simulate()),
+            ("a scan of rtol below 0", lambda: m.scan({"rtol": (-1.0, 1e-6, 3)})),
+            ("a scan of end_time from 0", lambda: m.scan({"end_time": (0.0, 5.0)}, samples=3)),
+            ("one constant scanned under two names",
+             lambda: m.scan({"removal:k": (0.1, 1.0, 2), ("removal", "k"): (0.1, 1.0, 2)})),
         ]
         for case, call in cases:
             with self.subTest(case), self.assertRaises(ValueError):

@@ -203,6 +203,24 @@ TEST(FullSums, DecompositionAndInverseOnEveryKindOfMatrix) {
     }
 }
 
+TEST(FullSums, SparsePatternsUnderRowExchanges) {
+    // Chains, bands and arrows with their rows shuffled, so that pivoting
+    // moves non-zeros far down and the fill lands in other rows; values with
+    // huge and tiny magnitudes for overflowing multipliers; no special values
+    // (the elimination then follows the pattern).
+    Generator g(99);
+    for (int trial = 0; trial < 2000; trial++) {
+        const int n = 2 + g.below(MAXMET - 1);
+        Matrix45d m = g.matrix(n, trial % 2 ? CHAIN : BANDED, 0.0);
+        if (trial % 3 == 0)  // an arrow: a dense last row and column
+            for (int k = 0; k < n; k++) m[n - 1][k] = m[k][n - 1] = g.value();
+        for (int i = n - 1; i > 0; i--) std::swap(m[i], m[g.below(i + 1)]);
+        SCOPED_TRACE(::testing::Message() << "trial " << trial << " n " << n);
+        checkDecompositionAndInverse(m, n);
+        if (HasFatalFailure()) return;
+    }
+}
+
 TEST(FullSums, HandPickedMatrices) {
     struct Case {
         const char* what;

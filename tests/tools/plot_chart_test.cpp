@@ -260,6 +260,27 @@ TEST(PlotChart, SharedTitlesNeedANumber) {
     r = plot({"-y", " [A] ", "-o", "a.svg", "cut.dyn"}, dir.path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(svgSummary(dir.file("a.svg")).find("  path block 1 column 2 ([A]): 2 points"), std::string::npos);
+    // The full names of which both titles are cut still need a number.
+    EXPECT_EQ(plot({"-y", "J(Reaction12)", "cut.dyn"}, dir.path()).status, 1);
+}
+
+// A title cut to the column width is found by the full name it was cut
+// from, as the step or metabolite is named, or with its brackets.
+TEST(PlotChart, CutTitlesByTheFullName) {
+    TempDir dir;
+    writeFile(dir.file("cut.dyn"),
+              "\"time        \",\"[A]         \",\"J(HK hexoki\",\"J(PFK)      \"\n"
+              " 0.00000e+00, 1.00000e+00, 2.00000e+00, 3.00000e+00\n"
+              " 1.00000e+00, 2.00000e+00, 3.00000e+00, 5.00000e+00\n");
+    for (const char* wanted : {"J(HK hexokinase)", "HK hexokinase"}) {
+        const ProcessResult r = plot({"-y", wanted, "-o", "hk.svg", "cut.dyn"}, dir.path());
+        EXPECT_EQ(r.status, 0) << wanted << ": " << r.err;
+        EXPECT_NE(svgSummary(dir.file("hk.svg")).find("  path block 1 column 3 (J(HK hexoki): 2 points"),
+                  std::string::npos)
+            << wanted;
+    }
+    // A name that only begins with a title shorter than the width is no match.
+    EXPECT_EQ(plot({"-y", "PFK2", "cut.dyn"}, dir.path()).status, 1);
 }
 
 // More than 50 blocks share one panel, with a note, and the legend names the

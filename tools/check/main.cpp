@@ -7,6 +7,7 @@
 // Exit status: 0 clean (warnings allowed unless --strict), 1 errors found,
 // 2 wrong command line.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "base/filename.h"
+#include "batch/filelist.h"
 #include "kinetics/registry.h"
 #include "model/model.h"
 #include "tools/check/doctor.h"
@@ -37,18 +38,31 @@ int usage() {
     return 2;
 }
 
-// The names of a list file, read as the program reads its list: one a line,
-// a line starting with a dot ends it, each name given the extension ".sim".
-bool readList(const std::string& list, std::vector<std::string>& files) {
-    std::ifstream in(list);
-    if (!in) return false;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line[0] == '.') break;
-        replaceExtension(line, '.', ".sim");
-        files.push_back(line);
+// The names of a list file, read as the program reads its list (at most
+// 30; the first line left out is named). Returns 0, or 2 after the message
+// naming the list when it cannot be read or names no file.
+int readList(const std::string& list, std::vector<std::string>& files) {
+    std::FILE* in = std::fopen(list.c_str(), "r");
+    int error = in ? 0 : errno;
+    if (in && isFolderStream(in)) error = EISDIR;
+    ListNames read;
+    if (error == 0) readListNames(in, true, read);
+    if (in) std::fclose(in);
+    if (error != 0) {
+        std::fprintf(stderr, "enzolt-check: cannot read the list %s: %s\n", list.c_str(), std::strerror(error));
+        return 2;
     }
-    return true;
+    if (read.names.empty()) {
+        std::fprintf(stderr, "enzolt-check: the list %s names no simulation file\n", list.c_str());
+        return 2;
+    }
+    if (read.droppedLine > 0)
+        std::fprintf(stderr,
+                     "enzolt-check: %s names more than %d simulation files; line %d (\"%s\") and those after it are "
+                     "not checked\n",
+                     list.c_str(), MAXFILES, read.droppedLine, read.dropped.c_str());
+    files.insert(files.end(), read.names.begin(), read.names.end());
+    return 0;
 }
 
 }  // namespace
@@ -69,10 +83,7 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "-l") {
             if (++i == argc) return usage();
-            if (!readList(argv[i], files)) {
-                std::fprintf(stderr, "enzolt-check: cannot read the list %s\n", argv[i]);
-                return 2;
-            }
+            if (readList(argv[i], files) != 0) return 2;
         } else if (!a.empty() && a[0] == '-') {
             return usage();
         } else {

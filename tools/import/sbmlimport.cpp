@@ -23,6 +23,7 @@
 #include "tools/import/sidecar.h"
 #include "tools/import/udfbuild.h"
 #include "tools/import/units.h"
+#include "tools/import/xmlscan.h"
 
 using namespace enzolt;
 
@@ -126,12 +127,26 @@ int flattenSubmodels(SBMLDocument& doc, ImportedModel& out, Problems& problems) 
     return IMPORT_OK;
 }
 
+// More species or reactions than a simulation file holds: refused before
+// the consistency checks, whose time grows with the square of the model.
+bool countsWithinLimits(const Model& m, Problems& problems) {
+    const size_t before = problems.size();
+    if (m.getNumSpecies() > MAXMET)
+        problems.push_back({"model", "has " + std::to_string(m.getNumSpecies()) +
+                                         " species; a simulation file holds at most 45 metabolites"});
+    if (m.getNumReactions() > MAXSTEP)
+        problems.push_back({"model", "has " + std::to_string(m.getNumReactions()) +
+                                         " reactions; a simulation file holds at most 45 steps"});
+    return problems.size() == before;
+}
+
 // Steps: errors of reading; the bounds of the math (before anything walks
-// it); then the consistency checks without the unit and modelling-practice
+// it) and of the model's size; then the consistency checks without the unit and modelling-practice
 // checks (which only warn).
 int documentValid(SBMLDocument& doc, Problems& problems) {
     if (logErrors(doc, problems)) return IMPORT_UNREADABLE;
     if (doc.getModel() && !mathWithinLimits(*doc.getModel(), problems)) return IMPORT_REFUSED;
+    if (doc.getModel() && !countsWithinLimits(*doc.getModel(), problems)) return IMPORT_REFUSED;
     doc.setConsistencyChecks(LIBSBML_CAT_UNITS_CONSISTENCY, false);
     doc.setConsistencyChecks(LIBSBML_CAT_MODELING_PRACTICE, false);
     doc.checkConsistency();
@@ -867,17 +882,17 @@ int importDocument(SBMLDocument& doc, ImportedModel& out, Problems& problems, co
     return IMPORT_OK;
 }
 
-// A document type with entity declarations before the root element: SBML
-// has no use for them and libSBML cannot expand them (its parser leaves the
-// document type's memory behind when it gives up), so such a file is
-// refused before it is parsed, whatever the entities expand to.
-bool declaresEntities(const std::string& text, Problems& problems) {
-    const size_t root = text.find("<sbml");
-    const size_t decl = text.find("<!ENTITY");
-    if (decl == std::string::npos || decl > root) return false;
-    const long line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(decl), '\n');
-    problems.push_back({"line " + std::to_string(line), "declares an XML entity, which an SBML document cannot use"});
-    return true;
+// The bytes of the document before libSBML parses them: entity
+// declarations (libSBML cannot expand them, and its parser leaves the
+// document type's memory behind when it gives up; an entity bomb is so
+// refused in one pass), nesting that would exhaust the parser's stack and
+// math too large for any law are refused here.
+int scanned(const std::string& text, Problems& problems) {
+    long line = 1;
+    const int code = scanXml(text, line);
+    if (code == XML_SCAN_OK) return IMPORT_OK;
+    problems.push_back({"line " + std::to_string(line), xmlScanReason(code)});
+    return code == XML_SCAN_MATH_LARGE ? IMPORT_REFUSED : IMPORT_UNREADABLE;
 }
 
 }  // namespace
@@ -886,7 +901,8 @@ int importSbmlFile(const std::string& path, ImportedModel& model, Problems& prob
     model = ImportedModel{};
     problems.clear();
     std::ifstream in(path, std::ios::binary);
-    if (in && declaresEntities(std::string(std::istreambuf_iterator<char>(in), {}), problems)) return IMPORT_UNREADABLE;
+    if (in)
+        if (int rc = scanned(std::string(std::istreambuf_iterator<char>(in), {}), problems); rc != IMPORT_OK) return rc;
     std::unique_ptr<SBMLDocument> doc(readSBMLFromFile(path.c_str()));
     return importDocument(*doc, model, problems, choices);
 }
@@ -894,7 +910,7 @@ int importSbmlFile(const std::string& path, ImportedModel& model, Problems& prob
 int importSbmlString(const std::string& text, ImportedModel& model, Problems& problems, const ImportChoices& choices) {
     model = ImportedModel{};
     problems.clear();
-    if (declaresEntities(text, problems)) return IMPORT_UNREADABLE;
+    if (int rc = scanned(text, problems); rc != IMPORT_OK) return rc;
     std::unique_ptr<SBMLDocument> doc(readSBMLFromString(text.c_str()));
     return importDocument(*doc, model, problems, choices);
 }

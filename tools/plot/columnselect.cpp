@@ -1,6 +1,30 @@
 #include "tools/plot/columnselect.h"
 
+#include <algorithm>
 #include <cctype>
+
+namespace {
+
+// The columns whose titles are cut from a name in candidates (in this order
+// of preference): a title as long as the longest of the block, the file's
+// column width, that begins a longer candidate.
+std::vector<int> cutTitlesOf(const ColumnBlock& block, const std::vector<std::string>& candidates) {
+    size_t width = 0;
+    for (const std::string& t : block.titles) width = std::max(width, t.size());
+    std::vector<int> found;
+    for (const std::string& candidate : candidates) {
+        for (size_t k = 0; k < block.titles.size(); ++k) {
+            const std::string& t = block.titles[k];
+            if (!t.empty() && t.size() == width && candidate.size() > t.size() &&
+                candidate.compare(0, t.size(), t) == 0)
+                found.push_back(static_cast<int>(k));
+        }
+        if (!found.empty()) break;
+    }
+    return found;
+}
+
+}  // namespace
 
 std::vector<int> matchColumns(const ColumnBlock& block, const std::string& raw) {
     size_t b = 0, e = raw.size();
@@ -15,12 +39,13 @@ std::vector<int> matchColumns(const ColumnBlock& block, const std::string& raw) 
         if (k >= 1 && k <= static_cast<int>(block.titles.size())) found.push_back(k - 1);
         return found;
     }
-    for (const std::string& candidate : {wanted, "[" + wanted + "]", "J(" + wanted + ")"}) {
+    const std::vector<std::string> candidates = {wanted, "[" + wanted + "]", "J(" + wanted + ")"};
+    for (const std::string& candidate : candidates) {
         for (size_t k = 0; k < block.titles.size(); ++k)
             if (block.titles[k] == candidate) found.push_back(static_cast<int>(k));
-        if (!found.empty()) break;
+        if (!found.empty()) return found;
     }
-    return found;
+    return cutTitlesOf(block, candidates);
 }
 
 int findColumn(const ColumnBlock& block, const std::string& wanted) {

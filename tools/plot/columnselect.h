@@ -8,7 +8,9 @@
 
 // The columns of block that wanted names: a number from 1 (one column, or
 // none when out of range), or a title ("A" also finds "[A]" and "J(A)", in
-// this order of preference; blanks around wanted do not count). Several when
+// this order of preference; blanks around wanted do not count), or, when no
+// title is exactly that, the full name of which a title was cut to the
+// file's column width ("J(HK hexokinase)" finds "J(HK hexoki"). Several when
 // several columns share the title.
 std::vector<int> matchColumns(const ColumnBlock& block, const std::string& wanted);
 
