@@ -30,6 +30,10 @@ class BuildWithCMake(build_ext):
             f"-DPython3_EXECUTABLE={sys.executable}",
             "-DENZOLT_PYTHON=ON",
             "-DENZOLT_TESTS=OFF",
+            # The same code as the program's build, without its debugging symbols.
+            "-DCMAKE_SHARED_LINKER_FLAGS=-s",
+            "-DCMAKE_MODULE_LINKER_FLAGS=-s",
+            "-DCMAKE_EXE_LINKER_FLAGS=-s",
         ]
         try:
             import pybind11  # a pip-installed pybind11 brings its CMake files

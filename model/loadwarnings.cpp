@@ -10,6 +10,7 @@
 #include "model/order.h"
 #include "model/quantities.h"
 #include "model/textscan.h"
+#include "model/trailingtext.h"
 
 namespace enzolt {
 
@@ -46,6 +47,9 @@ class Finder {
             idleMetabolites();
             options();
             dataColumns();
+            trailingTextWarning(record_, [this](std::size_t at, std::string what, std::vector<std::string> details) {
+                warn(at, "the text after the sections", std::move(what)).details = std::move(details);
+            });
         }
         std::stable_sort(found_.begin(), found_.end(), [](const LoadWarning& a, const LoadWarning& b) {
             if (a.leading != b.leading) return a.leading;
@@ -327,6 +331,7 @@ class Finder {
     // the one it shows; below version 2.05 the quantity its number names
     // without the shift is given as the likely cause when the title fits it.
     void dataColumns() {
+        if (model.ndatcol <= 0) return;
         const auto names = quantityNames(), shortNames = quantityNames(true);
         const int shift = model.version < VERSION_NUMBERED_FROM_ZERO ? model.nmetab : 0;
         for (int i = 0; i < model.ndatcol && Idx(i) < record_.datcolLine.size(); ++i) {

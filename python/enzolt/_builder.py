@@ -17,6 +17,7 @@ import subprocess
 import warnings
 
 from . import _engine, loads
+from ._names import unknown
 
 _VERSION_LINE = "version 2.05"
 MAX_ITEMS = 45  # metabolites, steps
@@ -83,7 +84,7 @@ def _real(v):
     return re.sub(r"e([+-])0*(\d)", r"e\1\2", repr(float(v)))
 
 
-def _names(seq):
+def _listed(seq):
     return ", ".join(seq) if seq else "none"
 
 
@@ -172,7 +173,7 @@ def _parse_side(where, text, metabolites):
         else:
             _fail(where, f"{term.strip()!r} is not a term: write '[coefficient] metabolite', terms apart by ' + '")
         if name not in metabolites:
-            _fail(where, f"no metabolite {name!r}; the metabolites are {_names(metabolites)}", KeyError)
+            _fail(where, unknown("metabolite", name, metabolites).args[0], KeyError)
         terms.append((name, coefficient))
     return terms
 
@@ -215,7 +216,7 @@ def _type_text(code):
     return (
         f"{code} ({_counted(ns, 'substrate')}, {_counted(np, 'product')}"
         + (f", {_counted(nm, 'modifier')}" if nm else "")
-        + f"; constants {_names(consts)})"
+        + f"; constants {_listed(consts)})"
     )
 
 
@@ -295,7 +296,7 @@ class ModelBuilder:
         modifiers = list(modifiers)
         for mod in modifiers:
             if mod not in self._metabolites:
-                _fail(f"{where}: modifiers", f"no metabolite {mod!r}; the metabolites are {_names(self._metabolites)}", KeyError)
+                _fail(f"{where}: modifiers", unknown("metabolite", mod, self._metabolites).args[0], KeyError)
         if len(set(modifiers)) != len(modifiers):
             _fail(f"{where}: modifiers", f"a metabolite is named twice in {modifiers}")
         given = dict(constants or {})
@@ -340,7 +341,7 @@ class ModelBuilder:
         family = [c for c, t in _TYPES.items() if t[0].lower() == law.strip().lower()]
         if not family:
             known = sorted({t[0] for t in _TYPES.values()})
-            _fail(f"{where}: law", f"no kinetic type named {law!r}; the types are {_names(known)}", KeyError)
+            _fail(f"{where}: law", unknown("kinetic type", law, known).args[0], KeyError)
         fitting = [c for c in family if _fits(c, ns, np)]
         if not fitting:
             _fail(f"{where}: law", f"no type named {law!r} fits a reaction of {counts}: "
@@ -376,12 +377,12 @@ class ModelBuilder:
     @staticmethod
     def _constants(where, order, given):
         given = {_primed(k, order): v for k, v in given.items()}
-        unknown = [k for k in given if k not in order]
-        if unknown:
-            _fail(f"{where}: constants", f"unknown constant {unknown[0]!r}; the law's constants are {_names(order)}", KeyError)
+        strange = [k for k in given if k not in order]
+        if strange:
+            _fail(f"{where}: constants", unknown("constant", strange[0], order).args[0], KeyError)
         missing = [k for k in order if k not in given]
         if missing:
-            _fail(f"{where}: constants", f"missing {_names(missing)}; the law's constants are {_names(order)}")
+            _fail(f"{where}: constants", f"missing {_listed(missing)}; the law's constants are {_listed(order)}")
         return {k: _number(f"{where}: constant {k}", given[k]) for k in order}
 
     # ---- the task
@@ -396,7 +397,7 @@ class ModelBuilder:
         state"), append, quote."""
         for key, value in options.items():
             if key not in _OPTION_CHECKS:
-                _fail("options", f"unknown option {key!r}; the options are {_names(_OPTION_CHECKS)}", KeyError)
+                _fail("options", unknown("option", key, _OPTION_CHECKS).args[0], KeyError)
             self._options[key] = _OPTION_CHECKS[key](f"options: {key}", value)
             self._given.add(key)
         return self
@@ -407,11 +408,11 @@ class ModelBuilder:
         ...) or (name, title); the title defaults to the name. Switches the
         data file on unless options(data=False) says otherwise."""
         out = []
-        names = set(quantity_names(self._probe("data_columns")))
+        names = quantity_names(self._probe("data_columns"))
         for k, c in enumerate([columns] if isinstance(columns, str) else columns):
             name, title = (c, c) if isinstance(c, str) else tuple(c)
             if name not in names:
-                _fail(f"data_columns: column {k + 1}", f"no quantity {name!r} (enzolt-check --quantities lists them)", KeyError)
+                _fail(f"data_columns: column {k + 1}", unknown("quantity", name, names).args[0], KeyError)
             out.append((name, _line(f"data_columns: column {k + 1}: title", title, 10_000)))
         self._columns = out
         if "data" not in self._given:
@@ -442,8 +443,8 @@ class ModelBuilder:
         for what, name in (("parameter", parameter), ("master", master)):
             try:
                 probe._param(name)
-            except KeyError:
-                _fail(f"link: {what}", f"no parameter {name!r}", KeyError)
+            except KeyError as e:
+                _fail(f"link: {what}", e.args[0], KeyError)
         self._links.append((parameter, master, _number("link: factor", factor)))
         return self
 
@@ -581,7 +582,7 @@ def _choice(choices):
     def check(where, value):
         if value in choices:
             return choices[value]
-        _fail(where, f"{value!r} is not one of {_names(repr(c) for c in choices if isinstance(c, str))}")
+        _fail(where, f"{value!r} is not one of {_listed(repr(c) for c in choices if isinstance(c, str))}")
 
     return check
 

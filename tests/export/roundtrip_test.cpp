@@ -209,8 +209,11 @@ std::vector<int> stepTypes(const std::string& sim) {
 
 // Why the second import of a case may differ from the first, as far as the
 // simulation file and the sidecar say it (see docs/sbml-export.md), or "".
+bool hasEvents(const std::string& sim) { return sim.find("\n[events 1]\n") != std::string::npos; }
+
 std::string knownDifference(const std::string& simPath, const std::string& sidecar, const std::string& a,
                             const std::string& b) {
+    if (hasEvents(a) && !hasEvents(b)) return "the exporter does not write the events section";
     enzolt::LoadDiagnostic diag;
     const std::vector<int> ta = stepTypes(a), tb = stepTypes(b);
     if (enzolt::loadModelFile(simPath, diag) == 0 && enzolt::model.nsteps < static_cast<int>(ta.size()))
@@ -226,6 +229,9 @@ std::string knownDifference(const std::string& simPath, const std::string& sidec
                    "between them";
         added = added || none;
     }
+    if (sidecar.find("\"size_varies\": true") != std::string::npos &&
+        sidecar.find("\"compartment\": \"\"") != std::string::npos)
+        return "the size of a compartment varies through a rule that the laws hold in place";
     for (size_t s = 0; s < std::min(ta.size(), tb.size()); ++s)
         if (ta[s] >= 35 && tb[s] < 35)
             return "a species both reactant and product of a reaction is written with its net stoichiometry, and the "
@@ -290,4 +296,33 @@ TEST(ExportRoundTrip, EverySuiteCaseThatImportsGivesTheSameFileAfterExportAndImp
     std::printf("%d suite cases imported, %d of them the same file after export and import; the others:\n", imported,
                 same);
     for (const std::string& k : known) std::printf("  %s\n", k.c_str());
+}
+
+// The SBML documents' own example models that Debian's libsbml5-examples
+// ships (real models, with global parameters, several compartments,
+// function definitions and rules), wherever they import.
+TEST(ExportRoundTrip, TheSbmlDocumentExamplesComeBackAsTheSameFile) {
+    if (std::string(ENZOLT_IMPORT_EXE).empty()) GTEST_SKIP() << "enzolt-import is not built";
+    const std::string folder = std::string(LIBSBML_EXAMPLES) + "/sample-models/from-spec";
+    if (!fs::is_directory(folder)) GTEST_SKIP() << "no libSBML example models in " << folder;
+    std::vector<std::string> models;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.path().extension() == ".xml") models.push_back(e.path().string());
+    std::sort(models.begin(), models.end());
+    int imported = 0;
+    for (const std::string& xml : models) {
+        SCOPED_TRACE(xml);
+        TempDir tmp;
+        if (runProcess(ENZOLT_IMPORT_EXE, {xml, "-o", tmp.file("a.sim")}, tmp.path()).status != 0) continue;
+        ++imported;
+        ProcessResult ex = runProcess(ENZOLT_EXPORT_EXE, {tmp.file("a.sim"), "-o", tmp.file("b.xml")}, tmp.path());
+        ASSERT_EQ(ex.status, 0) << ex.err;
+        ProcessResult again = runProcess(ENZOLT_IMPORT_EXE, {tmp.file("b.xml"), "-o", tmp.file("b.sim")}, tmp.path());
+        ASSERT_EQ(again.status, 0) << again.err;
+        const std::string a = withoutTitle(readFile(tmp.file("a.sim"))), b = withoutTitle(readFile(tmp.file("b.sim")));
+        if (hasEvents(a) && !hasEvents(b)) continue;  // the exporter does not write the events section
+        EXPECT_EQ(a == b ? "" : firstDifference(a, b), "");
+    }
+    EXPECT_GT(imported, 3);
+    std::printf("%d example models imported, exported and imported again\n", imported);
 }

@@ -78,27 +78,40 @@ class ScanTrapTest(unittest.TestCase):
         same_lines(self, numbers(dat), expected_lines(result, 0))
 
 
-class PhaseTrapTest(unittest.TestCase):
+def divide_by_zero(options):
     # Kms = 0 with A = 1: the reversible Michaelis-Menten law divides by zero
-    # at the first evaluation, in the time course when the file asks for one,
-    # else in the steady-state search.
+    # at the first evaluation.
+    return fixture(removal_type=22, removal_constants="0.0 1.0 1.0 0.0", a0="1.0", options_a=options)
+
+
+# A supply and a removal of 1e-310 with the resolution 0.1: Newton stops at
+# once at A = 1, and the transition time 1 / 1e-310 overflows in the control
+# analysis.
+ANALYSIS_TRAP = fixture(removal_constants="1e-310", options_a="0 0 10 10.0 1e-6 1e-12 0.1 12 5 1").replace(
+    b"supply 1.0", b"supply 1e-310")
+
+
+class PhaseTrapTest(unittest.TestCase):
+    # (phase, text, the program's message, the calls that run that phase)
     CASES = [
-        ("time course", "0 1 10 10.0 1e-6 1e-12 1e-9 12 5 1"),
-        ("steady state", "0 0 10 10.0 1e-6 1e-12 1e-9 12 5 1"),
+        ("time course", divide_by_zero("0 1 10 10.0 1e-6 1e-12 1e-9 12 5 1"), "Floating point divide by zero: (131)",
+         ("simulate", "steady_state", "control")),
+        ("steady state", divide_by_zero("0 0 10 10.0 1e-6 1e-12 1e-9 12 5 1"), "Floating point divide by zero: (131)",
+         ("steady_state", "control")),
+        ("control analysis", ANALYSIS_TRAP, "Floating point overflow: (132)", ("steady_state", "control")),
     ]
 
     def test_each_call_raises_the_programs_code(self):
-        for phase, options in self.CASES:
-            text = fixture(removal_type=22, removal_constants="0.0 1.0 1.0 0.0", a0="1.0", options_a=options)
+        for phase, text, message, calls in self.CASES:
             out, _dyn, _dat = run_program(text)
-            self.assertIn("\n  * Floating point divide by zero: (131)\n", out)
+            self.assertIn(f"\n  * {message}\n", out, phase)
             m = enzolt.loads(text)
-            calls = [m.steady_state, m.control] + ([m.simulate] if phase == "time course" else [])
             for call in calls:
-                with self.subTest(phase=phase, call=call.__name__):
+                with self.subTest(phase=phase, call=call):
                     with self.assertRaises(enzolt.FloatingPointError) as caught:
-                        call()
-                    self.assertEqual(caught.exception.code, 131)
+                        getattr(m, call)()
+                    e = caught.exception
+                    self.assertEqual(f"{e.text}: ({e.code})", message)
 
 
 if __name__ == "__main__":

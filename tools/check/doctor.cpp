@@ -1,5 +1,4 @@
 #include "tools/check/doctor.h"
-#include "tools/check/trailing.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -55,9 +54,6 @@ class Doctor {
         } else {
             orderNotes();
             dataColumnNotes();
-            trailingTextWarning(record_, [this](std::size_t at, std::string what, std::vector<std::string> details) {
-                add(at, Kind::Warning, std::move(what), std::move(details));
-            });
         }
         print();
         if (code == 0 && options_.order) listOrder();

@@ -101,7 +101,7 @@ std::string attributes(const Attributes& a) {
 
 // Where a metabolite goes in the document.
 struct Place {
-    enum Role { Species, Parameter, Time };
+    enum Role { Species, Parameter, Time, Size };  // Size: the size of compartment `compartment`
     Role role = Species;
     std::string id, name, compartment;
     double size = 1.0;
@@ -232,6 +232,11 @@ class Writer {
         if (sc_)
             for (const SidecarMetabolite& s : sc_->metabolites) {
                 amounts_ = amounts_ || (s.amount && !s.compartment.empty());
+                if (s.sizeVaries && !s.compartment.empty() && !compartmentSize(s.compartment) &&
+                    !sizeHolder(s.compartment))
+                    notes_.push_back("the size of compartment '" + s.compartment +
+                                     "' varies through a rule that the laws hold in place; it is written with its "
+                                     "size at time 0");
                 if (!s.compartment.empty() && !compartmentSize(s.compartment))
                     compartments_.push_back({s.compartment, s.size});
             }
@@ -252,7 +257,10 @@ class Writer {
             if (!sm) continue;
             p.id = sm->sbmlId;
             if (!sm->sbmlName.empty()) p.name = sm->sbmlName;
-            if (sm->compartment.empty() && rule >= 0) {
+            if (sm->compartment.empty() && rule >= 0 && compartmentSize(sm->sbmlId)) {
+                p.role = Place::Size;
+                p.compartment = sm->sbmlId;
+            } else if (sm->compartment.empty() && rule >= 0) {
                 p.role = Place::Parameter;
                 p.amount = false;
             } else if (!sm->compartment.empty()) {
@@ -261,6 +269,13 @@ class Writer {
                 p.amount = sm->amount;
             }
         }
+    }
+
+    // A metabolite of the sidecar that holds the size of compartment `id`.
+    bool sizeHolder(const std::string& id) const {
+        for (const SidecarMetabolite& s : sc_->metabolites)
+            if (s.compartment.empty() && s.sbmlId == id) return true;
+        return false;
     }
 
     const double* compartmentSize(const std::string& id) const {
@@ -274,7 +289,7 @@ class Writer {
     void assignIds() {
         for (size_t m = 0; m < place_.size(); ++m) {
             Place& p = place_[m];
-            if (p.role == Place::Time) continue;
+            if (p.role == Place::Time || p.role == Place::Size) continue;
             p.id = unique(sid(p.id.empty() ? m_.metab[m].name : p.id), ids_);
         }
         for (auto& c : compartments_) {
@@ -283,6 +298,8 @@ class Writer {
             for (Place& p : place_)
                 if (p.compartment == old) p.compartment = c.first;
         }
+        for (Place& p : place_)
+            if (p.role == Place::Size) p.id = p.compartment;
         for (size_t s = 0; s < plan_.size(); ++s) {
             if (plan_[s].role != StepPlan::Reaction) continue;
             const SidecarStep* ss = sidecarStep(m_.steps[s].name);
@@ -367,21 +384,35 @@ class Writer {
         line(1, "</annotation>");
     }
 
-    // A model whose species all lie in one compartment and hold amounts
-    // came from a compartment without a size (no spatial dimensions).
+    // The metabolite that holds the size of compartment `id` (a rate rule
+    // changes it), or -1.
+    int sizeMetabolite(const std::string& id) const {
+        for (size_t m = 0; m < place_.size(); ++m)
+            if (place_[m].role == Place::Size && place_[m].compartment == id) return static_cast<int>(m);
+        return -1;
+    }
+
+    // A model whose species all lie in one compartment of size 1 that no
+    // rule changes and hold amounts came from a compartment without a size
+    // (no spatial dimensions). A compartment whose size a rate rule changes
+    // starts at its metabolite's value.
     void compartmentList() {
         line(1, "<listOfCompartments>");
-        if (amounts_ && compartments_.size() == 1 && compartments_[0].second == 1.0)
+        for (const auto& [id, size] : compartments_) {
+            const int m = sizeMetabolite(id);
+            if (amounts_ && compartments_.size() == 1 && size == 1.0 && m < 0) {
+                line(2, "<compartment" + attributes({{"id", id}, {"spatialDimensions", "0"}, {"constant", "true"}}) +
+                            "/>");
+                continue;
+            }
+            const double value = m < 0 ? size : m_.metab[static_cast<size_t>(m)].initial;
             line(2, "<compartment" +
-                        attributes({{"id", compartments_[0].first}, {"spatialDimensions", "0"}, {"constant", "true"}}) +
+                        attributes({{"id", id},
+                                    {"spatialDimensions", "3"},
+                                    {"size", number(value)},
+                                    {"constant", m < 0 ? "true" : "false"}}) +
                         "/>");
-        else
-            for (const auto& [id, size] : compartments_)
-                line(2,
-                     "<compartment" +
-                         attributes(
-                             {{"id", id}, {"spatialDimensions", "3"}, {"size", number(size)}, {"constant", "true"}}) +
-                         "/>");
+        }
         line(1, "</listOfCompartments>");
     }
 
@@ -438,8 +469,8 @@ class Writer {
     // Of an imported user-defined law: a constant named like a compartment
     // (its id as the importer cuts it) with its size, or the divisor of the
     // whole rate when it equals the size (the importer divides by the size),
-    // is that compartment; a constant "c", "c1", ... of a value that single
-    // precision cannot hold is a literal the importer lifted.
+    // is that compartment; the constants "c", "c1", ... at the end, of values
+    // that single precision cannot hold, are literals the importer lifted.
     ConstantUse importedUse(const ExportStep& st, size_t k) const {
         const ExportConstant& c = st.constants[k];
         const LawTerm& r = st.rate;
@@ -449,10 +480,16 @@ class Writer {
             return {ConstantUse::Compartment, compartments_[0].first};
         for (const auto& [id, size] : compartments_)
             if (c.name == id.substr(0, SYMBOL_LEN) && c.value == size) return {ConstantUse::Compartment, id};
-        const bool lifted = !c.name.empty() && c.name[0] == 'c' &&
-                            c.name.find_first_not_of("0123456789", 1) == std::string::npos && std::isfinite(c.value) &&
-                            static_cast<double>(static_cast<float>(c.value)) != c.value;
-        return lifted ? ConstantUse{ConstantUse::Literal, ""} : ConstantUse{};
+        for (size_t j = k; j < st.constants.size(); ++j)
+            if (!liftedLiteral(st.constants[j])) return ConstantUse{};
+        return ConstantUse{ConstantUse::Literal, ""};
+    }
+
+    // The importer lifts a literal that single precision would change into
+    // a constant "c" (numbered when taken), declared after the law's own.
+    static bool liftedLiteral(const ExportConstant& c) {
+        return !c.name.empty() && c.name[0] == 'c' && c.name.find_first_not_of("0123456789", 1) == std::string::npos &&
+               std::isfinite(c.value) && static_cast<double>(static_cast<float>(c.value)) != c.value;
     }
 
     // How the law of `st` writes each constant; local parameters get ids

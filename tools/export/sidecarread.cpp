@@ -130,10 +130,12 @@ class Reader {
             v.kind = Value::String;
             return string(v.text);
         }
-        if (word("true") || word("false")) {
-            v.kind = Value::Boolean;
-            return true;
-        }
+        for (const char* b : {"true", "false"})
+            if (word(b)) {
+                v.kind = Value::Boolean;
+                v.text = b;
+                return true;
+            }
         if (word("null")) return true;
         return number(v);
     }
@@ -183,6 +185,7 @@ bool readSidecar(const std::string& t, Sidecar& sidecar, std::string& error) {
         }
         text(m, "sbml_name", sm.sbmlName);
         sm.size = size->number;
+        sm.sizeVaries = member(m, "size_varies", Value::Boolean) && m.members.at("size_varies").text == "true";
         sm.amount = value == "amount";
         sidecar.metabolites.push_back(sm);
     }

@@ -13,7 +13,8 @@ struct SidecarMetabolite {
     std::string sbmlName;     // the species' name attribute
     std::string compartment;  // "" for a parameter or the clock
     double size = 1.0;
-    bool amount = false;  // the written value is an amount
+    bool amount = false;      // the written value is an amount
+    bool sizeVaries = false;  // the compartment's size changes during a run
 };
 
 struct SidecarStep {

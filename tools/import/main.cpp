@@ -24,7 +24,7 @@ const char* const USAGE =
     "  --end T          end time of the time course (default 10)\n"
     "  --points N       output intervals of the time course (default 100)\n"
     "  --reltol R       relative tolerance (default 1e-6)\n"
-    "  --abstol A       absolute tolerance (default 1e-12)\n"
+    "  --abstol A       absolute tolerance (default 1e-12; with amounts, times the smallest size)\n"
     "  --ssres E        steady-state resolution (default 1e-9)\n"
     "  --adams N        maximum Adams order (default 12)\n"
     "  --bdf N          maximum BDF order (default 5)\n"
@@ -72,6 +72,7 @@ struct Arguments {
     std::string model, output, title, datfile, sidecar;
     bool titleSet = false;
     bool unitsSet = false;
+    bool abstolSet = false;
     ImportChoices choices;
 };
 
@@ -115,6 +116,7 @@ int parseArguments(int argc, char** argv, Arguments& a, ImportOptions& o) {
             double v = 0.0;
             if (!readDouble(argv[++i], v)) return usageError(arg + " needs a positive number");
             (arg == "--end" ? o.endtime : arg == "--reltol" ? o.reltol : arg == "--abstol" ? o.abstol : o.ssres) = v;
+            a.abstolSet = a.abstolSet || arg == "--abstol";
         } else if (arg == "--points" && needs(1)) {
             if (!readLong(argv[++i], 1, INT_MAX, n)) return usageError("--points needs a whole number of at least 1");
             o.npoints = n;
@@ -171,6 +173,7 @@ int main(int argc, char** argv) {
         parseArguments(argc, argv, given, o);
         if (given.datfile.empty()) a.datfile = o.datfile;
         a.unitsSet = true;
+        a.abstolSet = true;  // the file's own tolerance, not scaled again
     }
     for (const std::string& note : model.notes) std::fprintf(stderr, "enzolt-import: note: %s\n", note.c_str());
     if (!model.ordered)
@@ -187,6 +190,7 @@ int main(int argc, char** argv) {
         if (!model.timeUnit.empty()) o.time_unit = model.timeUnit;
     }
     if (model.clock) o.ss = false;
+    if (!a.abstolSet) o.abstol = defaultAbsTol(model, o.abstol);
 
     std::string text = writeSimulationFile(model, o);
     std::string sidecar = !a.sidecar.empty() ? a.sidecar : a.output.empty() ? "" : sidecarPath(a.output);

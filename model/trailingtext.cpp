@@ -1,4 +1,4 @@
-#include "tools/check/trailing.h"
+#include "model/trailingtext.h"
 
 #include "model/textscan.h"
 
