@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 
 #include "model/analysis.h"
 #include "model/limits.h"
