@@ -41,10 +41,6 @@ std::string batchName() { return listFileName.empty() && !fileList.empty() ? fil
 
 std::string seedText() { return batchOptions.seed < 0 ? "none" : std::to_string(batchOptions.seed); }
 
-std::string pieceSuffix(int k, int n) { return "." + std::to_string(k) + "-of-" + std::to_string(n); }
-
-std::string recordName(const std::string& list, int k, int n) { return list + pieceSuffix(k, n) + ".slice"; }
-
 // The record of part k of n of the batch with these segments and the
 // pieces that hold them (piecePath(folder, output, suffix)), written last
 // and atomically. "" or the failure in words.
@@ -69,11 +65,11 @@ std::string writeRecord(const std::string& name, int k, int n, const std::vector
 // ---- one slice of the batch ----------------------------------------------
 
 PieceSink* slicePieces() {
-    static PieceSink sink(pieceSuffix(batchOptions.sliceK, batchOptions.sliceN));
+    static PieceSink sink(sliceSuffix(batchOptions.sliceK, batchOptions.sliceN));
     return &sink;
 }
 
-std::string sliceLockName() { return recordName(batchName(), batchOptions.sliceK, batchOptions.sliceN) + ".lock"; }
+std::string sliceLockName() { return sliceRecordName(batchName(), batchOptions.sliceK, batchOptions.sliceN) + ".lock"; }
 
 // An exclusive lock on the file name, held while the descriptor stays open.
 // A lock taken on a file that its holder removed meanwhile is given up and
@@ -243,7 +239,7 @@ class WorkerPool {
             w.err = base + ".err";
             w.record = base + ".slice";
             w.unopened = base + ".unopened";
-            w.suffix = pieceSuffix(k + 1, m);
+            w.suffix = sliceSuffix(k + 1, m);
         }
     }
 
@@ -549,7 +545,7 @@ int startSlice() {
         return 1;
     }
     const std::string journal = mergeJournalName(batchName(), n);
-    const std::string record = recordName(batchName(), k, n);
+    const std::string record = sliceRecordName(batchName(), k, n);
     if (access(journal.c_str(), F_OK) == 0) {
         std::printf("\n  * a merge of these slices is unfinished (%s): run enzolt --merge %d %s first\n",
                     journal.c_str(), n, batchName().c_str());
@@ -571,7 +567,7 @@ int finishSliceRecord() {
     int status = 0;
     if (unopenedRunFiles().empty()) {
         const std::string failure =
-            writeRecord(recordName(batchName(), k, n), k, n, slicePieces()->segments(), "", pieceSuffix(k, n));
+            writeRecord(sliceRecordName(batchName(), k, n), k, n, slicePieces()->segments(), "", sliceSuffix(k, n));
         if (!failure.empty()) {
             std::printf("\n  * %s\n", failure.c_str());
             status = 1;

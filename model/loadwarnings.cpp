@@ -331,6 +331,7 @@ class Finder {
     // the one it shows; below version 2.05 the quantity its number names
     // without the shift is given as the likely cause when the title fits it.
     void dataColumns() {
+        if (model.ndatcol <= 0) return;
         const auto names = quantityNames(), shortNames = quantityNames(true);
         const int shift = model.version < VERSION_NUMBERED_FROM_ZERO ? model.nmetab : 0;
         for (int i = 0; i < model.ndatcol && Idx(i) < record_.datcolLine.size(); ++i) {

@@ -162,11 +162,11 @@ void applyChange(const Change& c) {
 // Steps: the model, the integrator's statistics and the drivers' output time
 // reset to their state at program start; the text loaded, analysed and bound;
 // the changes applied; the trace option kept only when messages are asked
-// for. The file's outputs stay asked for, so that a run computes all that the
+// for (or the model is read, not run: keepTrace). The file's outputs stay asked for, so that a run computes all that the
 // program's run computes (the data file's scaling of the coefficients
 // included) with the traps armed; the sink writes them nowhere.
 int rebuild(const std::string& text, const std::vector<Change>& changes, LoadDiagnostic& diag,
-            LoadRecord* record = nullptr) {
+            LoadRecord* record = nullptr, bool keepTrace = false) {
     model = blankModel();
     integ = IntegratorStats{};
     tout = 0.0;
@@ -180,7 +180,7 @@ int rebuild(const std::string& text, const std::vector<Change>& changes, LoadDia
     const int code = loadModelText(text, diag, record);
     if (code != 0) return code;
     for (const Change& c : changes) applyChange(c);
-    if (!verbose) model.opt_trace = 0;
+    if (!verbose && !keepTrace) model.opt_trace = 0;
     return 0;
 }
 
@@ -428,6 +428,14 @@ void setVerbose(bool on) {
 void seedRandom(int seed) {
     std::lock_guard<std::mutex> lock(engineMutex);
     randomSeed(static_cast<uint16_t>(seed));
+}
+
+int withModel(const std::string& text, const std::vector<Change>& changes, LoadDiagnostic& diag,
+              const std::function<void(const Model&)>& use) {
+    Session session;
+    const int code = rebuild(text, changes, diag, nullptr, true);
+    if (code == 0) use(model);
+    return code;
 }
 
 int describe(const std::string& text, const std::vector<Change>& changes, Description& out, LoadDiagnostic& diag) {

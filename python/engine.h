@@ -12,11 +12,16 @@
 // saved and put back afterwards, whether the run ended normally or after a
 // trap. Nothing here takes or needs the Python interpreter.
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/sink.h"
 #include "model/loaddiag.h"
+
+namespace enzolt {
+struct Model;
+}
 
 namespace enzolt::python {
 
@@ -135,6 +140,12 @@ struct ScanResult {
     std::vector<int> steadyState;    // per point: newton's result, -1 when no search ended
     int points = 0;
 };
+
+// Rebuilds the model from its text and changes as every call does and hands
+// it to `use` while the engine lock is held (companions that read a loaded
+// model, such as the SBML export). Returns 0, or the load's error code.
+int withModel(const std::string& text, const std::vector<Change>& changes, LoadDiagnostic& diag,
+              const std::function<void(const Model&)>& use);
 
 // Each returns 0, or the loader's code with diag filled in. simulate and
 // steadyState return -1 with fpError set when a trap abandoned the run.

@@ -9,6 +9,9 @@
 
 #include "python/engine.h"
 #include "python/kinetictypes.h"
+#ifdef ENZOLT_SBML_EXPORT
+#include "tools/export/sbmlexport.h"
+#endif
 
 namespace py = pybind11;
 using namespace enzolt;
@@ -239,6 +242,28 @@ py::dict scanCall(const std::string& file, const std::vector<std::pair<int, doub
     return r;
 }
 
+#ifdef ENZOLT_SBML_EXPORT
+// The model after its changes as an SBML document (tools/export): the text,
+// or the exporter's result code with its problems; its notes either way.
+py::dict toSbmlCall(const std::string& file, const std::vector<std::pair<int, double>>& changes,
+                    const std::string& sidecar) {
+    LoadDiagnostic diag;
+    SbmlExport result;
+    int rc = EXPORT_OK;
+    const int code = withoutGil([&] {
+        return withModel(file, changesFrom(changes), diag,
+                         [&](const Model& model) { rc = exportLoadedModel(model, sidecar, result); });
+    });
+    py::dict r;
+    if (failed(r, code, diag)) return r;
+    r["code"] = rc;
+    r["sbml"] = text(rc == EXPORT_OK ? result.sbml : "");
+    r["problems"] = texts(result.problems);
+    r["notes"] = texts(result.notes);
+    return r;
+}
+#endif
+
 }  // namespace
 
 PYBIND11_MODULE(_engine, m) {
@@ -248,6 +273,9 @@ PYBIND11_MODULE(_engine, m) {
     for (const KineticTypeRecord& t : builtinKineticTypes())
         types.append(py::make_tuple(t.code, t.name, t.substrates, t.products, t.modifiers, t.constants));
     m.attr("KINETIC_TYPES") = types;
+#ifdef ENZOLT_SBML_EXPORT
+    m.def("to_sbml", &toSbmlCall);
+#endif
     m.def("describe", &describeCall);
     m.def("simulate", &simulateCall, py::arg("file"), py::arg("changes"), py::arg("end_time"), py::arg("points"),
           py::arg("requested_times") = false);

@@ -16,6 +16,7 @@ after another. See docs/python.md.
 import builtins
 import math
 import time
+import warnings
 
 import numpy as np
 
@@ -633,6 +634,26 @@ class Model:
             text = text[:start] + repr(float(value)).encode("ascii") + text[end:]
         with open(path, "wb") as f:
             f.write(text)
+
+    def to_sbml(self, sidecar=None):
+        """The model with its changes as an SBML Level 3 Version 2 document
+        (str), as enzolt-export writes it; sidecar names the import sidecar
+        of a model that enzolt-import wrote. Each note of the mapping is
+        issued as a UserWarning. Raises NotImplementedError when the module
+        was built without libSBML, RuntimeError when the model cannot be
+        exported."""
+        if not hasattr(_engine, "to_sbml"):
+            raise NotImplementedError("this build of enzolt has no SBML export (libSBML was not found)")
+        side = b""
+        if sidecar is not None:
+            with open(sidecar, "rb") as f:
+                side = f.read()
+        r = _raise_for(_engine.to_sbml(self._text, self._change_list(), side))
+        if r["code"] != 0:
+            raise RuntimeError("cannot export the model: " + "; ".join(r["problems"]))
+        for note in r["notes"]:
+            warnings.warn(note, UserWarning, stacklevel=2)
+        return r["sbml"]
 
     def scan(self, parameters=None, *, samples=None, seed=None, quantities=None):
         """A scan over named parameters, one run of the model's task per point.

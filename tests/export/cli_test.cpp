@@ -84,3 +84,24 @@ TEST(ExportCommand, TheRecordedTaskComesBackThroughTheImporterUnderItsCommandLin
     EXPECT_EQ(lineOf(over, 14), "1 1 40 3 1e-08 1e-14 1e-10 10 4 0");
     EXPECT_EQ(lineOf(over, 17), "x.dat");
 }
+
+// A user-defined tree may use one node twice; written out, each use is a
+// copy, so a chain of squares doubles at every level. Such a law is refused
+// at once with its step named, not written out without bound.
+TEST(ExportCommand, RefusesALawThatWouldGrowWithoutBound) {
+    TempDir tmp;
+    const int nnodes = 120;  // node k squares node k+1; the last is the substrate
+    std::string nodes = "F 43 1 0,";
+    for (int k = 1; k < nnodes - 1; ++k) nodes += "O 42 " + std::to_string(k + 1) + " " + std::to_string(k + 1) + ",";
+    nodes += "I 0 0 0,";
+    const std::string sim =
+        "version 2.05\nsquares\n1 2\n-1\n1\n35 0 R\n-1 2 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
+        "0 0\n1 S\n0 P\n\fsquares\n" +
+        std::to_string(nnodes) + " 2 0 0 1 1 0 0\n" + nodes + "\n1 S\n2 P\nR\n1\n0\nM s\n" +
+        "0 1 10 1 1e-6 1e-12 1e-9 12 5 0\n0 0 0 0 0 0 0\n0 0 12 0 0 0 0 0 0\nsq.dat\n0 0 0 0 0\n";
+    writeFile(tmp.file("sq.sim"), sim);
+    ProcessResult r = runProcess(ENZOLT_EXPORT_EXE, {"sq.sim"}, tmp.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "enzolt-export: cannot export sq.sim: step 'R': its rate law is too large to write out\n");
+    EXPECT_EQ(r.out, "");
+}

@@ -4,6 +4,7 @@
 // the importer builds, and its note or sidecar record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -283,6 +284,38 @@ TEST(ImportFeatures, AModelInWhichNothingChangesRunsWithTheClock) {
     const NumberTable dyn = run(b, {"--end", "1", "--points", "2"});
     ASSERT_GE(dyn.rows.size(), 3u);
     EXPECT_NEAR(dyn.rows[2][column(dyn, "[clock]")], 1.0, 1e-9);
+}
+
+// Two compartments of 1e-15 and 2e-15 l: the state is amounts of about
+// 1e-15 mol, and the default absolute tolerance is 1e-12 times the
+// smallest size, so that first-order transport A -> B (rate k·[A]·C1,
+// n_A = n0·exp(-k·t)) agrees with its analytic solution to 1e-6 relative
+// (with 1e-12 the error test never bites). The sidecar records the
+// tolerances; --abstol overrides.
+TEST(ImportFeatures, WithAmountsTheAbsoluteToleranceFitsTheSmallestCompartment) {
+    SbmlBuilder b = oneCompartment(1e-15);
+    b.compartment("D", 2e-15);
+    b.species("A", 1.0);
+    b.species("B", 0.0)->setCompartment("D");
+    b.parameter("k", 0.5);
+    b.reaction("T", {{"A", 1}}, {{"B", 1}}, "k*A*C");
+    std::string sidecar;
+    const NumberTable dyn = run(b, {"--end", "2", "--points", "10", "--no-report"}, &sidecar);
+    EXPECT_NE(sidecar.find("\"tolerances\": {\"relative\": 1e-06, \"absolute\": 1e-27},"), std::string::npos)
+        << sidecar;
+    const size_t a = column(dyn, "[A]"), bb = column(dyn, "[B]");
+    ASSERT_GE(dyn.rows.size(), 11u);
+    for (size_t i = 0; i < 11; ++i) {
+        const double t = dyn.rows[i][0], nA = 1e-15 * std::exp(-0.5 * t), nB = 1e-15 - nA;
+        EXPECT_NEAR(dyn.rows[i][a], nA, 1e-6 * nA) << t;
+        EXPECT_NEAR(dyn.rows[i][bb], nB, 1e-6 * std::max(nB, 1e-15 * 0.01)) << t;
+    }
+    TempDir tmp;
+    writeFile(tmp.file("m.xml"), b.text());
+    PipelineRun given = runPipeline(tmp.file("m.xml"), tmp.path(), {"--abstol", "1e-20", "--no-dyn"});
+    ASSERT_EQ(given.import.status, 0) << given.import.err;
+    EXPECT_NE(given.sim.find(" 1e-06 1e-20 1e-09 "), std::string::npos) << given.sim;
+    EXPECT_NE(given.sidecar.find("\"absolute\": 1e-20}"), std::string::npos) << given.sidecar;
 }
 
 }  // namespace

@@ -61,6 +61,30 @@ TEST(ImportMapping, LongIdsAreCutToTwentyCharacters) {
     EXPECT_EQ(m.steps[0].name, "reaction_with_a_long");
 }
 
+// Ids that become one name once cut: the later is numbered, past every
+// name and id already there (the species 'a_very_long_species1' keeps its
+// own), and a note maps the ids to their names.
+TEST(ImportMapping, IdsEqualAfterCuttingAreNumbered) {
+    SbmlBuilder b = oneCompartment();
+    b.species("a_very_long_species_1", 1.0);
+    b.species("a_very_long_species_2", 1.0);
+    b.species("a_very_long_species1", 1.0);
+    b.parameter("k", 1.0);
+    b.reaction("reaction_with_a_long_name_1", {{"a_very_long_species_1", 1}}, {{"a_very_long_species_2", 1}},
+               "k*a_very_long_species_1*C");
+    b.reaction("reaction_with_a_long_name_2", {{"a_very_long_species_2", 1}}, {{"a_very_long_species1", 1}},
+               "k*a_very_long_species_2*C");
+    ImportedModel m = imported(b);
+    EXPECT_EQ(m.metab[static_cast<size_t>(metab(m, "a_very_long_species_1"))].name, "a_very_long_species_");
+    EXPECT_EQ(m.metab[static_cast<size_t>(metab(m, "a_very_long_species_2"))].name, "a_very_long_species2");
+    EXPECT_EQ(m.metab[static_cast<size_t>(metab(m, "a_very_long_species1"))].name, "a_very_long_species1");
+    EXPECT_EQ(step(m, "reaction_with_a_long_name_1").name, "reaction_with_a_long");
+    EXPECT_EQ(step(m, "reaction_with_a_long_name_2").name, "reaction_with_a_lon1");
+    EXPECT_EQ(m.notes, std::vector<std::string>{"numbered, since their ids cut to 20 characters are names already "
+                                                "taken: 'a_very_long_species_2' as 'a_very_long_species2', "
+                                                "'reaction_with_a_long_name_2' as 'reaction_with_a_lon1'"});
+}
+
 TEST(ImportMapping, UserDefinedLawKeepsReactantProductAndModifierSlots) {
     SbmlBuilder b = oneCompartment(2.0);
     for (const char* id : {"A", "B", "P", "M"}) b.species(id, 1.0);
@@ -262,7 +286,7 @@ TEST(ImportRefusals, EachNamesTheElementAndWhy) {
          },
          "rate rule for 'S': a rate rule on the concentration of a species in a compartment whose size an "
          "assignment rule gives cannot be expressed"},
-        {"event",
+        {"event with a priority that changes",
          [](SbmlBuilder& b) {
              Event* e = b.model().createEvent();
              e->setId("E1");
@@ -271,11 +295,12 @@ TEST(ImportRefusals, EachNamesTheElementAndWhy) {
              t->setInitialValue(false);
              t->setPersistent(false);
              setFormula(t, "time > 1");
+             setFormula(e->createPriority(), "S");
              EventAssignment* a = e->createEventAssignment();
              a->setVariable("S");
              setFormula(a, "1");
          },
-         "event 'E1': events are not supported; a simulation file cannot change its model during a run"},
+         "event 'E1': its priority changes during a run, which an event cannot express"},
         {"algebraic rule, and every other problem",
          [](SbmlBuilder& b) {
              b.model().getSpecies("S")->unsetInitialConcentration();
@@ -332,13 +357,6 @@ TEST(ImportRefusals, EachNamesTheElementAndWhy) {
              for (int i = 0; i < 45; ++i) b.reaction("R" + letters(i), {{"A", 1}}, {{"P", 1}}, "k*A");
          },
          "model: has 46 reactions; a simulation file holds at most 45 steps"},
-        {"names equal after cutting",
-         [](SbmlBuilder& b) {
-             b.species("a_very_long_species_1", 1.0);
-             b.species("a_very_long_species_2", 1.0);
-         },
-         "species 'a_very_long_species_1' and 'a_very_long_species_2': both become the metabolite name "
-         "'a_very_long_species_' (names are cut to 20 characters)"},
         {"no initial value", [](SbmlBuilder& b) { b.model().getSpecies("S")->unsetInitialConcentration(); },
          "species 'S': has no initial amount or concentration"},
         {"fast reaction",

@@ -53,7 +53,7 @@ struct TreeReader {
     }
 };
 
-std::vector<int> participantsOf(int s) {
+std::vector<int> participantsOf(const Model& model, int s) {
     const KineticType& t = model.ktype_table[static_cast<Idx>(model.ktype[static_cast<Idx>(s)])];
     const int n = t.nsubstrates + t.nproducts + t.nmodifiers;
     std::vector<int> list;
@@ -61,9 +61,9 @@ std::vector<int> participantsOf(int s) {
     return list;
 }
 
-bool rateOf(int s, LawTerm& rate) {
+bool rateOf(const Model& model, int s, LawTerm& rate) {
     const int type = model.ktype[static_cast<Idx>(s)];
-    if (type < NBUILTIN_TYPES) return builtinRateTerm(type, participantsOf(s), rate);
+    if (type < NBUILTIN_TYPES) return builtinRateTerm(type, participantsOf(model, s), rate);
     const UserFunction& f = model.udf[static_cast<Idx>(type - NBUILTIN_TYPES)];
     TreeReader reader{f, model.stepmet[static_cast<Idx>(s)], f.nsubstrates + f.nproducts + f.nmodifiers};
     return reader.read(f.nodes[0].left, 0, rate);
@@ -74,7 +74,7 @@ bool rateOf(int s, LawTerm& rate) {
 // product stoichiometry that hold its slots and add up to its net
 // coefficient; the substrates and products of the slots come first, in slot
 // order.
-void referencesOf(int s, ExportStep& step) {
+void referencesOf(const Model& model, int s, ExportStep& step) {
     const Idx j = static_cast<Idx>(s);
     std::vector<int> subs(static_cast<Idx>(model.nmetab), 0), prods(static_cast<Idx>(model.nmetab), 0);
     std::vector<int> order;
@@ -121,7 +121,7 @@ void collectReads(const LawTerm& t, std::vector<int>& out) {
 
 // The metabolites the step's modifier row marks, by ordinal, then those its
 // rate reads, each once, leaving out the step's reactants and products.
-void modifiersOf(int s, ExportStep& step) {
+void modifiersOf(const Model& model, int s, ExportStep& step) {
     const auto& row = model.modif[static_cast<Idx>(s)];
     std::vector<int> reads;
     for (int ordinal = 1; ordinal <= MAXMET; ++ordinal)
@@ -140,7 +140,7 @@ void modifiersOf(int s, ExportStep& step) {
 // master, in the order of the link lines), by the parameter's address.
 using Linked = std::map<const double*, double>;
 
-Linked linkedValues() {
+Linked linkedValues(const Model& model) {
     Linked linked;
     for (int l = 0; l < model.nlink && static_cast<Idx>(l) < model.linkidx.size(); ++l) {
         const Idx i = static_cast<Idx>(model.linkidx[static_cast<Idx>(l)]);
@@ -158,7 +158,7 @@ double valueOf(const double* p, const Linked& linked) {
     return it != linked.end() ? it->second : *p;
 }
 
-void readTask(ExportModel& out) {
+void readTask(const Model& model, ExportModel& out) {
     ExportTask& t = out.task;
     t.endtime = model.endtime;
     t.npoints = model.npoints;
@@ -181,12 +181,12 @@ void readTask(ExportModel& out) {
 // found them); the analysed steps with their references, constants, rates
 // and modifiers; the task. Initial values and constants are those a run
 // takes, links applied.
-int readLoadedModel(ExportModel& out, std::vector<std::string>& problems) {
+int readLoadedModel(const Model& model, ExportModel& out, std::vector<std::string>& problems) {
     out = ExportModel{};
     out.title = model.title;
     out.concUnit = model.conc_unit;
     out.timeUnit = model.time_unit;
-    const Linked linked = linkedValues();
+    const Linked linked = linkedValues(model);
     for (int m = 0; m < model.nmetab; ++m)
         out.metab.push_back(
             {model.metname[static_cast<Idx>(m)], m < model.nint, valueOf(&model.x0[static_cast<Idx>(m)], linked)});
@@ -198,14 +198,14 @@ int readLoadedModel(ExportModel& out, std::vector<std::string>& problems) {
         const KineticType& t = model.ktype_table[static_cast<Idx>(step.type)];
         for (int c = 0; c < t.nconstants; ++c)
             step.constants.push_back({constantName(t, c), valueOf(&model.kconst[j][c], linked)});
-        if (!rateOf(s, step.rate)) {
+        if (!rateOf(model, s, step.rate)) {
             problems.push_back("step '" + step.name + "': its rate law is too large to write out");
             continue;
         }
-        referencesOf(s, step);
-        modifiersOf(s, step);
+        referencesOf(model, s, step);
+        modifiersOf(model, s, step);
         out.steps.push_back(step);
     }
-    readTask(out);
+    readTask(model, out);
     return problems.empty() ? READ_OK : READ_REFUSED;
 }

@@ -8,10 +8,14 @@
 
 #include "tools/export/exportmodel.h"
 
+namespace enzolt {
+struct Model;
+}
+
 // Result codes.
 constexpr int READ_OK = 0;
 constexpr int READ_REFUSED = 2;  // a step whose law cannot be written out (problems say which)
 
-// Reads the engine's current model, which must have loaded successfully.
-// On READ_REFUSED `problems` holds one line per step concerned.
-int readLoadedModel(ExportModel& out, std::vector<std::string>& problems);
+// Reads `model`, which the loader has loaded successfully (and bound). On
+// READ_REFUSED `problems` holds one line per step concerned.
+int readLoadedModel(const enzolt::Model& model, ExportModel& out, std::vector<std::string>& problems);

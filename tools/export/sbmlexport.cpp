@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "batch/core.h"
+#include "model/model.h"
 #include "tools/export/loadedmodel.h"
 #include "tools/export/sbmlwrite.h"
 #include "tools/export/sidecarread.h"
@@ -30,7 +31,7 @@ std::string loadProblem(const enzolt::LoadDiagnostic& diag) {
 }  // namespace
 
 // Steps: the sidecar; the loaded model; the document, checked by libSBML.
-int exportLoadedModel(const std::string& sidecarText, SbmlExport& result) {
+int exportLoadedModel(const enzolt::Model& model, const std::string& sidecarText, SbmlExport& result) {
     result = SbmlExport{};
     Sidecar sidecar;
     std::string error;
@@ -38,10 +39,10 @@ int exportLoadedModel(const std::string& sidecarText, SbmlExport& result) {
         result.problems.push_back("the sidecar is not one the importer writes: " + error);
         return EXPORT_UNREADABLE;
     }
-    ExportModel model;
-    if (readLoadedModel(model, result.problems) != READ_OK) return EXPORT_REFUSED;
+    ExportModel exported;
+    if (readLoadedModel(model, exported, result.problems) != READ_OK) return EXPORT_REFUSED;
     const int rc =
-        writeSbml(model, sidecarText.empty() ? nullptr : &sidecar, result.sbml, result.problems, result.notes);
+        writeSbml(exported, sidecarText.empty() ? nullptr : &sidecar, result.sbml, result.problems, result.notes);
     return rc == WRITE_OK ? EXPORT_OK : EXPORT_INVALID;
 }
 
@@ -57,7 +58,7 @@ int exportSimulationFile(const std::string& simPath, const std::string& sidecarP
         result.problems.push_back(loadProblem(diag));
         return EXPORT_UNREADABLE;
     }
-    return exportLoadedModel(sidecarText, result);
+    return exportLoadedModel(enzolt::model, sidecarText, result);
 }
 
 std::string sidecarBeside(const std::string& simPath) {

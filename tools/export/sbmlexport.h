@@ -18,9 +18,13 @@ struct SbmlExport {
     std::vector<std::string> notes;     // what the mapping could not carry over
 };
 
-// The engine's current model, which has loaded successfully. `sidecarText`
-// is the text of the import's sidecar of the model ("" when none).
-int exportLoadedModel(const std::string& sidecarText, SbmlExport& result);
+namespace enzolt {
+struct Model;
+}
+
+// A model that has loaded successfully. `sidecarText` is the text of the
+// import's sidecar of the model ("" when none).
+int exportLoadedModel(const enzolt::Model& model, const std::string& sidecarText, SbmlExport& result);
 
 // Loads the simulation file `simPath` (the engine started) and exports it,
 // with the sidecar at `sidecarPath` ("" for none).

@@ -15,6 +15,7 @@
 #include "model/limits.h"
 #include "tools/import/analysedorder.h"
 #include "tools/import/builtinmatch.h"
+#include "tools/import/eventimport.h"
 #include "tools/import/lawconvert.h"
 #include "tools/import/mathlimits.h"
 #include "tools/import/names.h"
@@ -163,8 +164,9 @@ struct Import {
     SpeciesTable table;
     std::vector<bool> ruleDriven;  // by metabolite: a rate rule, not the reactions, changes it
     std::set<std::string> stepNames;
-    std::vector<std::string> noMath;  // rules and initial assignments without math (ignored)
-    bool idle = false;                // nothing changes: the clock was added to have something to run
+    std::vector<std::string> noMath;   // rules and initial assignments without math (ignored)
+    std::vector<std::string> renames;  // ids numbered because their cut names were taken
+    bool idle = false;                 // nothing changes: the clock was added to have something to run
 
     void problem(const std::string& element, const std::string& reason) { problems.push_back({element, reason}); }
 };
@@ -204,11 +206,6 @@ void refuseModelElements(Import& im) {
         std::string list;
         for (const std::string& e : im.noMath) list += (list.empty() ? "" : ", ") + e;
         im.out.notes.push_back("ignored, since they have no math and so no effect: " + list);
-    }
-    for (unsigned i = 0; i < m.getNumEvents(); ++i) {
-        const Event* e = m.getEvent(i);
-        im.problem(e->isSetId() ? quoted("event", e->getId()) : "event",
-                   "events are not supported; a simulation file cannot change its model during a run");
     }
     if (m.getNumConstraints() > 0) im.problem("constraint", "constraints are not supported; a run cannot check them");
 }
@@ -311,13 +308,24 @@ bool readCompartments(Import& im) {
     return true;
 }
 
-// A metabolite name (the id cut to 20 characters) that no other metabolite has.
-bool uniqueName(Import& im, std::map<std::string, std::string>& idOfName, const ImportedMetabolite& met) {
-    auto [it, fresh] = idOfName.insert({met.name, met.id});
-    if (fresh) return true;
-    im.problem("species '" + it->second + "' and '" + met.id + "'",
-               "both become the metabolite name '" + met.name + "' (names are cut to 20 characters)");
-    return false;
+std::string freshName(const Model& m, const std::string& base, const std::set<std::string>& taken);
+
+// Two ids that become one name once cut: the later one is numbered (as the
+// importer's own names are), and a note maps its id to the name.
+void renamed(Import& im, const std::string& id, const std::string& name) {
+    im.renames.push_back("'" + id + "' as '" + name + "'");
+}
+
+// A metabolite name (the id cut to 20 characters) that no other metabolite
+// has; a taken one is numbered.
+void uniqueName(Import& im, std::map<std::string, std::string>& idOfName, ImportedMetabolite& met) {
+    if (idOfName.count(met.name)) {
+        std::set<std::string> taken;
+        for (const auto& [name, id] : idOfName) taken.insert(name);
+        met.name = freshName(im.m, met.id, taken);
+        renamed(im, met.id, met.name);
+    }
+    idOfName[met.name] = met.id;
 }
 
 void addMetabolite(Import& im, const ImportedMetabolite& met, SpeciesTable::Reading reading, bool ruleDriven) {
@@ -731,17 +739,14 @@ void readReactions(Import& im) {
     std::vector<std::string> ids;
     for (unsigned i = 0; i < n; ++i) ids.push_back(m.getReaction(i)->getId());
     std::vector<std::string> udfNames = shortNames(ids, UDF_NAME_LEN);
-    std::map<std::string, std::string> idOfName;
     for (unsigned i = 0; i < n; ++i) {
         const Reaction* r = m.getReaction(i);
         ImportedStep step;
         step.id = r->getId();
         step.name = cutName(step.id, NAME_LEN);
-        auto [it, fresh] = idOfName.insert({step.name, step.id});
-        if (!fresh) {
-            im.problem("reactions '" + it->second + "' and '" + step.id + "'",
-                       "both become the step name '" + step.name + "' (names are cut to 20 characters)");
-            continue;
+        if (im.stepNames.count(step.name)) {
+            step.name = freshName(m, step.id, im.stepNames);
+            renamed(im, step.id, step.name);
         }
         im.stepNames.insert(step.name);
         if (!readReaction(im, *r, udfNames[i], step)) continue;
@@ -816,6 +821,11 @@ void addIdleClock(Import& im, std::map<std::string, std::string>& idOfName) {
 }
 
 void addNotes(Import& im) {
+    if (!im.renames.empty()) {
+        std::string list;
+        for (const std::string& r : im.renames) list += (list.empty() ? "" : ", ") + r;
+        im.out.notes.push_back("numbered, since their ids cut to 20 characters are names already taken: " + list);
+    }
     for (const ImportedStep& s : im.out.steps)
         if (s.factor > 1)
             im.out.notes.push_back("reaction '" + s.id + "' is written with its stoichiometry times " +
@@ -849,7 +859,8 @@ int importDocument(SBMLDocument& doc, ImportedModel& out, Problems& problems, co
         problems.push_back({"document", "holds no model"});
         return IMPORT_UNREADABLE;
     }
-    Import im{*m, Quantities(*m), out, problems, choices, {}, {}, {}, {}, false};
+    const std::vector<std::string> held = holdEventTargets(*doc.getModel());
+    Import im{*m, Quantities(*m), out, problems, choices, {}, {}, {}, {}, {}, false};
     refuseModelElements(im);
     if (!readCompartments(im)) return IMPORT_REFUSED;
     const unsigned nspecies = m->getNumSpecies();
@@ -875,7 +886,9 @@ int importDocument(SBMLDocument& doc, ImportedModel& out, Problems& problems, co
     if (out.steps.size() > MAXSTEP && m->getNumReactions() <= MAXSTEP)
         im.problem("model", "has " + std::to_string(out.steps.size()) +
                                 " steps with the rate rules and the clock; a simulation file holds at most 45");
+    if (problems.empty()) importEvents(*m, im.q, out, out.events, out.eventIds, problems);
     if (!problems.empty()) return IMPORT_REFUSED;
+    if (!held.empty()) out.notes.push_back("changed only by events, so written with a rate of 0: " + idList(held));
     out.title = m->isSetName() ? m->getName() : m->getId();
     modelUnits(*m, out.amounts, out.concUnit, out.timeUnit);
     addNotes(im);
@@ -914,6 +927,15 @@ int importSbmlString(const std::string& text, ImportedModel& model, Problems& pr
     if (int rc = scanned(text, problems); rc != IMPORT_OK) return rc;
     std::unique_ptr<SBMLDocument> doc(readSBMLFromString(text.c_str()));
     return importDocument(*doc, model, problems, choices);
+}
+
+double defaultAbsTol(const ImportedModel& model, double base) {
+    if (!model.amounts) return base;
+    double smallest = 0.0;
+    for (const ImportedMetabolite& m : model.metab)
+        if (m.origin == MetaboliteOrigin::Species && m.size > 0.0 && (smallest == 0.0 || m.size < smallest))
+            smallest = m.size;
+    return smallest > 0.0 ? base * smallest : base;
 }
 
 std::string errorText(const ImportError& err) {

@@ -19,6 +19,12 @@ int importSbmlFile(const std::string& path, ImportedModel& model, std::vector<Im
 int importSbmlString(const std::string& text, ImportedModel& model, std::vector<ImportError>& problems,
                      const ImportChoices& choices = {});
 
+// The absolute tolerance for `model` when none is given: `base` with
+// concentrations as the state; with amounts, `base` times the smallest
+// size of a compartment that holds species (amounts in small compartments
+// are small numbers).
+double defaultAbsTol(const ImportedModel& model, double base);
+
 // "element: reason", or the reason alone.
 std::string errorText(const ImportError& err);
 

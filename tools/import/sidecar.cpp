@@ -76,6 +76,12 @@ std::string writeSidecar(const ImportedModel& model, const ImportOptions& o) {
          field("units",
                "{" + field("concentration", text(o.conc_unit)) + ", " + field("time", text(o.time_unit)) + "}") +
          ",\n";
+    if (model.amounts)
+        t += "  " +
+             field("tolerances", "{" + field("relative", exactNumber(o.reltol)) + ", " +
+                                     field("absolute", exactNumber(o.abstol)) + "}") +
+             ",\n";
+    if (!model.eventIds.empty()) t += "  " + field("events", list(model.eventIds, text)) + ",\n";
     t += "  " + field("notes", list(model.notes, text)) + "\n";
     return t + "}\n";
 }
