@@ -10,6 +10,7 @@
 
 #include "python/engine.h"
 #include "python/kinetictypes.h"
+#include "python/sbml.h"
 #ifdef ENZOLT_SBML_EXPORT
 #include "tools/export/sbmlexport.h"
 #endif
@@ -309,6 +310,7 @@ PYBIND11_MODULE(_engine, m) {
         .def("to_sbml", &toSbmlCall)
 #endif
         ;
+    bindSbmlImport(m);
     m.def("set_verbose", &setVerbose, py::call_guard<py::gil_scoped_release>());
     m.def("seed", &seedRandom, py::call_guard<py::gil_scoped_release>());
     m.def("load_error_text", [](int code) { return text(loadErrorText(code)); });
