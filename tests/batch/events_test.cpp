@@ -83,7 +83,7 @@ TEST_F(Events, DoseOnDecayMatchesTheAnalyticSolution) {
     for (int npoints : {40, 20}) {  // output times 0.3 apart, and 0.5 apart: 2.5 is one of them
         SCOPED_TRACE(npoints);
         run(decayModel(K, npoints, 10.0, dose));
-        EXPECT_LT(worstError(exact), 1e-7);
+        EXPECT_LT(worstError(exact), 1e-9);
         ASSERT_EQ(enzolt::model.events.run.executed.size(), 1u);
         EXPECT_NEAR(enzolt::model.events.run.executed[0].first, 2.5, 1e-12);
     }
@@ -102,7 +102,7 @@ TEST_F(Events, RepeatedDosesThroughAConstantTheEventAdvances) {
         for (int n = 1; n * tau <= t; ++n) a += std::exp(-K * (t - n * tau));
         return a;
     };
-    EXPECT_LT(worstError(exact), 1e-7);
+    EXPECT_LT(worstError(exact), 1e-9);
     EXPECT_EQ(enzolt::model.events.run.executed.size(), 6u);  // 1.6 .. 9.6 (the last line is at 10.2)
     // The constant is back at its value of the start once the course ends.
     EXPECT_EQ(enzolt::model.kconst[0][1], tau);
@@ -113,10 +113,10 @@ TEST_F(Events, ThresholdResetsAtMultiplesOfLn4OverK) {
     run(decayModel(K, 40, 10.0, reset));
     const double period = std::log(4.0) / K;
     const auto exact = [period](double t) { return std::exp(-K * std::fmod(t, period)); };
-    EXPECT_LT(worstError(exact), 1e-6);
+    EXPECT_LT(worstError(exact), 1e-9);
     const auto& ex = enzolt::model.events.run.executed;
     ASSERT_EQ(ex.size(), 3u);
-    for (std::size_t n = 0; n < ex.size(); ++n) EXPECT_NEAR(ex[n].first / ((n + 1) * period), 1.0, 1e-7);
+    for (std::size_t n = 0; n < ex.size(); ++n) EXPECT_NEAR(ex[n].first / ((n + 1) * period), 1.0, 1e-9);
 }
 
 TEST_F(Events, PrioritiesAndPersistenceAtOneInstant) {
@@ -139,7 +139,7 @@ TEST_F(Events, PrioritiesAndPersistenceAtOneInstant) {
         // below 1 again and "plus" would trigger anew.
         run(decayModel(K, 4, 1.0, events));
         EXPECT_LT(worstError([&](double t) { return t < 1 ? std::exp(-K * t) : c.after * std::exp(-K * (t - 1)); }),
-                  1e-7);
+                  1e-9);
         EXPECT_NEAR(sink.points[4].second, c.after, 1e-9 * c.after);
     }
 }
@@ -153,7 +153,7 @@ TEST_F(Events, DelayWithTriggerAndExecutionTimeValues) {
         run(decayModel(k, 10, 5.0, events));
         const double after = (atExecution ? std::exp(-1.5 * k) : std::exp(-k)) + 1.0;
         EXPECT_LT(worstError([&](double t) { return t < 1.5 ? std::exp(-k * t) : after * std::exp(-k * (t - 1.5)); }),
-                  1e-7);
+                  1e-9);
         EXPECT_NEAR(sink.points[3].second, after, 1e-9);  // the row at 1.5
     }
 }
@@ -177,11 +177,11 @@ TEST_F(Events, StartOfTheCourse) {
         const auto& ex = enzolt::model.events.run.executed;
         if (c.fired < 0) {
             EXPECT_TRUE(ex.empty());
-            EXPECT_LT(worstError([](double t) { return std::exp(-K * t); }), 1e-7);
+            EXPECT_LT(worstError([](double t) { return std::exp(-K * t); }), 1e-9);
         } else {
             ASSERT_EQ(ex.size(), 1u);
             EXPECT_NEAR(ex[0].first, c.fired, 1e-12);
-            EXPECT_LT(worstError([&](double t) { return t == 0 ? c.at0 : 2.0 * std::exp(-K * t); }), 1e-6);
+            EXPECT_LT(worstError([&](double t) { return t == 0 ? c.at0 : 2.0 * std::exp(-K * t); }), 1e-9);
         }
     }
 }
@@ -197,7 +197,7 @@ TEST_F(Events, TransientDelayedExecutionIsDroppedWhenItsTriggerTurnsFalse) {
         EXPECT_EQ(enzolt::model.events.run.executed.size(), transient ? 0u : 1u);
         EXPECT_LT(
             worstError([&](double t) { return transient || t < 2 ? std::exp(-K * t) : 0.4 * std::exp(-K * (t - 2)); }),
-            1e-7);
+            1e-9);
     }
 }
 
