@@ -238,14 +238,27 @@ class Finder {
         return l;
     }
 
-    // Steps with only external metabolites, which the analysis dropped.
+    // Whether the loop row of step position j names an internal metabolite.
+    bool touchesInternal(int j) const {
+        for (const int16_t v : model.loopmat[Idx(j)]) {
+            const int p = v < 0 ? -v - 1 : v - 1;
+            if (v != 0 && p < model.nint) return true;
+        }
+        return false;
+    }
+
+    // Steps that change no internal metabolite, which the analysis dropped:
+    // those that touch only external metabolites, and those whose internal
+    // substrates and products balance.
     void droppedSteps() {
         for (int j = model.nsteps; j < record_.fileSteps; ++j) {
             const int s = model.steporder[Idx(j)];
-            LoadWarning& w = warn(
-                skipBlanks(text_, record_.stepLine[Idx(s)]), "step " + num(s + 1) + " (" + model.stepname[Idx(j)] + ")",
-                "step " + num(s + 1) + " (" + model.stepname[Idx(j)] +
-                    ") touches only external metabolites: the analysis drops it (no rate, no report line)");
+            const std::string step = "step " + num(s + 1) + " (" + model.stepname[Idx(j)] + ")";
+            const char* why = touchesInternal(j) ? " changes no internal metabolite (its internal substrates and "
+                                                   "products balance)"
+                                                 : " touches only external metabolites";
+            LoadWarning& w = warn(skipBlanks(text_, record_.stepLine[Idx(s)]), step,
+                                  step + why + ": the analysis drops it (no rate, no report line)");
             w.leading = true;
             w.details.push_back("the kinetic-constant section then holds one line per kept step: " + num(model.nsteps) +
                                 " lines, not " + num(record_.fileSteps));
