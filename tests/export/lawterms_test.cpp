@@ -90,7 +90,7 @@ TEST(ExportedLaws, EveryBuiltinTypeComputesTheProgramsRateBitForBit) {
         ASSERT_EQ(enzolt::loadModelText(oneStepModel(c), diag), 0) << diag.item;
         ExportModel m;
         std::vector<std::string> problems;
-        ASSERT_EQ(readLoadedModel(enzolt::model, m, problems), READ_OK);
+        ASSERT_EQ(readLoadedModel(enzolt::model, 1, m, problems), READ_OK);
         ASSERT_EQ(m.steps.size(), 1u);
         std::vector<double> x(enzolt::model.x0.begin(), enzolt::model.x0.begin() + enzolt::model.nmetab);
         const double expected = enzolt::ratefn[0](x.data(), 0);

@@ -211,13 +211,13 @@ std::vector<int> stepTypes(const std::string& sim) {
 // simulation file and the sidecar say it (see docs/sbml-export.md), or "".
 bool hasEvents(const std::string& sim) { return sim.find("\n[events 1]\n") != std::string::npos; }
 
-std::string knownDifference(const std::string& simPath, const std::string& sidecar, const std::string& a,
+std::string knownDifference(const std::string& exportNotes, const std::string& sidecar, const std::string& a,
                             const std::string& b) {
     if (hasEvents(a) && !hasEvents(b)) return "the exporter does not write the events section";
-    enzolt::LoadDiagnostic diag;
     const std::vector<int> ta = stepTypes(a), tb = stepTypes(b);
-    if (enzolt::loadModelFile(simPath, diag) == 0 && enzolt::model.nsteps < static_cast<int>(ta.size()))
-        return "a step that changes no internal metabolite has no constants and is not exported";
+    if (exportNotes.find("changes no internal metabolite, so the file holds no constants for it") != std::string::npos)
+        return "a step that changes no internal metabolite has no constants in the file or the sidecar and is not "
+               "exported";
     // A metabolite without a compartment (a parameter of a rate rule, the
     // clock) before a species: the importer lists the species first.
     bool added = false;
@@ -289,7 +289,7 @@ TEST(ExportRoundTrip, EverySuiteCaseThatImportsGivesTheSameFileAfterExportAndImp
             ++same;
             continue;
         }
-        const std::string why = knownDifference(tmp.file("a.sim"), readFile(tmp.file("a.import.json")), fullA, fullB);
+        const std::string why = knownDifference(ex.err, readFile(tmp.file("a.import.json")), fullA, fullB);
         EXPECT_NE(why, "") << (again.status == 0 ? firstDifference(a, b) : ex.err + again.err);
         if (!why.empty()) known.push_back(name + ": " + why);
     }

@@ -5,6 +5,8 @@
 // importer writes in that order without any exchange.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "batch/core.h"
@@ -123,6 +125,26 @@ TEST(AnalysedOrder, RandomNetworksNeedNoExchange) {
             for (int& v : col) v = coin(rng) == 0 ? coef(rng) : 0;
         expectNoExchange(network(internal, columns), "trial " + std::to_string(trial));
     }
+}
+
+// The importer runs the analysis on the program's model tables; a model
+// loaded there (as in the Python module) is the same after an import.
+TEST(ImportOrder, AModelLoadedInTheProgramIsLeftAsItWas) {
+    std::ifstream in(ENZOLT_SOURCE_DIR "/tests/import/data/two-step.sim", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    LoadDiagnostic diag;
+    ASSERT_EQ(enzolt::loadModelText(text, diag), 0);
+    const int nmetab = model.nmetab, nint = model.nint;
+    const auto stoi = model.stoi;
+    const std::string title = model.title;
+    const double* firstConstant = model.kconst[0];
+    ImportedModel other = network({true, true, true, false}, {{-1, 1, 0, 0}, {0, -1, 1, 0}, {0, 0, -1, 1}});
+    ASSERT_TRUE(analysedOrder(other));
+    EXPECT_EQ(model.nmetab, nmetab);
+    EXPECT_EQ(model.nint, nint);
+    EXPECT_EQ(model.stoi, stoi);
+    EXPECT_EQ(model.title, title);
+    EXPECT_EQ(model.kconst[0], firstConstant) << "pointers into the tables stay valid";
 }
 
 }  // namespace

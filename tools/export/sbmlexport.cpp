@@ -31,7 +31,7 @@ std::string loadProblem(const enzolt::LoadDiagnostic& diag) {
 }  // namespace
 
 // Steps: the sidecar; the loaded model; the document, checked by libSBML.
-int exportLoadedModel(const enzolt::Model& model, const std::string& sidecarText, SbmlExport& result) {
+int exportLoadedModel(const enzolt::Model& model, const std::string& sidecarText, SbmlExport& result, int fileSteps) {
     result = SbmlExport{};
     Sidecar sidecar;
     std::string error;
@@ -40,7 +40,7 @@ int exportLoadedModel(const enzolt::Model& model, const std::string& sidecarText
         return EXPORT_UNREADABLE;
     }
     ExportModel exported;
-    if (readLoadedModel(model, exported, result.problems) != READ_OK) return EXPORT_REFUSED;
+    if (readLoadedModel(model, fileSteps, exported, result.problems) != READ_OK) return EXPORT_REFUSED;
     const int rc =
         writeSbml(exported, sidecarText.empty() ? nullptr : &sidecar, result.sbml, result.problems, result.notes);
     return rc == WRITE_OK ? EXPORT_OK : EXPORT_INVALID;
@@ -54,11 +54,12 @@ int exportSimulationFile(const std::string& simPath, const std::string& sidecarP
         return EXPORT_UNREADABLE;
     }
     enzolt::LoadDiagnostic diag;
-    if (enzolt::loadModelFile(simPath, diag) != 0) {
+    enzolt::LoadRecord record;
+    if (enzolt::loadModelFile(simPath, diag, &record) != 0) {
         result.problems.push_back(loadProblem(diag));
         return EXPORT_UNREADABLE;
     }
-    return exportLoadedModel(enzolt::model, sidecarText, result);
+    return exportLoadedModel(enzolt::model, sidecarText, result, record.fileSteps);
 }
 
 std::string sidecarBeside(const std::string& simPath) {

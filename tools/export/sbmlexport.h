@@ -23,8 +23,12 @@ struct Model;
 }
 
 // A model that has loaded successfully. `sidecarText` is the text of the
-// import's sidecar of the model ("" when none).
-int exportLoadedModel(const enzolt::Model& model, const std::string& sidecarText, SbmlExport& result);
+// import's sidecar of the model ("" when none); `fileSteps` the number of
+// steps its file gives, when known (the loader's record has it), so that the
+// steps the analysis dropped are exported too where the sidecar holds their
+// constants.
+int exportLoadedModel(const enzolt::Model& model, const std::string& sidecarText, SbmlExport& result,
+                      int fileSteps = 0);
 
 // Loads the simulation file `simPath` (the engine started) and exports it,
 // with the sidecar at `sidecarPath` ("" for none).

@@ -1,6 +1,8 @@
 #include "tools/import/analysedorder.h"
 
 #include <array>
+#include <memory>
+#include <utility>
 
 #include "model/analysis.h"
 #include "model/limits.h"
@@ -77,11 +79,26 @@ void reorder(ImportedModel& m, const Orders& o) {
 
 }  // namespace
 
+// The analysis works on the core's model tables: while it runs, the tables
+// of the model the caller holds there are set aside (moved, so that every
+// pointer into them stays valid), and they are given back after.
+class TablesSetAside {
+  public:
+    TablesSetAside() : held_(std::make_unique<Model>()) { std::swap(*held_, model); }
+    ~TablesSetAside() { std::swap(*held_, model); }
+    TablesSetAside(const TablesSetAside&) = delete;
+    TablesSetAside& operator=(const TablesSetAside&) = delete;
+
+  private:
+    std::unique_ptr<Model> held_;
+};
+
 // Steps: analyse and reorder until the analysis of the current order needs
 // no exchange (a few rounds at most). Steps that leave the model may still be
 // exchanged among themselves: nothing reads them after the analysis.
 bool analysedOrder(ImportedModel& m) {
     if (m.metab.size() > MAXMET || m.steps.size() > MAXSTEP) return false;
+    const TablesSetAside aside;
     for (int round = 0; round < 8; ++round) {
         const Orders o = analyse(m);
         m.nint = o.nint;

@@ -13,10 +13,11 @@
 // This header includes the standard library only.
 //
 // Threads: the written order comes from the program's own stoichiometric
-// analysis, which works on the core's model tables; a caller that also runs
-// the engine must not call this while an engine call runs (hold the lock
-// that guards the engine). Calls are otherwise independent: no state is
-// kept between them.
+// analysis, which works on the core's model tables; the tables of a model
+// loaded there are set aside during the call and given back unchanged, but
+// a caller that also runs the engine must not call this while an engine
+// call runs (hold the lock that guards the engine). Calls are otherwise
+// independent: no state is kept between them.
 
 #include <optional>
 #include <string>
