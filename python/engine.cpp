@@ -420,6 +420,11 @@ int start() {
     return code;
 }
 
+void withEngineLock(const std::function<void()>& f) {
+    std::lock_guard<std::mutex> lock(engineMutex);
+    f();
+}
+
 void setVerbose(bool on) {
     std::lock_guard<std::mutex> lock(engineMutex);
     verbose = on;

@@ -29,6 +29,11 @@ namespace enzolt::python {
 // registry. Returns 0, or startEngine's code.
 int start();
 
+// Runs f holding the engine lock: for work outside the engine calls that uses
+// the core's model tables (the SBML importer orders a model with the
+// program's analysis).
+void withEngineLock(const std::function<void()>& f);
+
 // With on, the engine's console messages reach standard output and error as
 // in the program, with the file's trace option; off (the default) they are
 // dropped.

@@ -9,6 +9,7 @@
 
 #include "python/engine.h"
 #include "python/kinetictypes.h"
+#include "python/sbml.h"
 #ifdef ENZOLT_SBML_EXPORT
 #include "tools/export/sbmlexport.h"
 #endif
@@ -273,6 +274,7 @@ PYBIND11_MODULE(_engine, m) {
     for (const KineticTypeRecord& t : builtinKineticTypes())
         types.append(py::make_tuple(t.code, t.name, t.substrates, t.products, t.modifiers, t.constants));
     m.attr("KINETIC_TYPES") = types;
+    bindSbmlImport(m);
 #ifdef ENZOLT_SBML_EXPORT
     m.def("to_sbml", &toSbmlCall);
 #endif

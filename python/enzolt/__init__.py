@@ -41,6 +41,8 @@ __all__ = [
     "ScanResult",
     "ModelBuilder",
     "Rate",
+    "import_sbml",
+    "SbmlImportError",
 ]
 
 # Texts of newton's results, as the report names them.
@@ -848,6 +850,7 @@ def load(path):
 
 
 from ._builder import ModelBuilder, Rate  # noqa: E402 (uses load and Model above)
+from ._sbml import HAVE_SBML_IMPORT, SbmlImportError, import_sbml  # noqa: E402 (uses loads above)
 
 # The random scans' generator starts as the program's does: seeded once with
 # the low 16 bits of the time.
