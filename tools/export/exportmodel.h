@@ -66,5 +66,6 @@ struct ExportModel {
     std::vector<ExportMetabolite> metab;  // in analysed order
     std::vector<ExportStep> steps;        // the analysed steps in analysed order, then those the analysis dropped
     std::string concUnit, timeUnit;       // the units line
+    int events = 0;                       // events of the file's events section (not written)
     ExportTask task;
 };

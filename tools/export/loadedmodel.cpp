@@ -237,5 +237,6 @@ int readLoadedModel(const Model& model, int fileSteps, ExportModel& out, std::ve
         out.steps.push_back(step);
     }
     readTask(model, out);
+    out.events = model.events.present ? static_cast<int>(model.events.events.size()) : 0;
     return problems.empty() ? READ_OK : READ_REFUSED;
 }

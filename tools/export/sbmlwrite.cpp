@@ -157,6 +157,9 @@ class Writer {
 
     // Steps: placements and step roles; ids; the document.
     std::string write() {
+        if (m_.events > 0)
+            notes_.push_back("the file's events (" + std::to_string(m_.events) +
+                             ") are not written: the document's model runs without them");
         planSteps();
         placeMetabolites();
         assignIds();
