@@ -134,8 +134,6 @@ def without_date(files):
 def comparable(model):
     d = dict(model._desc)
     d.pop("param_spans")  # where the numbers stand in the text
-    if d["scan_mode"] != 2:
-        d.pop("scan_samples")  # read but unused unless the scan is random
     return d
 
 
@@ -223,6 +221,12 @@ class MeaningTest(unittest.TestCase):
         a, i = 2.0, 3.0
         expected = (3.0 * a / 1.0 - 0.0) / (1 + i / 2.0 + (a / 1.0 + 0.0) * (1 + i / 4.0))
         self.assertAlmostEqual(m.simulate().flux[0, 0], expected, places=14)
+
+    def test_every_number_reads_back_to_the_same_double(self):
+        for v in (-0.0, 0.1, 1 / 3, 3e7, 123456789.0, 1e16, 2.5e-310, 1.7976931348623157e308, -4.9e-324):
+            with self.subTest(v=v):
+                m = one_metabolite_pair().step("s", "A -> B", law=3, k=v).metabolite("C", v).build()
+                self.assertTrue(same_bits(m.constants["s"]["k"], v) and same_bits(m.concentrations["C"], v))
 
     def test_names_and_numbers_follow_the_analysed_order(self):
         # Externals declared first and a conserved pair: the analysis moves
