@@ -7,12 +7,13 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
 #include "base/filename.h"
 #include "base/textfile.h"
-#include "batch/core.h"
+#include "engine/core.h"
 #include "batch/filelist.h"
 #include "batch/pieces.h"
 #include "batch/records.h"
@@ -26,10 +27,6 @@ int refuse(const std::string& why) {
     std::fprintf(stderr, "enzolt --merge: %s\n", why.c_str());
     return 1;
 }
-
-std::string sliceSuffix(int k, int n) { return "." + std::to_string(k) + "-of-" + std::to_string(n); }
-
-std::string recordPath(const std::string& list, int k, int n) { return list + sliceSuffix(k, n) + ".slice"; }
 
 // The line of a record that holds segment j.
 int segmentLine(const SliceRecord& r, size_t j) { return static_cast<int>(6 + r.sims.size() + j); }
@@ -56,7 +53,7 @@ bool listedNames(const std::string& list, std::vector<std::string>& names) {
 // agrees with the first record and the simulation files as they are now.
 // "" or the refusal.
 std::string checkRecord(const std::string& list, int k, int n, std::vector<SliceRecord>& records) {
-    const std::string name = recordPath(list, k, n);
+    const std::string name = sliceRecordName(list, k, n);
     const std::string slice = "slice " + std::to_string(k) + " of " + std::to_string(n);
     SliceRecord& r = records[static_cast<size_t>(k - 1)];
     int line = 0;
@@ -104,15 +101,48 @@ struct Outputs {
         if (hasReport && s.name == report && (s.op == 'a' || fresh)) return true;
         return hasData && s.name == data && (s.op == 'a' || (fresh && k == 1 && s.length == 0));
     }
+
+    // The operation that part 1 must begin each output with that the file
+    // starts afresh ('r' its time course, 'w' its data file unless appended
+    // to), when that output has no other role; 0 for none.
+    char firstOf(const std::string& name) const {
+        if (hasDyn && name == dyn && !(hasReport && name == report) && !(hasData && name == data)) return 'r';
+        if (hasData && !append && name == data && !(hasReport && name == report)) return 'w';
+        return 0;
+    }
+    std::vector<std::string> started() const {
+        std::vector<std::string> v;
+        for (const std::string* name : {&dyn, &data})
+            if (firstOf(*name) != 0) v.push_back(*name);
+        return v;
+    }
 };
+
+// The line of part 1's record at which one of its simulation files does not
+// start an output as it must (see Outputs::firstOf), or 0.
+int unstartedLine(const SliceRecord& r, const std::vector<Outputs>& outputs) {
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        for (const std::string& name : outputs[i].started()) {
+            size_t j = 0;
+            while (j < r.segments.size() &&
+                   !(r.segments[j].fileIndex == static_cast<int>(i) && r.segments[j].name == name))
+                ++j;
+            if (j == r.segments.size()) return static_cast<int>(6 + i);  // the sim line
+            if (r.segments[j].op != outputs[i].firstOf(name)) return segmentLine(r, j);
+        }
+    }
+    return 0;
+}
 
 // The outputs of every simulation file, each loaded as the batch loads it.
 // "" or the refusal.
 std::string outputsOf(const std::vector<std::pair<uint64_t, std::string>>& sims, std::vector<Outputs>& outputs) {
-    if (startEngine() != 0) return "the model storage cannot be made";
+    const std::unique_ptr<Engine> engine = newEngine();
+    if (!engine || startEngine(*engine) != 0) return "the model storage cannot be made";
+    const Model& model = engine->model;
     for (const auto& sim : sims) {
         LoadDiagnostic diag;
-        if (loadModelFile(sim.second, diag) != 0) return sim.second + " cannot be loaded";
+        if (loadModelFile(*engine, sim.second, diag) != 0) return sim.second + " cannot be loaded";
         Outputs o;
         o.report = o.dyn = sim.second;
         replaceExtension(o.report, '.', ".txt");
@@ -128,7 +158,7 @@ std::string outputsOf(const std::vector<std::pair<uint64_t, std::string>>& sims,
 }
 
 // Every segment of every record is one that its simulation file's outputs
-// allow in its part.
+// allow in its part, and part 1 starts the outputs each file starts afresh.
 std::string checkOutputs(const std::string& list, int n, const std::vector<SliceRecord>& records,
                          const std::vector<Outputs>& outputs) {
     for (size_t k = 0; k < records.size(); ++k) {
@@ -138,11 +168,14 @@ std::string checkOutputs(const std::string& list, int n, const std::vector<Slice
             const PieceSegment& s = r.segments[j];
             if (outputs[static_cast<size_t>(s.fileIndex)].allow(s, part)) continue;
             return "slice " + std::to_string(part) + " of " + std::to_string(n) + " is damaged (" +
-                   recordPath(list, part, n) + ", line " + std::to_string(segmentLine(r, j)) +
+                   sliceRecordName(list, part, n) + ", line " + std::to_string(segmentLine(r, j)) +
                    " is not one a slice writes)";
         }
     }
-    return "";
+    const int line = records.empty() ? 0 : unstartedLine(records[0], outputs);
+    if (line == 0) return "";
+    return "slice 1 of " + std::to_string(n) + " is damaged (" + sliceRecordName(list, 1, n) + ", line " +
+           std::to_string(line) + " is not one a slice writes)";
 }
 
 // Steps: per output in the journal's order, unless already in place: the
@@ -228,8 +261,9 @@ std::string replayAndPlace(const std::string& list, int n, const std::vector<Sli
             pieces.insert(piecePath("", p.name, sliceSuffix(static_cast<int>(k) + 1, n)));
         j.drops.insert(j.drops.end(), pieces.begin(), pieces.end());
     }
-    for (int k = 1; k <= n; ++k) j.drops.push_back(recordPath(list, k, n));
-    for (int k = 1; k <= n; ++k) j.drops.push_back(recordPath(list, k, n) + ".lock");  // left by a slice that failed
+    for (int k = 1; k <= n; ++k) j.drops.push_back(sliceRecordName(list, k, n));
+    for (int k = 1; k <= n; ++k)
+        j.drops.push_back(sliceRecordName(list, k, n) + ".lock");  // left by a slice that failed
     const std::string journal = mergeJournalName(list, n);
     if (failure.empty()) failure = writeMergeJournal(journal, j);
     if (!failure.empty()) {

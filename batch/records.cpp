@@ -193,6 +193,10 @@ bool mayFollow(Kind current, Kind next) {
 
 }  // namespace
 
+std::string sliceSuffix(int k, int n) { return "." + std::to_string(k) + "-of-" + std::to_string(n); }
+
+std::string sliceRecordName(const std::string& list, int k, int n) { return list + sliceSuffix(k, n) + ".slice"; }
+
 uint64_t nameListChecksum(const std::vector<std::string>& names) {
     std::string all;
     for (const auto& name : names) all += name + '\n';

@@ -42,6 +42,11 @@ struct SliceRecord {
     std::vector<PieceProof> pieces;
 };
 
+// The suffix of part k of n's pieces (".K-of-N") and the name of its record
+// (LIST.K-of-N.slice).
+std::string sliceSuffix(int k, int n);
+std::string sliceRecordName(const std::string& list, int k, int n);
+
 // The checksum of names, each followed by LF.
 uint64_t nameListChecksum(const std::vector<std::string>& names);
 

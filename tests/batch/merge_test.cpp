@@ -123,7 +123,7 @@ TEST(Merge, AFailedRenameIsFinishedByTheRetryOnce) {
     EXPECT_EQ(failed.status, 1);
     const std::string start = "enzolt --merge: cannot rename grid.dyn.enzolt-merge-";
     EXPECT_EQ(failed.err.compare(0, start.size(), start), 0) << failed.err;
-    const std::string tail = " to grid.dyn: Is a directory (3 of 7 files are in place; merge again to finish)\n";
+    const std::string tail = " to grid.dyn: Is a directory (3 of 9 files are in place; merge again to finish)\n";
     ASSERT_GT(failed.err.size(), tail.size());
     EXPECT_EQ(failed.err.substr(failed.err.size() - tail.size()), tail) << failed.err;
     EXPECT_TRUE(fileExists(parts.file("b.lst.of-3.merge")));
@@ -346,6 +346,28 @@ TEST(Merge, EveryDamageOfARecordIsRefusedAndChangesNothing) {
         EXPECT_EQ(r.err, "enzolt --merge: " + message + "\n") << d.what;
         EXPECT_EQ(everything(dir.path()), before) << d.what;
     }
+}
+
+// The emptying of a data file that is not appended to, made an emptying of
+// another file of the run: each alone is allowed, but part 1 must start the
+// data file afresh.
+TEST(Merge, Part1MustStartTheOutputsAFileStartsAfresh) {
+    TempDir dir;
+    writeBatch(dir.path());
+    writeFile(dir.file("shared.dat"), "earlier run\n");
+    runSlices(dir.path(), 3);
+    std::vector<std::string> lines = linesOf(readFile(dir.file("b.lst.1-of-3.slice")));
+    const size_t at = lineWith(lines, "out 0 w 0 0 shared.dat");
+    ASSERT_LT(at, lines.size());
+    lines[at] = "out 0 w 0 0 single.txt";
+    writeFile(dir.file("b.lst.1-of-3.slice"), reseal(joined(lines)));
+    const auto before = everything(dir.path());
+    const ProcessResult r = runEnzolt({"--merge", "3", "b.lst"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    // named: the data file's first operation, which now is no emptying
+    EXPECT_EQ(r.err, "enzolt --merge: slice 1 of 3 is damaged (b.lst.1-of-3.slice, line " + std::to_string(at + 2) +
+                         " is not one a slice writes)\n");
+    EXPECT_EQ(everything(dir.path()), before);
 }
 
 // A piece that cannot be created is an output that could not be written:

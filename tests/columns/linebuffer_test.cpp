@@ -15,6 +15,7 @@
 #include "columns/columns.h"
 #include "columns/linebuffer.h"
 #include "model/model.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -50,7 +51,7 @@ TEST(LineBuffer, WritesWhatTheCellsWriteOneByOne) {
                 const std::vector<double> v = randomValues(cells, rng);
                 model.dat_colwidth = static_cast<int16_t>(width);
                 const std::string oneByOne = written([&](std::FILE* f) {
-                    for (int k = 0; k < cells; ++k) writeNumberCell(f, sep, k == 0, v[static_cast<size_t>(k)]);
+                    for (int k = 0; k < cells; ++k) writeNumberCell(model, f, sep, k == 0, v[static_cast<size_t>(k)]);
                     std::fputc('\n', f);
                 });
                 const std::string gathered = written([&](std::FILE* f) {
@@ -73,7 +74,7 @@ TEST(LineBuffer, AnUnfinishedLineLeavesItsCellsSoFar) {
     for (int cut : {0, 1, 5, 96, 150}) {
         const std::vector<double> v = randomValues(cut, rng);
         const std::string oneByOne = written([&](std::FILE* f) {
-            for (int k = 0; k < cut; ++k) writeNumberCell(f, ' ', k == 0, v[static_cast<size_t>(k)]);
+            for (int k = 0; k < cut; ++k) writeNumberCell(model, f, ' ', k == 0, v[static_cast<size_t>(k)]);
         });
         LineBuffer line;
         const std::string pending = written([&](std::FILE* f) {
