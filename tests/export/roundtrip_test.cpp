@@ -312,7 +312,7 @@ TEST(ExportRoundTrip, EverySuiteCaseThatImportsGivesTheSameFileAfterExportAndImp
 // every target of an event.)
 TEST(ExportRoundTrip, EventsComeBackAndRunTheSame) {
     if (std::string(ENZOLT_IMPORT_EXE).empty()) GTEST_SKIP() << "enzolt-import is not built";
-    ASSERT_EQ(enzolt::startEngine(), 0);
+    ASSERT_EQ(enzolt::startEngine(enzolt::testEngine()), 0);
     TempDir tmp;
     std::string sim = readFile(sourcePath("examples/two-step.sim"));
     // No steady-state search: the importer leaves it off for a model with events.
