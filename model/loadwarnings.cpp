@@ -35,7 +35,8 @@ std::string real(double v) {
 // The warnings of one file, collected over the loader's record.
 class Finder {
   public:
-    explicit Finder(const LoadRecord& record) : record_(record), text_(record.text) {}
+    Finder(const ModelContext& mc, const LoadRecord& record)
+        : mc_(mc), model(mc.model), record_(record), text_(record.text) {}
 
     std::vector<LoadWarning> run(int code) {
         if (record_.analysed) droppedSteps();
@@ -160,7 +161,7 @@ class Finder {
 
     void values() {
         for (int m = 0; m < model.nmetab; ++m) {
-            const int p = metabolitePosition(m);
+            const int p = metabolitePosition(model, m);
             if (model.x0[Idx(p)] < 0.0)
                 warn(skipBlanks(text_, record_.concLine[Idx(m)]), "the starting concentration of " + metWords(p),
                      "the starting concentration of " + metWords(p) + " is negative (" + real(model.x0[Idx(p)]) + ")");
@@ -238,14 +239,27 @@ class Finder {
         return l;
     }
 
-    // Steps with only external metabolites, which the analysis dropped.
+    // Whether the loop row of step position j names an internal metabolite.
+    bool touchesInternal(int j) const {
+        for (const int16_t v : model.loopmat[Idx(j)]) {
+            const int p = v < 0 ? -v - 1 : v - 1;
+            if (v != 0 && p < model.nint) return true;
+        }
+        return false;
+    }
+
+    // Steps that change no internal metabolite, which the analysis dropped:
+    // those that touch only external metabolites, and those whose internal
+    // substrates and products balance.
     void droppedSteps() {
         for (int j = model.nsteps; j < record_.fileSteps; ++j) {
             const int s = model.steporder[Idx(j)];
-            LoadWarning& w = warn(
-                skipBlanks(text_, record_.stepLine[Idx(s)]), "step " + num(s + 1) + " (" + model.stepname[Idx(j)] + ")",
-                "step " + num(s + 1) + " (" + model.stepname[Idx(j)] +
-                    ") touches only external metabolites: the analysis drops it (no rate, no report line)");
+            const std::string step = "step " + num(s + 1) + " (" + model.stepname[Idx(j)] + ")";
+            const char* why = touchesInternal(j) ? " changes no internal metabolite (its internal substrates and "
+                                                   "products balance)"
+                                                 : " touches only external metabolites";
+            LoadWarning& w = warn(skipBlanks(text_, record_.stepLine[Idx(s)]), step,
+                                  step + why + ": the analysis drops it (no rate, no report line)");
             w.leading = true;
             w.details.push_back("the kinetic-constant section then holds one line per kept step: " + num(model.nsteps) +
                                 " lines, not " + num(record_.fileSteps));
@@ -332,7 +346,7 @@ class Finder {
     // without the shift is given as the likely cause when the title fits it.
     void dataColumns() {
         if (model.ndatcol <= 0) return;
-        const auto names = quantityNames(), shortNames = quantityNames(true);
+        const auto names = quantityNames(mc_), shortNames = quantityNames(mc_, true);
         const int shift = model.version < VERSION_NUMBERED_FROM_ZERO ? model.nmetab : 0;
         for (int i = 0; i < model.ndatcol && Idx(i) < record_.datcolLine.size(); ++i) {
             const auto it = std::find(model.vartab.begin(), model.vartab.begin() + model.nvar, model.datcol[Idx(i)]);
@@ -357,6 +371,8 @@ class Finder {
         }
     }
 
+    const ModelContext& mc_;
+    const Model& model;  // the model of mc_
     const LoadRecord& record_;
     const std::string& text_;
     std::vector<LoadWarning> found_;
@@ -364,6 +380,8 @@ class Finder {
 
 }  // namespace
 
-std::vector<LoadWarning> findLoadWarnings(int code, const LoadRecord& record) { return Finder(record).run(code); }
+std::vector<LoadWarning> findLoadWarnings(const ModelContext& mc, int code, const LoadRecord& record) {
+    return Finder(mc, record).run(code);
+}
 
 }  // namespace enzolt

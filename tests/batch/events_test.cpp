@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "batch/core.h"
+#include "engine/core.h"
 #include "model/model.h"
+#include "support/testengine.h"
 
 namespace {
 
@@ -29,8 +30,15 @@ std::string decayModel(double k, int npoints, double endtime, const std::string&
 class PointSink : public enzolt::RunSink {
   public:
     std::vector<std::pair<double, double>> points;  // (t, A)
+    std::string report;                             // what the runs wrote to the report
     std::FILE* open(enzolt::OutputFile, const char*, const char*) override { return std::tmpfile(); }
-    void close(enzolt::OutputFile, std::FILE* f) override { std::fclose(f); }
+    void close(enzolt::OutputFile file, std::FILE* f) override {
+        if (file == enzolt::OutputFile::report) {
+            std::rewind(f);
+            for (int c; (c = std::fgetc(f)) != EOF;) report += static_cast<char>(c);
+        }
+        std::fclose(f);
+    }
     void discard(enzolt::OutputFile, const char*) override {}
     void timePoint(double t, const double* x, int) override { points.emplace_back(t, x[0]); }
 };
@@ -38,18 +46,19 @@ class PointSink : public enzolt::RunSink {
 class Events : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(enzolt::startEngine(), 0);
-        enzolt::setRunSink(&sink);
+        ASSERT_EQ(enzolt::startEngine(enzolt::testEngine()), 0);
+        enzolt::setRunSink(enzolt::testEngine(), &sink);
     }
-    void TearDown() override { enzolt::setRunSink(nullptr); }
+    void TearDown() override { enzolt::setRunSink(enzolt::testEngine(), nullptr); }
 
     // Loads text and runs its one point; the time points are in sink.
     void run(const std::string& text) {
         enzolt::LoadDiagnostic diag;
-        ASSERT_EQ(enzolt::loadModelText(text, diag), 0) << diag.item;
+        ASSERT_EQ(enzolt::loadModelText(enzolt::testEngine(), text, diag), 0) << diag.item;
         sink.points.clear();
         ::testing::internal::CaptureStdout();
-        enzolt::runPoint("d.sim", 0);
+        enzolt::runPoint(enzolt::testEngine(), "d.sim", 0);
+        std::fflush(stdout);
         out = ::testing::internal::GetCapturedStdout();
     }
 
@@ -75,7 +84,7 @@ TEST_F(Events, DoseOnDecayMatchesTheAnalyticSolution) {
     for (int npoints : {40, 20}) {  // output times 0.3 apart, and 0.5 apart: 2.5 is one of them
         SCOPED_TRACE(npoints);
         run(decayModel(K, npoints, 10.0, dose));
-        EXPECT_LT(worstError(exact), 1e-7);
+        EXPECT_LT(worstError(exact), 1e-9);
         ASSERT_EQ(enzolt::model.events.run.executed.size(), 1u);
         EXPECT_NEAR(enzolt::model.events.run.executed[0].first, 2.5, 1e-12);
     }
@@ -94,7 +103,7 @@ TEST_F(Events, RepeatedDosesThroughAConstantTheEventAdvances) {
         for (int n = 1; n * tau <= t; ++n) a += std::exp(-K * (t - n * tau));
         return a;
     };
-    EXPECT_LT(worstError(exact), 1e-7);
+    EXPECT_LT(worstError(exact), 1e-9);
     EXPECT_EQ(enzolt::model.events.run.executed.size(), 6u);  // 1.6 .. 9.6 (the last line is at 10.2)
     // The constant is back at its value of the start once the course ends.
     EXPECT_EQ(enzolt::model.kconst[0][1], tau);
@@ -105,10 +114,10 @@ TEST_F(Events, ThresholdResetsAtMultiplesOfLn4OverK) {
     run(decayModel(K, 40, 10.0, reset));
     const double period = std::log(4.0) / K;
     const auto exact = [period](double t) { return std::exp(-K * std::fmod(t, period)); };
-    EXPECT_LT(worstError(exact), 1e-6);
+    EXPECT_LT(worstError(exact), 1e-9);
     const auto& ex = enzolt::model.events.run.executed;
     ASSERT_EQ(ex.size(), 3u);
-    for (std::size_t n = 0; n < ex.size(); ++n) EXPECT_NEAR(ex[n].first / ((n + 1) * period), 1.0, 1e-7);
+    for (std::size_t n = 0; n < ex.size(); ++n) EXPECT_NEAR(ex[n].first / ((n + 1) * period), 1.0, 1e-9);
 }
 
 TEST_F(Events, PrioritiesAndPersistenceAtOneInstant) {
@@ -131,7 +140,7 @@ TEST_F(Events, PrioritiesAndPersistenceAtOneInstant) {
         // below 1 again and "plus" would trigger anew.
         run(decayModel(K, 4, 1.0, events));
         EXPECT_LT(worstError([&](double t) { return t < 1 ? std::exp(-K * t) : c.after * std::exp(-K * (t - 1)); }),
-                  1e-7);
+                  1e-9);
         EXPECT_NEAR(sink.points[4].second, c.after, 1e-9 * c.after);
     }
 }
@@ -145,9 +154,76 @@ TEST_F(Events, DelayWithTriggerAndExecutionTimeValues) {
         run(decayModel(k, 10, 5.0, events));
         const double after = (atExecution ? std::exp(-1.5 * k) : std::exp(-k)) + 1.0;
         EXPECT_LT(worstError([&](double t) { return t < 1.5 ? std::exp(-k * t) : after * std::exp(-k * (t - 1.5)); }),
-                  1e-7);
+                  1e-9);
         EXPECT_NEAR(sink.points[3].second, after, 1e-9);  // the row at 1.5
     }
+}
+
+TEST_F(Events, StartOfTheCourse) {
+    // A trigger true at 0 fires there only with fire-at-start; the row of 0
+    // shows the state after it. A comparison at 0 exactly (time > 0) waits
+    // until it leaves 0 and then fires at once.
+    const struct {
+        const char* events;
+        double at0, fired;
+    } cases[] = {
+        {"event s fire-at-start\n  when time >= 0\n  set A = 2\n", 2.0, 0.0},
+        {"event s\n  when time >= 0\n  set A = 2\n", 1.0, -1.0},
+        {"event s\n  when time > 0\n  set A = 2\n", 1.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.events);
+        run(decayModel(K, 10, 5.0, std::string("[events 1]\n") + c.events + "end\n"));
+        EXPECT_EQ(sink.points[0].second, c.at0);
+        const auto& ex = enzolt::model.events.run.executed;
+        if (c.fired < 0) {
+            EXPECT_TRUE(ex.empty());
+            EXPECT_LT(worstError([](double t) { return std::exp(-K * t); }), 1e-9);
+        } else {
+            ASSERT_EQ(ex.size(), 1u);
+            EXPECT_NEAR(ex[0].first, c.fired, 1e-12);
+            EXPECT_LT(worstError([&](double t) { return t == 0 ? c.at0 : 2.0 * std::exp(-K * t); }), 1e-9);
+        }
+    }
+}
+
+TEST_F(Events, TransientDelayedExecutionIsDroppedWhenItsTriggerTurnsFalse) {
+    // Triggered at 1 (A = e^-0.5 > 0.5), due at 2; A falls below 0.5 at 2 ln 2
+    // (and the value 0.4 keeps the trigger false after the execution).
+    for (bool transient : {true, false}) {
+        SCOPED_TRACE(transient);
+        run(decayModel(K, 10, 5.0,
+                       std::string("[events 1]\nevent e delay 1") + (transient ? " transient" : "") +
+                           "\n  when time >= 1 and A > 0.5\n  set A = 0.4\nend\n"));
+        EXPECT_EQ(enzolt::model.events.run.executed.size(), transient ? 0u : 1u);
+        EXPECT_LT(
+            worstError([&](double t) { return transient || t < 2 ? std::exp(-K * t) : 0.4 * std::exp(-K * (t - 2)); }),
+            1e-9);
+    }
+}
+
+// A falls to 0.5 at 2 ln 2, where the two events undo each other without end.
+TEST_F(Events, AnInstantThatDoesNotSettleEndsTheCourse) {
+    run(decayModel(
+        K, 10, 5.0,
+        "[events 1]\nevent down\n  when A > 0.5\n  set A = 0\nevent up\n  when A < 0.5\n  set A = 1\nend\n"));
+    EXPECT_NE(out.find("the events at t = 1.386294e+00 did not settle in 1000 rounds"), std::string::npos) << out;
+    EXPECT_EQ(enzolt::model.events.run.executed.size(), 1000u);
+}
+
+// A <-> B (reversible mass action, k1 = 1, k2 = 0.5): A + B is conserved
+// until an event adds to A; the steady state then has the new total, and the
+// report says that it ran without the events.
+TEST_F(Events, SteadyStateStartsFromTheTotalsTheEventsLeave) {
+    const std::string text =
+        "version 2.05\nExchange\n1 2\n-1\n1\n4 0 exchange\n-1 2 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n0 0\n1 A\n1 B\n"
+        "exchange 1 0.5\n1.0\n0.0\nmM s\n0 1 10 5 1e-10 1e-14 1e-12 12 5 1\n1 0 0 0 0 0 0\n0 0 12 0 0 0 0 0 0\nd.dat\n"
+        "0 0 0 0 0\n[events 1]\nevent dose\n  when time >= 1\n  set A = A + 1\nend\n";
+    run(text);
+    ASSERT_EQ(enzolt::model.nindep, 1);
+    EXPECT_NEAR(enzolt::model.xss[0], 2.0 / 3.0, 1e-9);  // A = total k2 / (k1 + k2), total 2
+    EXPECT_NEAR(enzolt::model.xss[1], 4.0 / 3.0, 1e-9);
+    EXPECT_NE(sink.report.find("\nevents were not applied to the steady state\n"), std::string::npos);
 }
 
 }  // namespace

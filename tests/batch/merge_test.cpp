@@ -123,7 +123,7 @@ TEST(Merge, AFailedRenameIsFinishedByTheRetryOnce) {
     EXPECT_EQ(failed.status, 1);
     const std::string start = "enzolt --merge: cannot rename grid.dyn.enzolt-merge-";
     EXPECT_EQ(failed.err.compare(0, start.size(), start), 0) << failed.err;
-    const std::string tail = " to grid.dyn: Is a directory (3 of 7 files are in place; merge again to finish)\n";
+    const std::string tail = " to grid.dyn: Is a directory (3 of 9 files are in place; merge again to finish)\n";
     ASSERT_GT(failed.err.size(), tail.size());
     EXPECT_EQ(failed.err.substr(failed.err.size() - tail.size()), tail) << failed.err;
     EXPECT_TRUE(fileExists(parts.file("b.lst.of-3.merge")));

@@ -1,6 +1,6 @@
 #pragma once
 // The batch that every way of running a batch in parts must reproduce: a
-// single run, a grid scan and a random scan, all three writing one data
+// single run, a grid scan, a random scan and a grid with events, all writing one data
 // file (the scans append to it), reports appended point after point,
 // time-course blocks, a parameter link, data lines written after the time
 // course (so each shows the previous point's control coefficients) and
@@ -38,7 +38,14 @@ inline void writeBatch(const std::string& dir) {
     // Random: supply k in [0.5, 2] and Km in [0, 1], 12 samples; V := 1.5 k.
     writeFile(dir + "/random.sim",
               simText("random scan", "1", "2 12 0 2 1\n2 0.5 2.0 0 0\n3 0.0 1.0 0 0\n4 2 1 1.5\n"));
-    writeFile(dir + "/b.lst", "single\ngrid\nrandom\n");
+    // Grid over supply k with events: A halved whenever it rises above 0.4,
+    // the removal's V doubled 0.3 after time 0.2 (the records' checksum covers
+    // the section).
+    writeFile(dir + "/events.sim",
+              simText("grid with events", "1", "1 0 0 1 0\n2 0.5 2.0 3 0\n") +
+                  "[events 1]\nevent halve\n  when A > 0.4\n  set A = A / 2\n"
+                  "event faster delay 0.3\n  when time >= 0.2\n  set removal:V = removal:V * 2\nend\n");
+    writeFile(dir + "/b.lst", "single\ngrid\nrandom\nevents\n");
 }
 
 // A grid scan that runs for a few seconds: 400 points of a fine time course.

@@ -84,3 +84,57 @@ TEST(ExportCommand, TheRecordedTaskComesBackThroughTheImporterUnderItsCommandLin
     EXPECT_EQ(lineOf(over, 14), "1 1 40 3 1e-08 1e-14 1e-10 10 4 0");
     EXPECT_EQ(lineOf(over, 17), "x.dat");
 }
+
+// A user-defined tree may use one node twice; written out, each use is a
+// copy, so a chain of squares doubles at every level. Such a law is refused
+// at once with its step named, not written out without bound.
+TEST(ExportCommand, RefusesALawThatWouldGrowWithoutBound) {
+    TempDir tmp;
+    const int nnodes = 120;  // node k squares node k+1; the last is the substrate
+    std::string nodes = "F 43 1 0,";
+    for (int k = 1; k < nnodes - 1; ++k) nodes += "O 42 " + std::to_string(k + 1) + " " + std::to_string(k + 1) + ",";
+    nodes += "I 0 0 0,";
+    const std::string sim =
+        "version 2.05\nsquares\n1 2\n-1\n1\n35 0 R\n-1 2 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
+        "0 0\n1 S\n0 P\n\fsquares\n" +
+        std::to_string(nnodes) + " 2 0 0 1 1 0 0\n" + nodes + "\n1 S\n2 P\nR\n1\n0\nM s\n" +
+        "0 1 10 1 1e-6 1e-12 1e-9 12 5 0\n0 0 0 0 0 0 0\n0 0 12 0 0 0 0 0 0\nsq.dat\n0 0 0 0 0\n";
+    writeFile(tmp.file("sq.sim"), sim);
+    ProcessResult r = runProcess(ENZOLT_EXPORT_EXE, {"sq.sim"}, tmp.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "enzolt-export: cannot export sq.sim: step 'R': its rate law is too large to write out\n");
+    EXPECT_EQ(r.out, "");
+}
+
+// A step between external metabolites leaves the model in the analysis and
+// has no constants in the file: without a sidecar that holds them it is
+// left out, with a note.
+TEST(ExportCommand, NotesAStepWithoutConstants) {
+    TempDir tmp;
+    const std::string sim =
+        "version 2.05\ndrop\n2 3\n-1 0\n1 -1\n0 1\n3 0 used\n3 0 idle\n"
+        "-1 2 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n-2 3 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
+        "0 0 0\n0 0 0\n1 A\n0 B\n0 C\nused 1\n1\n0\n0\nM s\n0 1 10 1 1e-6 1e-12 1e-9 12 5 0\n"
+        "0 0 0 0 0 0 0\n0 0 12 0 0 0 0 0 0\nd.dat\n0 0 0 0 0\n";
+    writeFile(tmp.file("d.sim"), sim);
+    ProcessResult r = runProcess(ENZOLT_EXPORT_EXE, {"d.sim", "-o", "d.xml"}, tmp.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "enzolt-export: note: step 'idle' changes no internal metabolite, so the file holds no constants for it; "
+              "it is not written\n");
+    const std::string xml = readFile(tmp.file("d.xml"));
+    EXPECT_NE(xml.find("<reaction id=\"used\""), std::string::npos);
+    EXPECT_EQ(xml.find("idle"), std::string::npos);
+}
+
+// The events section has no counterpart in the document yet: the export says
+// so instead of leaving them out without a word.
+TEST(ExportCommand, NotesTheEventsItDoesNotWrite) {
+    TempDir tmp;
+    writeFile(tmp.file("ev.sim"), readFile(sourcePath("examples/two-step.sim")) +
+                                      "[events 1]\nevent dose\n  when time >= 2.5\n  set A = A + 1\nend\n");
+    ProcessResult r = runProcess(ENZOLT_EXPORT_EXE, {"ev.sim", "-o", "ev.xml"}, tmp.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "enzolt-export: note: the file's events (1) are not written: the document's model runs without them\n");
+}

@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "base/sink.h"
-#include "batch/core.h"
+#include "engine/core.h"
 #include "model/model.h"
 #include "support/testsupport.h"
+#include "support/testengine.h"
 
 namespace fs = std::filesystem;
 
@@ -63,18 +64,18 @@ class RecordingSink : public enzolt::RunSink {
 bool runOnce(const std::string& path, RunRecord& r) {
     using enzolt::model;
     enzolt::LoadDiagnostic diag;
-    if (enzolt::loadModelFile(path, diag) != 0) return false;
+    if (enzolt::loadModelFile(enzolt::testEngine(), path, diag) != 0) return false;
     r.nmetab = model.nmetab;
     r.nint = model.nint;
     r.nsteps = model.nsteps;
     r.abstol = model.abstol;
     for (int s = 0; s < model.nsteps; ++s) r.types.push_back(model.ktype[static_cast<size_t>(s)]);
     RecordingSink sink(r);
-    enzolt::setRunSink(&sink);
-    enzolt::startFileOutputs(path);
-    enzolt::runPoint(path, 0);
-    enzolt::finishFileOutputs();
-    enzolt::setRunSink(nullptr);
+    enzolt::setRunSink(enzolt::testEngine(), &sink);
+    enzolt::startFileOutputs(enzolt::testEngine(), path);
+    enzolt::runPoint(enzolt::testEngine(), path, 0);
+    enzolt::finishFileOutputs(enzolt::testEngine());
+    enzolt::setRunSink(enzolt::testEngine(), nullptr);
     return true;
 }
 
@@ -126,7 +127,7 @@ bool sameBuiltinTypes(const RunRecord& a, const RunRecord& b) {
 
 TEST(ExportRoundTrip, EveryExampleAndFixtureModelRunsTheSameAfterExportAndImport) {
     if (std::string(ENZOLT_IMPORT_EXE).empty()) GTEST_SKIP() << "enzolt-import is not built";
-    ASSERT_EQ(enzolt::startEngine(), 0);
+    ASSERT_EQ(enzolt::startEngine(enzolt::testEngine()), 0);
     int compared = 0, exact = 0;
     for (const std::string& path : fixtureModels()) {
         SCOPED_TRACE(path);
@@ -209,12 +210,15 @@ std::vector<int> stepTypes(const std::string& sim) {
 
 // Why the second import of a case may differ from the first, as far as the
 // simulation file and the sidecar say it (see docs/sbml-export.md), or "".
-std::string knownDifference(const std::string& simPath, const std::string& sidecar, const std::string& a,
+bool hasEvents(const std::string& sim) { return sim.find("\n[events 1]\n") != std::string::npos; }
+
+std::string knownDifference(const std::string& exportNotes, const std::string& sidecar, const std::string& a,
                             const std::string& b) {
-    enzolt::LoadDiagnostic diag;
+    if (hasEvents(a) && !hasEvents(b)) return "the exporter does not write the events section";
     const std::vector<int> ta = stepTypes(a), tb = stepTypes(b);
-    if (enzolt::loadModelFile(simPath, diag) == 0 && enzolt::model.nsteps < static_cast<int>(ta.size()))
-        return "a step that changes no internal metabolite has no constants and is not exported";
+    if (exportNotes.find("changes no internal metabolite, so the file holds no constants for it") != std::string::npos)
+        return "a step that changes no internal metabolite has no constants in the file or the sidecar and is not "
+               "exported";
     // A metabolite without a compartment (a parameter of a rate rule, the
     // clock) before a species: the importer lists the species first.
     bool added = false;
@@ -256,7 +260,7 @@ TEST(ExportRoundTrip, EverySuiteCaseThatImportsGivesTheSameFileAfterExportAndImp
     for (const auto& e : fs::directory_iterator(folder))
         if (e.is_directory() && selectedCase(e.path().filename().string())) cases.push_back(e.path().string());
     std::sort(cases.begin(), cases.end());
-    ASSERT_EQ(enzolt::startEngine(), 0);
+    ASSERT_EQ(enzolt::startEngine(enzolt::testEngine()), 0);
     int imported = 0, same = 0;
     std::vector<std::string> known;
     for (const std::string& dir : cases) {
@@ -286,7 +290,7 @@ TEST(ExportRoundTrip, EverySuiteCaseThatImportsGivesTheSameFileAfterExportAndImp
             ++same;
             continue;
         }
-        const std::string why = knownDifference(tmp.file("a.sim"), readFile(tmp.file("a.import.json")), fullA, fullB);
+        const std::string why = knownDifference(ex.err, readFile(tmp.file("a.import.json")), fullA, fullB);
         EXPECT_NE(why, "") << (again.status == 0 ? firstDifference(a, b) : ex.err + again.err);
         if (!why.empty()) known.push_back(name + ": " + why);
     }
@@ -317,6 +321,7 @@ TEST(ExportRoundTrip, TheSbmlDocumentExamplesComeBackAsTheSameFile) {
         ProcessResult again = runProcess(ENZOLT_IMPORT_EXE, {tmp.file("b.xml"), "-o", tmp.file("b.sim")}, tmp.path());
         ASSERT_EQ(again.status, 0) << again.err;
         const std::string a = withoutTitle(readFile(tmp.file("a.sim"))), b = withoutTitle(readFile(tmp.file("b.sim")));
+        if (hasEvents(a) && !hasEvents(b)) continue;  // the exporter does not write the events section
         EXPECT_EQ(a == b ? "" : firstDifference(a, b), "");
     }
     EXPECT_GT(imported, 3);

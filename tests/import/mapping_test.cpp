@@ -286,7 +286,7 @@ TEST(ImportRefusals, EachNamesTheElementAndWhy) {
          },
          "rate rule for 'S': a rate rule on the concentration of a species in a compartment whose size an "
          "assignment rule gives cannot be expressed"},
-        {"event",
+        {"event with a priority that changes",
          [](SbmlBuilder& b) {
              Event* e = b.model().createEvent();
              e->setId("E1");
@@ -295,11 +295,12 @@ TEST(ImportRefusals, EachNamesTheElementAndWhy) {
              t->setInitialValue(false);
              t->setPersistent(false);
              setFormula(t, "time > 1");
+             setFormula(e->createPriority(), "S");
              EventAssignment* a = e->createEventAssignment();
              a->setVariable("S");
              setFormula(a, "1");
          },
-         "event 'E1': events are not supported; a simulation file cannot change its model during a run"},
+         "event 'E1': its priority changes during a run, which an event cannot express"},
         {"algebraic rule, and every other problem",
          [](SbmlBuilder& b) {
              b.model().getSpecies("S")->unsetInitialConcentration();

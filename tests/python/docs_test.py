@@ -10,6 +10,7 @@ import sys
 import tempfile
 import unittest
 
+import enzolt
 from support import SOURCE_DIR
 
 
@@ -30,6 +31,7 @@ class GuideTest(unittest.TestCase):
         self.assertGreaterEqual(len(blocks), 3)
         with tempfile.TemporaryDirectory() as d:
             shutil.copytree(os.path.join(SOURCE_DIR, "examples"), os.path.join(d, "examples"))
+            shutil.copy(os.path.join(SOURCE_DIR, "tests", "import", "data", "two-step.xml"), d)
             env = dict(os.environ, MPLBACKEND="Agg")
             session = "\n".join(blocks)
             proc = subprocess.run([sys.executable, "-c", session], cwd=d, capture_output=True, env=env, timeout=300)
@@ -38,6 +40,8 @@ class GuideTest(unittest.TestCase):
                 with open(os.path.join(d, png), "rb") as f:
                     self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n", png)
             self.assertTrue(os.path.exists(os.path.join(d, "inhibition.sim")))
+            if enzolt.HAVE_SBML_IMPORT:
+                self.assertIn(b"1.41421356", proc.stdout)
 
 
 if __name__ == "__main__":

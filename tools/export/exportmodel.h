@@ -41,12 +41,13 @@ struct StoichRef {
 
 struct ExportStep {
     std::string name;
-    int type = 0;                      // kinetic type code as loaded (35 and up: user-defined)
-    std::vector<StoichRef> reactants;  // substrate slots first, in slot order
-    std::vector<StoichRef> products;   // product slots first, in slot order
-    std::vector<int> modifiers;        // metabolites the law reads that the step does not change
-    std::vector<ExportConstant> constants;
-    LawTerm rate;  // the step's rate in concentration per time
+    bool analysed = true;                   // false: the analysis dropped it, and the file holds no constants for it
+    int type = 0;                           // kinetic type code as loaded (35 and up: user-defined)
+    std::vector<StoichRef> reactants;       // substrate slots first, in slot order
+    std::vector<StoichRef> products;        // product slots first, in slot order
+    std::vector<int> modifiers;             // metabolites the law reads that the step does not change
+    std::vector<ExportConstant> constants;  // values NaN for a step that is not analysed
+    LawTerm rate;                           // the step's rate in concentration per time
 };
 
 // The task options the importer can write back.
@@ -63,7 +64,8 @@ struct ExportTask {
 struct ExportModel {
     std::string title;
     std::vector<ExportMetabolite> metab;  // in analysed order
-    std::vector<ExportStep> steps;        // the analysed steps, in analysed order
+    std::vector<ExportStep> steps;        // the analysed steps in analysed order, then those the analysis dropped
     std::string concUnit, timeUnit;       // the units line
+    int events = 0;                       // events of the file's events section (not written)
     ExportTask task;
 };

@@ -1,5 +1,7 @@
 #include "tools/export/loadedmodel.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <map>
 
@@ -53,19 +55,38 @@ struct TreeReader {
     }
 };
 
-std::vector<int> participantsOf(const Model& model, int s) {
-    const KineticType& t = model.ktype_table[static_cast<Idx>(model.ktype[static_cast<Idx>(s)])];
-    const int n = t.nsubstrates + t.nproducts + t.nmodifiers;
-    std::vector<int> list;
-    for (int i = 0; i < n; ++i) list.push_back(model.stepmet[static_cast<Idx>(s)][i]);
+// The participant list of step s of type `type`: the binding's for an
+// analysed step; for one the analysis dropped (the binding skips those) the
+// same built from its slots (substrates, then products, in slot order, each
+// as many as the type takes) and its modifier row (by ordinal).
+std::vector<int16_t> participantsOf(const Model& model, int s, const KineticType& t) {
+    const Idx j = static_cast<Idx>(s);
+    std::vector<int16_t> list;
+    if (s < model.nsteps) {
+        for (int i = 0; i < t.nsubstrates + t.nproducts + t.nmodifiers; ++i) list.push_back(model.stepmet[j][i]);
+        return list;
+    }
+    for (int product = 0; product <= 1; ++product) {
+        int taken = 0;
+        for (int16_t slot : model.loopmat[j])
+            if ((product ? slot > 0 : slot < 0) && taken < (product ? t.nproducts : t.nsubstrates)) {
+                list.push_back(static_cast<int16_t>(product ? slot - 1 : -slot - 1));
+                ++taken;
+            }
+    }
+    for (int ordinal = 1; ordinal <= t.nmodifiers; ++ordinal)
+        for (int m = 0; m < model.nmetab; ++m)
+            if (model.modif[j][static_cast<Idx>(m)] == ordinal) list.push_back(static_cast<int16_t>(m));
     return list;
 }
 
-bool rateOf(const Model& model, int s, LawTerm& rate) {
-    const int type = model.ktype[static_cast<Idx>(s)];
-    if (type < NBUILTIN_TYPES) return builtinRateTerm(type, participantsOf(model, s), rate);
+bool rateOf(const Model& model, int s, int type, LawTerm& rate) {
+    const KineticType& t = model.ktype_table[static_cast<Idx>(type)];
+    const std::vector<int16_t> list = participantsOf(model, s, t);
+    if (list.size() != static_cast<size_t>(t.nsubstrates + t.nproducts + t.nmodifiers)) return false;
+    if (type < NBUILTIN_TYPES) return builtinRateTerm(type, std::vector<int>(list.begin(), list.end()), rate);
     const UserFunction& f = model.udf[static_cast<Idx>(type - NBUILTIN_TYPES)];
-    TreeReader reader{f, model.stepmet[static_cast<Idx>(s)], f.nsubstrates + f.nproducts + f.nmodifiers};
+    TreeReader reader{f, list.data(), static_cast<int>(list.size())};
     return reader.read(f.nodes[0].left, 0, rate);
 }
 
@@ -177,11 +198,17 @@ void readTask(const Model& model, ExportModel& out) {
 
 }  // namespace
 
+// A kinetic type code a step may carry: a built-in type, or an installed
+// user-defined function.
+bool knownType(const Model& model, int type) {
+    return (type > 0 && type < NBUILTIN_TYPES && type != 33) || (type >= NBUILTIN_TYPES && type < model.nktypes);
+}
+
 // Steps: title and units; metabolites by position (internal as the analysis
-// found them); the analysed steps with their references, constants, rates
-// and modifiers; the task. Initial values and constants are those a run
-// takes, links applied.
-int readLoadedModel(const Model& model, ExportModel& out, std::vector<std::string>& problems) {
+// found them); the steps with their references, constants, rates and
+// modifiers (a step the analysis dropped without its constants); the task.
+// Initial values and constants are those a run takes, links applied.
+int readLoadedModel(const Model& model, int fileSteps, ExportModel& out, std::vector<std::string>& problems) {
     out = ExportModel{};
     out.title = model.title;
     out.concUnit = model.conc_unit;
@@ -190,16 +217,19 @@ int readLoadedModel(const Model& model, ExportModel& out, std::vector<std::strin
     for (int m = 0; m < model.nmetab; ++m)
         out.metab.push_back(
             {model.metname[static_cast<Idx>(m)], m < model.nint, valueOf(&model.x0[static_cast<Idx>(m)], linked)});
-    for (int s = 0; s < model.nsteps; ++s) {
+    for (int s = 0; s < std::min(std::max(fileSteps, static_cast<int>(model.nsteps)), MAXSTEP); ++s) {
         const Idx j = static_cast<Idx>(s);
         ExportStep step;
         step.name = model.stepname[j];
-        step.type = model.ktype[j];
+        step.analysed = s < model.nsteps;
+        step.type = step.analysed ? model.ktype[j] : model.kinetype[j];
+        if (!knownType(model, step.type)) continue;
         const KineticType& t = model.ktype_table[static_cast<Idx>(step.type)];
         for (int c = 0; c < t.nconstants; ++c)
-            step.constants.push_back({constantName(t, c), valueOf(&model.kconst[j][c], linked)});
-        if (!rateOf(model, s, step.rate)) {
-            problems.push_back("step '" + step.name + "': its rate law is too large to write out");
+            step.constants.push_back(
+                {constantName(t, c), step.analysed ? valueOf(&model.kconst[j][c], linked) : std::nan("")});
+        if (!rateOf(model, s, step.type, step.rate)) {
+            if (step.analysed) problems.push_back("step '" + step.name + "': its rate law is too large to write out");
             continue;
         }
         referencesOf(model, s, step);
@@ -207,5 +237,6 @@ int readLoadedModel(const Model& model, ExportModel& out, std::vector<std::strin
         out.steps.push_back(step);
     }
     readTask(model, out);
+    out.events = model.events.present ? static_cast<int>(model.events.events.size()) : 0;
     return problems.empty() ? READ_OK : READ_REFUSED;
 }

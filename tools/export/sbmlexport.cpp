@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "batch/core.h"
+#include "engine/core.h"
 #include "model/model.h"
 #include "tools/export/loadedmodel.h"
 #include "tools/export/sbmlwrite.h"
@@ -31,7 +31,7 @@ std::string loadProblem(const enzolt::LoadDiagnostic& diag) {
 }  // namespace
 
 // Steps: the sidecar; the loaded model; the document, checked by libSBML.
-int exportLoadedModel(const enzolt::Model& model, const std::string& sidecarText, SbmlExport& result) {
+int exportLoadedModel(const enzolt::Model& model, const std::string& sidecarText, SbmlExport& result, int fileSteps) {
     result = SbmlExport{};
     Sidecar sidecar;
     std::string error;
@@ -40,13 +40,14 @@ int exportLoadedModel(const enzolt::Model& model, const std::string& sidecarText
         return EXPORT_UNREADABLE;
     }
     ExportModel exported;
-    if (readLoadedModel(model, exported, result.problems) != READ_OK) return EXPORT_REFUSED;
+    if (readLoadedModel(model, fileSteps, exported, result.problems) != READ_OK) return EXPORT_REFUSED;
     const int rc =
         writeSbml(exported, sidecarText.empty() ? nullptr : &sidecar, result.sbml, result.problems, result.notes);
     return rc == WRITE_OK ? EXPORT_OK : EXPORT_INVALID;
 }
 
-int exportSimulationFile(const std::string& simPath, const std::string& sidecarPath, SbmlExport& result) {
+int exportSimulationFile(enzolt::Engine& e, const std::string& simPath, const std::string& sidecarPath,
+                         SbmlExport& result) {
     result = SbmlExport{};
     std::string sidecarText;
     if (!sidecarPath.empty() && !readText(sidecarPath, sidecarText)) {
@@ -54,11 +55,12 @@ int exportSimulationFile(const std::string& simPath, const std::string& sidecarP
         return EXPORT_UNREADABLE;
     }
     enzolt::LoadDiagnostic diag;
-    if (enzolt::loadModelFile(simPath, diag) != 0) {
+    enzolt::LoadRecord record;
+    if (enzolt::loadModelFile(e, simPath, diag, &record) != 0) {
         result.problems.push_back(loadProblem(diag));
         return EXPORT_UNREADABLE;
     }
-    return exportLoadedModel(enzolt::model, sidecarText, result);
+    return exportLoadedModel(e.model, sidecarText, result, record.fileSteps);
 }
 
 std::string sidecarBeside(const std::string& simPath) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
+
 // Result codes.
 constexpr int EXPORT_OK = 0;
 constexpr int EXPORT_UNREADABLE = 1;  // the simulation file does not load, or the sidecar cannot be read
@@ -23,12 +25,17 @@ struct Model;
 }
 
 // A model that has loaded successfully. `sidecarText` is the text of the
-// import's sidecar of the model ("" when none).
-int exportLoadedModel(const enzolt::Model& model, const std::string& sidecarText, SbmlExport& result);
+// import's sidecar of the model ("" when none); `fileSteps` the number of
+// steps its file gives, when known (the loader's record has it), so that the
+// steps the analysis dropped are exported too where the sidecar holds their
+// constants.
+int exportLoadedModel(const enzolt::Model& model, const std::string& sidecarText, SbmlExport& result,
+                      int fileSteps = 0);
 
 // Loads the simulation file `simPath` (the engine started) and exports it,
 // with the sidecar at `sidecarPath` ("" for none).
-int exportSimulationFile(const std::string& simPath, const std::string& sidecarPath, SbmlExport& result);
+int exportSimulationFile(enzolt::Engine& e, const std::string& simPath, const std::string& sidecarPath,
+                         SbmlExport& result);
 
 // The sidecar the importer writes beside NAME.sim: NAME.import.json.
 std::string sidecarBeside(const std::string& simPath);

@@ -110,7 +110,7 @@ struct Place {
 
 // What a step becomes.
 struct StepPlan {
-    enum Role { Reaction, RateRule, Clock };
+    enum Role { Reaction, RateRule, Clock, Left };  // Left: not written
     Role role = Reaction;
     int target = -1;  // rate rule: the metabolite it changes
     std::string id;   // reaction id
@@ -157,6 +157,9 @@ class Writer {
 
     // Steps: placements and step roles; ids; the document.
     std::string write() {
+        if (m_.events > 0)
+            notes_.push_back("the file's events (" + std::to_string(m_.events) +
+                             ") are not written: the document's model runs without them");
         planSteps();
         placeMetabolites();
         assignIds();
@@ -208,6 +211,10 @@ class Writer {
         plan_.assign(m_.steps.size(), StepPlan{});
         for (size_t s = 0; s < m_.steps.size(); ++s) {
             const SidecarStep* ss = sidecarStep(m_.steps[s].name);
+            if (!m_.steps[s].analysed) {
+                if (!droppedConstants(m_.steps[s], ss)) plan_[s].role = StepPlan::Left;
+                continue;
+            }
             int t = -1;
             if (!ss || !producesOnly(s, t)) continue;
             const SidecarMetabolite* sm = sidecarMetabolite(m_.metab[static_cast<size_t>(t)].name);
@@ -218,6 +225,26 @@ class Writer {
                      st.constants[0].value == 1.0 && m_.metab[static_cast<size_t>(t)].initial == 0.0)
                 plan_[s] = {StepPlan::Clock, t, ""};
         }
+    }
+
+    // A step the analysis dropped has no constants in the file; the
+    // sidecar of an imported model holds them (by name). False, with a
+    // note, when it does not.
+    bool droppedConstants(ExportStep& st, const SidecarStep* ss) {
+        bool all = ss != nullptr;
+        for (ExportConstant& c : st.constants) {
+            auto it = ss ? ss->derived.find(c.name) : std::map<std::string, double>::const_iterator{};
+            if (!ss || it == ss->derived.end()) {
+                all = false;
+                break;
+            }
+            c.value = it->second;
+        }
+        if (!all)
+            notes_.push_back("step '" + st.name +
+                             "' changes no internal metabolite, so the file holds no constants for it; it is not "
+                             "written");
+        return all;
     }
 
     int ruleOf(int m) const {
@@ -384,6 +411,14 @@ class Writer {
         line(1, "</annotation>");
     }
 
+    // A model of parameters only (every metabolite a parameter, the clock or
+    // a size) has no compartment, and its laws are rates as they stand.
+    bool anySpecies() const {
+        for (const Place& p : place_)
+            if (p.role == Place::Species) return true;
+        return false;
+    }
+
     // The metabolite that holds the size of compartment `id` (a rate rule
     // changes it), or -1.
     int sizeMetabolite(const std::string& id) const {
@@ -397,6 +432,7 @@ class Writer {
     // (no spatial dimensions). A compartment whose size a rate rule changes
     // starts at its metabolite's value.
     void compartmentList() {
+        if (!anySpecies()) return;
         line(1, "<listOfCompartments>");
         for (const auto& [id, size] : compartments_) {
             const int m = sizeMetabolite(id);
@@ -579,10 +615,10 @@ class Writer {
     }
 
     // The law in amount per time: with concentrations the rate times the
-    // compartment's size, with amounts the rate; a reaction the importer
-    // scaled to whole stoichiometries times its factor. A user-defined rate
-    // that divides by the factor or by that size (as the importer writes
-    // them) gives the law it divides instead.
+    // compartment's size, with amounts (or without species) the rate; a
+    // reaction the importer scaled to whole stoichiometries times its
+    // factor. A user-defined rate that divides by the factor or by that size
+    // (as the importer writes them) gives the law it divides instead.
     std::string reactionMath(const ExportStep& st, const std::vector<ConstantUse>& uses) const {
         auto divides = [&](const LawTerm& r, auto isDivisor) {
             return st.type >= 35 && r.kind == LawTerm::Operator && r.op == '/' && isDivisor(r.args[1]);
@@ -597,7 +633,7 @@ class Writer {
         }
         std::string law;
         const std::string& volume = compartments_[0].first;
-        if (amounts_)
+        if (amounts_ || !anySpecies())
             law = math(*r, st, uses);
         else if (divides(*r, [&](const LawTerm& d) {
                      const ConstantUse* u = d.kind == LawTerm::Constant ? &uses[static_cast<size_t>(d.index)] : nullptr;
@@ -722,7 +758,7 @@ class Writer {
         line(0, "</model>");
     }
 
-    const ExportModel& m_;
+    ExportModel m_;  // a copy: the constants of dropped steps are filled in from the sidecar
     const Sidecar* sc_;
     std::vector<std::string>& notes_;
     std::vector<StepPlan> plan_;

@@ -195,6 +195,9 @@ bool readSidecar(const std::string& t, Sidecar& sidecar, std::string& error) {
             error = "step " + std::to_string(sidecar.steps.size() + 1) + " lacks a field";
             return false;
         }
+        if (const Value* derived = member(s, "derived", Value::Object))
+            for (const auto& [name, v] : derived->members)
+                if (v.kind == Value::Number) ss.derived[name] = v.number;
         const Value* factor = member(s, "factor", Value::Number);
         if (factor) {
             if (!(factor->number >= 1.0 && factor->number <= 1e6) || factor->number != std::floor(factor->number)) {

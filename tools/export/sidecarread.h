@@ -4,6 +4,7 @@
 // an imported model is exported with its compartments, sizes, species ids
 // and amounts.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct SidecarStep {
     std::string origin;  // "reaction", "rate rule" or "clock"
     std::string sbmlId;  // the reaction, or the rule's variable
     int factor = 1;      // a reaction of fractional stoichiometry: coefficients times factor, rate divided by it
+    std::map<std::string, double> derived;  // the step's kinetic constants by name
 };
 
 struct Sidecar {

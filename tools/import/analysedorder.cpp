@@ -1,6 +1,8 @@
 #include "tools/import/analysedorder.h"
 
 #include <array>
+#include <memory>
+#include <utility>
 
 #include "model/analysis.h"
 #include "model/limits.h"
@@ -21,6 +23,8 @@ struct Orders {
 // (every step of one type: the analysis reads only the matrix); its
 // analysis; the orders read back.
 Orders analyse(const ImportedModel& m) {
+    const std::unique_ptr<Model> scratch = std::make_unique<Model>();  // the analysis works in a model's tables
+    Model& model = *scratch;
     const int nmetab = static_cast<int>(m.metab.size()), nsteps = static_cast<int>(m.steps.size());
     model.nmetab = static_cast<int16_t>(nmetab);
     model.nsteps = static_cast<int16_t>(nsteps);
@@ -33,7 +37,7 @@ Orders analyse(const ImportedModel& m) {
         }
     }
     for (int j = 0; j < nsteps; ++j) model.kinetype[static_cast<size_t>(j)] = 3;
-    analyseStoichiometry();
+    analyseStoichiometry(model);
     Orders o;
     o.nint = model.nint;
     o.nsteps = model.nsteps;

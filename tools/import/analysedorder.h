@@ -11,5 +11,7 @@
 // and sets model.nint and model.nsteps (steps that involve an internal
 // metabolite; the others stand last). Returns false when no fixed order was
 // reached (the model then stays in its last order) or the model exceeds 45
-// metabolites or steps (it is then left alone).
+// metabolites or steps (it is then left alone). The program's model tables
+// are the same after the call as before (those of a model loaded there are
+// set aside while the analysis runs); no engine call may run meanwhile.
 bool analysedOrder(ImportedModel& model);

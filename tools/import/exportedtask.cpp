@@ -101,8 +101,12 @@ bool restoreExportedTask(const std::string& path, ImportedModel& model, ImportOp
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
-    if (text.str().find(NS) == std::string::npos) return false;
-    std::unique_ptr<SBMLDocument> doc(readSBMLFromString(text.str().c_str()));
+    return restoreExportedTaskText(text.str(), model, options);
+}
+
+bool restoreExportedTaskText(const std::string& text, ImportedModel& model, ImportOptions& options) {
+    if (text.find(NS) == std::string::npos) return false;
+    std::unique_ptr<SBMLDocument> doc(readSBMLFromString(text.c_str()));
     const Model* sbml = doc->getModel();
     const XMLNode* task = sbml ? recorded(sbml->getAnnotation(), "task") : nullptr;
     if (!task) return false;

@@ -15,3 +15,6 @@
 // was not changed since), gets the recorded constants, so that the rounding
 // of deriving them from the law does not change the file.
 bool restoreExportedTask(const std::string& path, ImportedModel& model, ImportOptions& options);
+
+// The same for a document held in `text`.
+bool restoreExportedTaskText(const std::string& text, ImportedModel& model, ImportOptions& options);

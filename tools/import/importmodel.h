@@ -69,6 +69,8 @@ struct ImportedModel {
     std::vector<std::string> readOuts;     // targets of assignment rules that nothing reads (not simulated)
     std::vector<std::string> notes;        // what the user should know about the mapping
     std::string concUnit, timeUnit;        // units the model declares, where they map ("" otherwise)
+    std::string events;                    // the events section ("" when the model has no events)
+    std::vector<std::string> eventIds;     // the events written, in order
 };
 
 // A refusal or a failure: the element concerned and why.

@@ -8,14 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/import/exportedtask.h"
-#include "tools/import/sbmlimport.h"
+#include "tools/import/sbmlimportapi.h"
 #include "tools/import/sidecar.h"
-#include "tools/import/simwriter.h"
 
 namespace {
 
-// Keep the defaults in step with ImportOptions and docs/sbml-import.md.
+// Keep the defaults in step with ImportOptions, sbmlimportapi.h and docs/sbml-import.md.
 const char* const USAGE =
     "usage: enzolt-import MODEL.xml [options]\n"
     "Writes the SBML model MODEL.xml as a simulation file.\n"
@@ -56,28 +54,19 @@ bool word(const std::string& w, size_t maxlen) {
     return !w.empty() && w.size() <= maxlen && w.find_first_of(" \t\r\n\f") == std::string::npos;
 }
 
-std::string baseName(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    std::string b = slash == std::string::npos ? path : path.substr(slash + 1);
-    size_t dot = b.find_last_of('.');
-    return dot == std::string::npos || dot == 0 ? b : b.substr(0, dot);
-}
-
 int usageError(const std::string& what) {
     std::fprintf(stderr, "enzolt-import: %s\n%s", what.c_str(), USAGE);
     return 1;
 }
 
 struct Arguments {
-    std::string model, output, title, datfile, sidecar;
-    bool titleSet = false;
-    bool unitsSet = false;
-    bool abstolSet = false;
-    ImportChoices choices;
+    std::string model, output, sidecar;
+    SbmlImportOptions options;
 };
 
 // Steps: options by name, each with its value(s) checked; one model file.
-int parseArguments(int argc, char** argv, Arguments& a, ImportOptions& o) {
+int parseArguments(int argc, char** argv, Arguments& a) {
+    SbmlImportOptions& o = a.options;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](int k) -> const char* { return i + k < argc ? argv[i + k] : nullptr; };
@@ -95,36 +84,33 @@ int parseArguments(int argc, char** argv, Arguments& a, ImportOptions& o) {
         else if (arg == "--trace")
             o.trace = true;
         else if (arg == "--keep-laws")
-            a.choices.keepLaws = true;
+            o.keepLaws = true;
         else if (arg == "--sidecar" && needs(1))
             a.sidecar = argv[++i];
         else if (arg == "-o" && needs(1))
             a.output = argv[++i];
         else if (arg == "--title" && needs(1)) {
-            a.title = argv[++i];
-            a.titleSet = true;
+            o.title = argv[++i];
         } else if (arg == "--data" && needs(1)) {
-            a.datfile = argv[++i];
-            if (!word(a.datfile, 149)) return usageError("--data needs one blank-free word of at most 149 characters");
+            o.datfile = argv[++i];
+            if (!word(*o.datfile, 149)) return usageError("--data needs one blank-free word of at most 149 characters");
         } else if (arg == "--units" && needs(2)) {
-            o.conc_unit = argv[++i];
-            o.time_unit = argv[++i];
-            a.unitsSet = true;
-            if (!word(o.conc_unit, 31) || !word(o.time_unit, 31))
+            o.concUnit = argv[++i];
+            o.timeUnit = argv[++i];
+            if (!word(*o.concUnit, 31) || !word(*o.timeUnit, 31))
                 return usageError("--units needs two blank-free words of at most 31 characters");
         } else if ((arg == "--end" || arg == "--reltol" || arg == "--abstol" || arg == "--ssres") && needs(1)) {
             double v = 0.0;
             if (!readDouble(argv[++i], v)) return usageError(arg + " needs a positive number");
-            (arg == "--end" ? o.endtime : arg == "--reltol" ? o.reltol : arg == "--abstol" ? o.abstol : o.ssres) = v;
-            a.abstolSet = a.abstolSet || arg == "--abstol";
+            (arg == "--end" ? o.end : arg == "--reltol" ? o.reltol : arg == "--abstol" ? o.abstol : o.ssres) = v;
         } else if (arg == "--points" && needs(1)) {
             if (!readLong(argv[++i], 1, INT_MAX, n)) return usageError("--points needs a whole number of at least 1");
-            o.npoints = n;
+            o.points = n;
         } else if ((arg == "--adams" || arg == "--bdf") && needs(1)) {
             if (!readLong(argv[++i], 1, arg == "--adams" ? 12 : 5, n))
                 return usageError(arg +
                                   (arg == "--adams" ? " needs an order from 1 to 12" : " needs an order from 1 to 5"));
-            (arg == "--adams" ? o.adams_maxord : o.bdf_maxord) = static_cast<int>(n);
+            (arg == "--adams" ? o.adams : o.bdf) = static_cast<int>(n);
         } else if (arg == "--colwidth" && needs(1)) {
             if (!readLong(argv[++i], 8, 60, n)) return usageError("--colwidth needs a width from 8 to 60");
             o.colwidth = static_cast<int>(n);
@@ -136,6 +122,7 @@ int parseArguments(int argc, char** argv, Arguments& a, ImportOptions& o) {
             return usageError("more than one model file: " + arg);
     }
     if (a.model.empty()) return usageError("no model file given");
+    o.outputName = a.output;
     return 0;
 }
 
@@ -150,56 +137,32 @@ bool writeText(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-// Steps: arguments; import (every problem reported); notes; options that
-// depend on the model; write the file and its sidecar.
+// Steps: arguments; import (every problem reported); notes and warnings;
+// write the file and its sidecar.
 int main(int argc, char** argv) {
     Arguments a;
-    ImportOptions o;
-    int rc = parseArguments(argc, argv, a, o);
+    int rc = parseArguments(argc, argv, a);
     if (rc != 0) return rc < 0 ? 0 : rc;
 
-    ImportedModel model;
-    std::vector<ImportError> problems;
-    rc = importSbmlFile(a.model, model, problems, a.choices);
-    if (rc != IMPORT_OK) {
-        for (const ImportError& p : problems)
-            std::fprintf(stderr, "enzolt-import: %s %s: %s\n", rc == IMPORT_REFUSED ? "cannot import" : "cannot read",
-                         a.model.c_str(), errorText(p).c_str());
-        return rc;
+    const SbmlImportResult r = importSbmlPath(a.model, a.options);
+    if (r.status != SBML_IMPORT_OK) {
+        for (const SbmlProblem& p : r.problems)
+            std::fprintf(stderr, "enzolt-import: %s %s: %s\n",
+                         r.status == SBML_IMPORT_REFUSED ? "cannot import" : "cannot read", a.model.c_str(),
+                         p.text().c_str());
+        return r.status == SBML_IMPORT_REFUSED ? 2 : 1;
     }
-    if (restoreExportedTask(a.model, model, o)) {
-        // A document enzolt-export wrote: its task and units, the command line over them.
-        Arguments given;
-        parseArguments(argc, argv, given, o);
-        if (given.datfile.empty()) a.datfile = o.datfile;
-        a.unitsSet = true;
-        a.abstolSet = true;  // the file's own tolerance, not scaled again
-    }
-    for (const std::string& note : model.notes) std::fprintf(stderr, "enzolt-import: note: %s\n", note.c_str());
-    if (!model.ordered)
-        std::fprintf(stderr, "enzolt-import: warning: %s: the analysis reorders this model when it is loaded\n",
-                     a.model.c_str());
-    o.title = a.titleSet ? a.title : !model.title.empty() ? model.title : baseName(a.model);
-    o.datfile = !a.datfile.empty() ? a.datfile : baseName(a.output.empty() ? a.model : a.output) + ".dat";
-    if (!word(o.datfile, 149)) o.datfile = "enzolt-import.dat";
-    if (!a.unitsSet) {
-        if (!model.concUnit.empty())
-            o.conc_unit = model.concUnit;
-        else if (model.amounts)
-            o.conc_unit = "mol";
-        if (!model.timeUnit.empty()) o.time_unit = model.timeUnit;
-    }
-    if (model.clock) o.ss = false;
-    if (!a.abstolSet) o.abstol = defaultAbsTol(model, o.abstol);
+    for (const std::string& note : r.notes) std::fprintf(stderr, "enzolt-import: note: %s\n", note.c_str());
+    for (const std::string& warning : r.warnings)
+        std::fprintf(stderr, "enzolt-import: warning: %s: %s\n", a.model.c_str(), warning.c_str());
 
-    std::string text = writeSimulationFile(model, o);
     std::string sidecar = !a.sidecar.empty() ? a.sidecar : a.output.empty() ? "" : sidecarPath(a.output);
     if (a.output.empty()) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fwrite(r.simulation.data(), 1, r.simulation.size(), stdout);
         if (std::fflush(stdout) != 0) return 1;
-    } else if (!writeText(a.output, text)) {
+    } else if (!writeText(a.output, r.simulation)) {
         return 1;
     }
-    if (!sidecar.empty() && !writeText(sidecar, writeSidecar(model, o))) return 1;
+    if (!sidecar.empty() && !writeText(sidecar, r.sidecar)) return 1;
     return 0;
 }

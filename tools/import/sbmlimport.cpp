@@ -15,6 +15,7 @@
 #include "model/limits.h"
 #include "tools/import/analysedorder.h"
 #include "tools/import/builtinmatch.h"
+#include "tools/import/eventimport.h"
 #include "tools/import/lawconvert.h"
 #include "tools/import/mathlimits.h"
 #include "tools/import/names.h"
@@ -205,11 +206,6 @@ void refuseModelElements(Import& im) {
         std::string list;
         for (const std::string& e : im.noMath) list += (list.empty() ? "" : ", ") + e;
         im.out.notes.push_back("ignored, since they have no math and so no effect: " + list);
-    }
-    for (unsigned i = 0; i < m.getNumEvents(); ++i) {
-        const Event* e = m.getEvent(i);
-        im.problem(e->isSetId() ? quoted("event", e->getId()) : "event",
-                   "events are not supported; a simulation file cannot change its model during a run");
     }
     if (m.getNumConstraints() > 0) im.problem("constraint", "constraints are not supported; a run cannot check them");
 }
@@ -863,6 +859,7 @@ int importDocument(SBMLDocument& doc, ImportedModel& out, Problems& problems, co
         problems.push_back({"document", "holds no model"});
         return IMPORT_UNREADABLE;
     }
+    const std::vector<std::string> held = holdEventTargets(*doc.getModel());
     Import im{*m, Quantities(*m), out, problems, choices, {}, {}, {}, {}, {}, false};
     refuseModelElements(im);
     if (!readCompartments(im)) return IMPORT_REFUSED;
@@ -889,7 +886,9 @@ int importDocument(SBMLDocument& doc, ImportedModel& out, Problems& problems, co
     if (out.steps.size() > MAXSTEP && m->getNumReactions() <= MAXSTEP)
         im.problem("model", "has " + std::to_string(out.steps.size()) +
                                 " steps with the rate rules and the clock; a simulation file holds at most 45");
+    if (problems.empty()) importEvents(*m, im.q, out, out.events, out.eventIds, problems);
     if (!problems.empty()) return IMPORT_REFUSED;
+    if (!held.empty()) out.notes.push_back("changed only by events, so written with a rate of 0: " + idList(held));
     out.title = m->isSetName() ? m->getName() : m->getId();
     modelUnits(*m, out.amounts, out.concUnit, out.timeUnit);
     addNotes(im);

@@ -81,6 +81,7 @@ std::string writeSidecar(const ImportedModel& model, const ImportOptions& o) {
              field("tolerances", "{" + field("relative", exactNumber(o.reltol)) + ", " +
                                      field("absolute", exactNumber(o.abstol)) + "}") +
              ",\n";
+    if (!model.eventIds.empty()) t += "  " + field("events", list(model.eventIds, text)) + ",\n";
     t += "  " + field("notes", list(model.notes, text)) + "\n";
     return t + "}\n";
 }

@@ -87,10 +87,10 @@ std::string writeSimulationFile(const ImportedModel& model, const ImportOptions&
     t += o.conc_unit + " " + o.time_unit + "\n";
     t += joined({flag(o.trace), flag(o.dyn), std::to_string(o.npoints), exactNumber(o.endtime), exactNumber(o.reltol),
                  exactNumber(o.abstol), exactNumber(o.ssres), std::to_string(o.adams_maxord),
-                 std::to_string(o.bdf_maxord), flag(o.ss)});
+                 std::to_string(o.bdf_maxord), flag(o.ss && model.events.empty())});
     t += joined({flag(o.report), "0", "0", flag(o.report), "0", flag(o.report), "0"});
     t += joined({"0", "0", std::to_string(o.colwidth), "0", "0", "0", "0", "0", "0"});
     t += o.datfile + "\n";
     t += "0 0 0 0 0\n";
-    return t;
+    return t + model.events;
 }
