@@ -5,7 +5,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 
 namespace enzolt {
@@ -18,15 +17,6 @@ std::FILE* controlStream() {
     static const int chosen = isatty(STDOUT_FILENO) ? 1 : isatty(STDERR_FILENO) ? 2 : 0;
     return chosen == 1 ? stdout : chosen == 2 ? stderr : nullptr;
 }
-
-// Set once the terminal has answered a cursor position report; until then
-// setCursor has no position it could trust and does nothing.
-bool cursorKnown = false;
-// Cleared when the terminal leaves a query unanswered: it is not asked again,
-// so a terminal without position reports costs one wait, not one per run.
-bool terminalAnswers = true;
-
-volatile sig_atomic_t quietConsole = 0;
 
 // Asks the controlling terminal for the cursor position ("ESC [ 6 n") and
 // parses its answer "ESC [ row ; column R" (1-based).
@@ -68,38 +58,34 @@ bool queryCursor(int& column, int& row) {
 
 }  // namespace
 
-void setConsoleQuiet(bool quiet) { quietConsole = quiet ? 1 : 0; }
-
-bool consoleQuiet() { return quietConsole != 0; }
-
-void beep() {
-    if (!quietConsole) std::fputc('\a', stderr);
+void beep(const ConsoleState& c) {
+    if (!c.quiet) std::fputc('\a', stderr);
 }
 
-bool errorIsTerminal() { return !quietConsole && isatty(STDERR_FILENO) != 0; }
+bool errorIsTerminal(const ConsoleState& c) { return !c.quiet && isatty(STDERR_FILENO) != 0; }
 
 // Default colours, clear the whole screen, cursor to row 0, column 0.
-void clearScreen() {
+void clearScreen(const ConsoleState& c) {
     std::FILE* f = controlStream();
-    if (!f || quietConsole) return;
+    if (!f || c.quiet) return;
     std::fflush(stdout);
     std::fputs("\033[0m\033[2J\033[H", f);
     std::fflush(f);
 }
 
-void getCursor(int& column, int& row) {
+void getCursor(ConsoleState& c, int& column, int& row) {
     column = 0;
     row = 0;
-    if (!controlStream() || !terminalAnswers || quietConsole) return;
+    if (!controlStream() || !c.terminalAnswers || c.quiet) return;
     std::fflush(stdout);
     std::fflush(stderr);
-    cursorKnown = queryCursor(column, row);
-    terminalAnswers = cursorKnown;
+    c.cursorKnown = queryCursor(column, row);
+    c.terminalAnswers = c.cursorKnown;
 }
 
-void setCursor(int column, int row) {
+void setCursor(const ConsoleState& c, int column, int row) {
     std::FILE* f = controlStream();
-    if (!f || !cursorKnown || quietConsole) return;
+    if (!f || !c.cursorKnown || c.quiet) return;
     std::fflush(stdout);
     std::fprintf(f, "\033[%d;%dH", row + 1, column + 1);
     std::fflush(f);

@@ -10,26 +10,9 @@
 
 namespace enzolt {
 
-std::string dynfile;
-int savedCursorColumn = 0, savedCursorRow = 0;
-int16_t fpErrorCode = 0;
-std::string fpErrorText;
-
 namespace {
 
-// An open stream of the run: its file, the name its failures are reported
-// under, the file's size when it was opened (what earlier writers left
-// there), its descriptor and the error number of its first failed write.
-struct RunFile {
-    std::FILE* f = nullptr;
-    std::string name, shown;
-    long sizeAtOpen = 0;
-    int fd = -1;
-    int error = 0;
-};
-
-// A handful is more than any run holds at once.
-std::array<RunFile, 8> runFiles{};
+using RunFile = RunFiles::Open;
 
 long fileSize(const char* name) {
     struct stat st;
@@ -108,23 +91,19 @@ std::FILE* openInSlot(RunFile& r, const char* name, const char* mode) {
     return f;
 }
 
-WriteFailureHandler failureHandler = nullptr;
-bool writeFailed = false;
-std::vector<std::string> unopened;
-
 // The first failed write, flush or close goes to the handler; later ones
 // (the handler usually ends the program, closing what is still open) do not.
-void recordWriteFailure(const std::string& name, int error) {
-    if (writeFailed) return;
-    writeFailed = true;
-    if (failureHandler) failureHandler(name.c_str(), error);
+void recordWriteFailure(RunFiles& files, const std::string& name, int error) {
+    if (files.writeFailed) return;
+    files.writeFailed = true;
+    if (files.failureHandler) files.failureHandler(name.c_str(), error, files.failureUser);
 }
 
 // Closes f, and records a failure when the stream's error indicator was set
 // by an earlier write, or the final flush or the close fails. The error
 // number is that of the first failed write of a slot's stream, else that of
 // the flush or close; EIO when none set one.
-void closeChecked(std::FILE* f, const std::string& name, RunFile* slot) {
+void closeChecked(RunFiles& files, std::FILE* f, const std::string& name, RunFile* slot) {
     const bool earlier = std::ferror(f) != 0;
     errno = 0;
     const int flushed = std::fflush(f);
@@ -132,38 +111,41 @@ void closeChecked(std::FILE* f, const std::string& name, RunFile* slot) {
     const int closed = std::fclose(f);
     if (error == 0) error = errno;
     if (slot && slot->error != 0) error = slot->error;
-    if (earlier || flushed != 0 || closed != 0) recordWriteFailure(name, error != 0 ? error : EIO);
+    if (earlier || flushed != 0 || closed != 0) recordWriteFailure(files, name, error != 0 ? error : EIO);
 }
 
-void noteUnopened(const char* name) {
-    for (const std::string& u : unopened)
+void noteUnopened(RunFiles& files, const char* name) {
+    for (const std::string& u : files.unopened)
         if (u == name) return;
-    unopened.emplace_back(name);
+    files.unopened.emplace_back(name);
 }
 
 }  // namespace
 
-void setWriteFailureHandler(WriteFailureHandler handler) { failureHandler = handler; }
+void setWriteFailureHandler(RunFiles& files, WriteFailureHandler handler, void* user) {
+    files.failureHandler = handler;
+    files.failureUser = user;
+}
 
-bool runFileWriteFailed() { return writeFailed; }
+bool runFileWriteFailed(const RunFiles& files) { return files.writeFailed; }
 
-const std::vector<std::string>& unopenedRunFiles() { return unopened; }
+const std::vector<std::string>& unopenedRunFiles(const RunFiles& files) { return files.unopened; }
 
-void noteUnopenedRunFile(const std::string& name) { noteUnopened(name.c_str()); }
+void noteUnopenedRunFile(RunFiles& files, const std::string& name) { noteUnopened(files, name.c_str()); }
 
 // Steps: the size before an append; a free slot's stream on the file (a
 // plain stream when every slot is taken or the mode is neither "w" nor "a");
 // a failure remembered under the shown name.
-std::FILE* openRunFile(const char* name, const char* mode, const char* shown) {
+std::FILE* openRunFile(RunFiles& files, const char* name, const char* mode, const char* shown) {
     const char* reported = shown ? shown : name;
     const long size = mode[0] == 'a' ? fileSize(name) : 0;
     RunFile* slot = nullptr;
-    for (auto& r : runFiles)
+    for (auto& r : files.open)
         if (!r.f && r.fd < 0 && !slot) slot = &r;
     const bool ours = slot && (mode[0] == 'w' || mode[0] == 'a');
     std::FILE* f = ours ? openInSlot(*slot, name, mode) : std::fopen(name, mode);
     if (!f) {
-        noteUnopened(reported);
+        noteUnopened(files, reported);
         return nullptr;
     }
     if (slot) {
@@ -176,24 +158,24 @@ std::FILE* openRunFile(const char* name, const char* mode, const char* shown) {
     return f;
 }
 
-void closeRunFile(std::FILE* f) {
+void closeRunFile(RunFiles& files, std::FILE* f) {
     if (!f) return;
-    for (auto& slot : runFiles) {
+    for (auto& slot : files.open) {
         if (slot.f != f) continue;
         slot.f = nullptr;
-        closeChecked(f, slot.shown, &slot);
+        closeChecked(files, f, slot.shown, &slot);
         return;
     }
-    closeChecked(f, "", nullptr);
+    closeChecked(files, f, "", nullptr);
 }
 
-void closeRunFiles() {
-    for (auto& slot : runFiles) {
+void closeRunFiles(RunFiles& files) {
+    for (auto& slot : files.open) {
         if (!slot.f) continue;
         std::FILE* f = slot.f;
         slot.f = nullptr;
         const RunFile closing = slot;
-        closeChecked(f, closing.shown, &slot);
+        closeChecked(files, f, closing.shown, &slot);
         dropUnfinishedLine(closing);
     }
 }

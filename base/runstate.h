@@ -1,5 +1,6 @@
 #pragma once
 // State of the current simulation file and run, and the streams a run holds open.
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -7,11 +8,40 @@
 
 namespace enzolt {
 
-// Shared with the drivers and writers:
-extern std::string dynfile;  // time-course file of the current simulation file
-extern int savedCursorColumn, savedCursorRow;
-extern int16_t fpErrorCode;      // code of the last floating-point error
-extern std::string fpErrorText;  // its text
+using WriteFailureHandler = void (*)(const char* name, int error, void* user);
+
+// The streams a run holds open and the output faults of the run files.
+struct RunFiles {
+    RunFiles() = default;
+    RunFiles(const RunFiles&) = delete;  // the streams point at their slots
+    RunFiles& operator=(const RunFiles&) = delete;
+
+    // An open stream of the run: its file, the name its failures are
+    // reported under, the file's size when it was opened (what earlier
+    // writers left there), its descriptor and the error number of its first
+    // failed write.
+    struct Open {
+        std::FILE* f = nullptr;
+        std::string name, shown;
+        long sizeAtOpen = 0;
+        int fd = -1;
+        int error = 0;
+    };
+    std::array<Open, 8> open{};  // a handful is more than any run holds at once
+    WriteFailureHandler failureHandler = nullptr;
+    void* failureUser = nullptr;  // handed to the handler
+    bool writeFailed = false;
+    std::vector<std::string> unopened;
+};
+
+// State of the current simulation file and run, shared with the drivers and
+// writers.
+struct RunState {
+    std::string dynfile;  // time-course file of the current simulation file
+    int savedCursorColumn = 0, savedCursorRow = 0;
+    int16_t fpErrorCode = 0;  // code of the last floating-point error
+    std::string fpErrorText;  // its text
+};
 
 // Streams the current run holds open. A floating-point trap leaves the
 // interrupted code at once, so a writer or driver that keeps a file open while
@@ -22,9 +52,9 @@ extern std::string fpErrorText;  // its text
 // openRunFile returns null when the file cannot be opened (like fopen).
 // shown, when given, is the name its failures are reported under (the
 // output file whose part the stream writes); else name.
-std::FILE* openRunFile(const char* name, const char* mode, const char* shown = nullptr);
-void closeRunFile(std::FILE* f);
-void closeRunFiles();
+std::FILE* openRunFile(RunFiles& files, const char* name, const char* mode, const char* shown = nullptr);
+void closeRunFile(RunFiles& files, std::FILE* f);
+void closeRunFiles(RunFiles& files);
 
 // Output faults of the run files. Every close (closeRunFile, closeRunFiles)
 // checks the stream: an error left by any earlier write, a failing final
@@ -32,12 +62,13 @@ void closeRunFiles();
 // passed to the handler with the file's name and the error number (errno);
 // later ones are not passed on. Without a handler the failure is only
 // recorded. A file that openRunFile cannot open is remembered by name, once.
-using WriteFailureHandler = void (*)(const char* name, int error);
-void setWriteFailureHandler(WriteFailureHandler handler);  // null: record only
-bool runFileWriteFailed();                                 // a write failure happened
-const std::vector<std::string>& unopenedRunFiles();        // names that could not be opened, first failure first
+// null: record only; user is handed to the handler with every failure.
+void setWriteFailureHandler(RunFiles& files, WriteFailureHandler handler, void* user);
+bool runFileWriteFailed(const RunFiles& files);  // a write failure happened
+// Names that could not be opened, first failure first.
+const std::vector<std::string>& unopenedRunFiles(const RunFiles& files);
 // Remembers name as an output file that could not be opened (once), for a
 // part of the batch that writes it elsewhere.
-void noteUnopenedRunFile(const std::string& name);
+void noteUnopenedRunFile(RunFiles& files, const std::string& name);
 
 }  // namespace enzolt

@@ -8,20 +8,13 @@
 
 namespace enzolt {
 
-namespace {
+std::FILE* RunSink::open(OutputFile, const char* name, const char* mode) { return openRunFile(*files, name, mode); }
 
-RunSink defaultSink;
-RunSink* current = &defaultSink;
-
-}  // namespace
-
-std::FILE* RunSink::open(OutputFile, const char* name, const char* mode) { return openRunFile(name, mode); }
-
-void RunSink::close(OutputFile, std::FILE* f) { closeRunFile(f); }
+void RunSink::close(OutputFile, std::FILE* f) { closeRunFile(*files, f); }
 
 void RunSink::discard(OutputFile, const char* name) { unlink(name); }  // a file only, never a folder
 
-void RunSink::abandon() { closeRunFiles(); }
+void RunSink::abandon() { closeRunFiles(*files); }
 
 void RunSink::timePoint(double, const double*, int) {}
 
@@ -32,9 +25,5 @@ void RunSink::runStart() {}
 void RunSink::steadyStateAnalysed() {}
 
 void RunSink::runEnd(const RunOutcome&) {}
-
-RunSink& runSink() { return *current; }
-
-void setRunSink(RunSink* sink) { current = sink ? sink : &defaultSink; }
 
 }  // namespace enzolt

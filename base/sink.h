@@ -6,6 +6,8 @@
 // partial lines after a floating-point trap included.
 #include <cstdio>
 
+#include "base/runstate.h"
+
 namespace enzolt {
 
 enum class OutputFile { report, timeCourse, data };
@@ -56,12 +58,20 @@ class RunSink {
     // The run has ended, normally or abandoned after a trap (traps are no
     // longer armed); the model holds what it left. Default: nothing.
     virtual void runEnd(const RunOutcome& outcome);
+
+    // The run-file registry the default operations use: that of the context
+    // the sink is current in (set when it is made current).
+    RunFiles* files = nullptr;
 };
 
-// The current sink.
-RunSink& runSink();
-// Makes sink the current sink; null restores the default. The caller keeps
-// the sink alive while it is current.
-void setRunSink(RunSink* sink);
+// The sink a context writes through: its own default sink (the files through
+// the context's run-file registry) unless another one was made current.
+struct SinkSlot {
+    SinkSlot() = default;
+    SinkSlot(const SinkSlot&) = delete;
+    SinkSlot& operator=(const SinkSlot&) = delete;
+    RunSink defaultSink;
+    RunSink* current = nullptr;  // null: defaultSink
+};
 
 }  // namespace enzolt

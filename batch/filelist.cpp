@@ -24,27 +24,6 @@ int16_t deleteListFile = 0;
 
 namespace {
 
-// Reads one line of any length without its line end (LF, or CR LF). A last
-// line without LF counts as a line; false only when nothing is left to read.
-bool readLine(std::FILE* in, std::string& line) {
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = std::getc(in)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        line.push_back(static_cast<char>(c));
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return any;
-}
-
-// Whether the open stream is a folder (which opens for reading but holds no lines).
-bool isFolder(std::FILE* f) {
-    struct stat st;
-    return fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Why the file of filenames could not be opened, on standard error, and the
 // simulation file NAME.sim when there is one (a name given without its
 // extension is read as a list).
@@ -59,22 +38,6 @@ void explainUnopenedList(const char* name, int reason) {
 
 }  // namespace
 
-void readListNames(std::FILE* in, bool lookAhead, ListNames& list) {
-    list = ListNames{};
-    std::string line;
-    while (static_cast<int>(list.names.size()) < MAXFILES && readLine(in, line)) {
-        if (!line.empty() && line[0] == '.') return;
-        replaceExtension(line, '.', ".sim");
-        list.names.push_back(line);
-    }
-    if (static_cast<int>(list.names.size()) < MAXFILES || !lookAhead || !readLine(in, line)) return;
-    if (!line.empty() && line[0] == '.') return;
-    list.droppedLine = MAXFILES + 1;
-    list.dropped = line;
-}
-
-bool isFolderStream(std::FILE* f) { return isFolder(f); }
-
 // Steps:
 //   1. open the named file (code 6, why on standard error, and abort when it
 //      cannot be opened), or
@@ -84,12 +47,12 @@ bool isFolderStream(std::FILE* f) { return isFolder(f); }
 //      after the 30th is named in a warning on standard error (a prompt on
 //      a terminal is not read past the 30th);
 //   3. close the named file.
-void readFileList(const char* name) {
+void readFileList(Engine& e, const char* name) {
     std::FILE* in = stdin;
     if (name) {
         in = std::fopen(name, "r");
         int reason = in ? 0 : errno;
-        if (in && isFolder(in)) {
+        if (in && isFolderStream(in)) {
             std::fclose(in);
             in = nullptr;
             reason = EISDIR;
@@ -97,7 +60,7 @@ void readFileList(const char* name) {
         if (!in) {
             std::fputs(errorMessages[ERR_LISTFILE], stdout);
             explainUnopenedList(name, reason);
-            abortProgram();
+            abortProgram(e);
         }
     } else {
         std::fprintf(stderr, "\n\n%s\n\n", errorMessages[ERR_BANNER]);
@@ -119,30 +82,31 @@ void useSingleFile(const std::string& name) {
     simulationCount = 1;
 }
 
-void releaseResources() {
+void releaseResources(Engine& e) {
     if (deleteListFile == 1) std::remove(listFileName.c_str());
-    freeModelStorage();
+    freeModelStorage(e.model);
 }
 
-void reportUnopenedFiles() {
-    for (const std::string& name : unopenedRunFiles()) std::fprintf(stderr, "could not write %s\n", name.c_str());
+void reportUnopenedFiles(const Engine& e) {
+    for (const std::string& name : unopenedRunFiles(e.files))
+        std::fprintf(stderr, "could not write %s\n", name.c_str());
 }
 
-void stopOnWriteFailure(const char* name, int error) {
+void stopOnWriteFailure(const char* name, int error, void* user) {
     std::printf("\n  * Error writing file %s: %s\n", name, std::strerror(error));
-    abortProgram();
+    abortProgram(*static_cast<Engine*>(user));
 }
 
 // Steps: release resources, the output files that could not be opened and
 // the abort message on standard error, close every stream (the run's own
 // files first), exit with status 1.
-void abortProgram() {
+void abortProgram(Engine& e) {
     fedisableexcept(FE_ALL_EXCEPT);
-    releaseResources();
+    releaseResources(e);
     std::fflush(stdout);
-    reportUnopenedFiles();
+    reportUnopenedFiles(e);
     std::fputs(errorMessages[ERR_ABORT], stderr);
-    closeRunFiles();
+    closeRunFiles(e.files);
     std::exit(1);
 }
 

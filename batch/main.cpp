@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <ctime>
 
@@ -11,11 +12,11 @@
 #include "base/runstate.h"
 #include "batch/cmdline.h"
 #include "batch/filelist.h"
-#include "batch/core.h"
 #include "batch/merge.h"
+#include "engine/core.h"
 #include "batch/parts.h"
 #include "batch/process.h"
-#include "batch/random.h"
+#include "engine/random.h"
 #include "drivers/dynamic.h"
 #include "model/model.h"
 
@@ -48,6 +49,12 @@ int main(int argc, char** argv) {
     enzolt::batchOptions.clockSeed = static_cast<unsigned>(static_cast<unsigned long>(std::time(nullptr)) & 0xffffu);
     deleteListFile = 0;
     if (isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IONBF, 0);
+    const std::unique_ptr<Engine> engine = newEngine();
+    if (!engine) {
+        std::fputs("\nnot enough memory for ENZOLT!", stderr);
+        return 1;
+    }
+    Engine& e = *engine;
 
     enzolt::CommandLine cl;
     std::string complaint;
@@ -63,13 +70,13 @@ int main(int argc, char** argv) {
         std::fputs(enzolt::usageText().c_str(), stdout);
         return 0;
     }
-    if (cl.fallbackSteps >= 0) fallbackStepLimit = cl.fallbackSteps;
+    if (cl.fallbackSteps >= 0) e.fallbackStepLimit = cl.fallbackSteps;
     enzolt::batchOptions.seed = cl.seed;
     enzolt::batchOptions.sliceK = cl.sliceK;
     enzolt::batchOptions.sliceN = cl.sliceN;
     enzolt::batchOptions.jobs = cl.jobs;
     enzolt::batchOptions.warnings = cl.warnings;
-    randomSeed(static_cast<uint16_t>(cl.seed >= 0 ? cl.seed : enzolt::batchOptions.clockSeed));
+    randomSeed(e.random, static_cast<uint16_t>(cl.seed >= 0 ? cl.seed : enzolt::batchOptions.clockSeed));
     if (cl.merge > 0) {
         if (cl.listName.empty()) {
             std::fprintf(stderr, "enzolt: --merge needs the list of the slices\n%s", enzolt::usageText().c_str());
@@ -85,37 +92,37 @@ int main(int argc, char** argv) {
         useSingleFile(cl.listName);
     } else if (!cl.listName.empty()) {
         listFileName = cl.listName;
-        readFileList(listFileName.c_str());
+        readFileList(e, listFileName.c_str());
         if (cl.deleteList) deleteListFile = 1;
     } else {
-        readFileList(nullptr);
+        readFileList(e, nullptr);
     }
 
-    if (enzolt::startSlice() != 0) abortProgram();
-    const int started = enzolt::startEngine();
+    if (enzolt::startSlice() != 0) abortProgram(e);
+    const int started = enzolt::startEngine(e);
     if (started == enzolt::START_NO_MEMORY) {
         std::fputs("\nnot enough memory for ENZOLT!", stderr);
-        abortProgram();
+        abortProgram(e);
     }
     if (started == enzolt::START_NO_TRAP_HANDLER) {
         std::printf("  * ERROR - Couldn't set floating point error handler\n");
-        abortProgram();
+        abortProgram(e);
     }
 
-    setWriteFailureHandler(stopOnWriteFailure);
-    clearScreen();
+    setWriteFailureHandler(e.files, stopOnWriteFailure, &e);
+    clearScreen(e.console);
     std::printf("%s\n%s\n", errorMessages[ERR_BANNER], errorMessages[ERR_RELEASE]);
     std::printf("\n\n%d simulation%s", simulationCount, simulationCount == 1 ? "" : "s ");
 
-    for (int i = 0; i < simulationCount; ++i) processFile(i);
+    for (int i = 0; i < simulationCount; ++i) processFile(e, i);
 
-    const int recordFailed = enzolt::finishSliceRecord();
-    releaseResources();
-    if (recordFailed) abortProgram();
+    const int recordFailed = enzolt::finishSliceRecord(e);
+    releaseResources(e);
+    if (recordFailed) abortProgram(e);
     std::printf("\n");
     std::fflush(stdout);
-    beep();
-    reportUnopenedFiles();
+    beep(e.console);
+    reportUnopenedFiles(e);
     std::fputs("\nAll done.\n\n", stderr);
-    return unopenedRunFiles().empty() ? 0 : 1;
+    return unopenedRunFiles(e.files).empty() ? 0 : 1;
 }

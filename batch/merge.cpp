@@ -7,12 +7,13 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
 #include "base/filename.h"
 #include "base/textfile.h"
-#include "batch/core.h"
+#include "engine/core.h"
 #include "batch/filelist.h"
 #include "batch/pieces.h"
 #include "batch/records.h"
@@ -136,10 +137,12 @@ int unstartedLine(const SliceRecord& r, const std::vector<Outputs>& outputs) {
 // The outputs of every simulation file, each loaded as the batch loads it.
 // "" or the refusal.
 std::string outputsOf(const std::vector<std::pair<uint64_t, std::string>>& sims, std::vector<Outputs>& outputs) {
-    if (startEngine() != 0) return "the model storage cannot be made";
+    const std::unique_ptr<Engine> engine = newEngine();
+    if (!engine || startEngine(*engine) != 0) return "the model storage cannot be made";
+    const Model& model = engine->model;
     for (const auto& sim : sims) {
         LoadDiagnostic diag;
-        if (loadModelFile(sim.second, diag) != 0) return sim.second + " cannot be loaded";
+        if (loadModelFile(*engine, sim.second, diag) != 0) return sim.second + " cannot be loaded";
         Outputs o;
         o.report = o.dyn = sim.second;
         replaceExtension(o.report, '.', ".txt");

@@ -18,13 +18,13 @@
 
 #include "base/runstate.h"
 #include "base/textfile.h"
-#include "batch/core.h"
+#include "engine/core.h"
 #include "batch/filelist.h"
 #include "batch/merge.h"
 #include "batch/pieces.h"
 #include "batch/records.h"
-#include "batch/random.h"
-#include "batch/scan.h"
+#include "engine/random.h"
+#include "engine/scan.h"
 #include "batch/slicing.h"
 #include "model/model.h"
 
@@ -146,24 +146,24 @@ void relay(const std::string& name, long& offset, std::FILE* stream) {
 
 // A worker's answer to a failed write of a piece: the batch's message on its
 // console, then its end (the parent relays both).
-[[noreturn]] void workerWriteFailure(const char* name, int error) {
+[[noreturn]] void workerWriteFailure(const char* name, int error, void*) {
     std::printf("\n  * Error writing file %s: %s\n", name, std::strerror(error));
     std::fflush(stdout);
     _exit(1);
 }
 
 // The output files a worker could not write, one a line, for the parent.
-bool saveUnopened(const std::string& name) {
+bool saveUnopened(const Engine& e, const std::string& name) {
     std::string text;
-    for (const auto& u : unopenedRunFiles()) text += u + "\n";
+    for (const auto& u : unopenedRunFiles(e.files)) text += u + "\n";
     return writeFileAtomically(name, text).empty();
 }
 
 // In the worker: it dies with the parent; its console to files, its slice of
 // the scan to pieces, its record (with the outputs it could not write) and
 // (the last slice) the state for the next file; never returns.
-[[noreturn]] void runWorker(int i, const std::string& simfile, int k, int n, const Worker& w, const std::string& folder,
-                            const std::string& state, const sigset_t& mask, pid_t parent) {
+[[noreturn]] void runWorker(Engine& e, int i, const std::string& simfile, int k, int n, const Worker& w,
+                            const std::string& folder, const std::string& state, const sigset_t& mask, pid_t parent) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(1);
     signal(SIGINT, SIG_DFL);
@@ -174,17 +174,17 @@ bool saveUnopened(const std::string& name) {
     if (!out || !err) _exit(3);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
-    setWriteFailureHandler(workerWriteFailure);
+    setWriteFailureHandler(e.files, workerWriteFailure, nullptr);
     PieceSink sink(w.suffix, folder);
     sink.setFileIndex(i);
-    runTaskPart(simfile, k, n, sink, k == n);
-    setRunSink(nullptr);
+    runTaskPart(e, simfile, k, n, sink, k == n);
+    setRunSink(e, nullptr);
     int status = 0;
-    if (k == n && !saveCarriedState(state)) {
+    if (k == n && !saveCarriedState(e, state)) {
         std::printf("\n  * cannot write %s: %s\n", state.c_str(), std::strerror(errno));
         status = 4;
     }
-    if (!saveUnopened(w.unopened)) {
+    if (!saveUnopened(e, w.unopened)) {
         std::printf("\n  * cannot write %s: %s\n", w.unopened.c_str(), std::strerror(errno));
         status = 4;
     }
@@ -223,14 +223,15 @@ int sliceCountFor(uint64_t count, int n) {
 // each slice's pieces as soon as it and every slice before it are done.
 class WorkerPool {
   public:
-    WorkerPool(int i, const std::string& simfile, int n, int m, const std::string& folder)
-        : i_(i),
+    WorkerPool(Engine& e, int i, const std::string& simfile, int n, int m, const std::string& folder)
+        : e_(e),
+          i_(i),
           n_(n),
           m_(m),
           simfile_(simfile),
           folder_(folder),
           state_(folder + "/state"),
-          replay_(".enzolt-merge-" + std::to_string(getpid()), true),
+          replay_(".enzolt-merge-" + std::to_string(getpid()), &e.files),
           workers_(static_cast<size_t>(m)) {
         for (int k = 0; k < m; ++k) {
             Worker& w = workers_[static_cast<size_t>(k)];
@@ -278,11 +279,12 @@ class WorkerPool {
     // last slice's state. "" or the failure in words.
     std::string finish() {
         std::string failure = replay_.finish();
-        if (failure.empty() && !loadCarriedState(state_)) failure = "the state of the last slice cannot be read";
+        if (failure.empty() && !loadCarriedState(e_, state_)) failure = "the state of the last slice cannot be read";
         return failure;
     }
 
   private:
+    Engine& e_;
     int i_, n_, m_;
     std::string simfile_, folder_, state_;
     SegmentReplay replay_;
@@ -307,7 +309,7 @@ class WorkerPool {
         sigprocmask(SIG_BLOCK, &stops, &before);
         const pid_t parent = getpid();
         const pid_t pid = fork();
-        if (pid == 0) runWorker(i_, simfile_, started_ + 1, m_, w, folder_, state_, entryMask_, parent);
+        if (pid == 0) runWorker(e_, i_, simfile_, started_ + 1, m_, w, folder_, state_, entryMask_, parent);
         if (pid > 0) {
             w.pid = pid;
             runningPid[slot] = pid;
@@ -382,7 +384,7 @@ class WorkerPool {
         std::string unopened;
         if (readWholeFile(w.unopened, unopened)) {
             for (size_t at = 0, lf; (lf = unopened.find('\n', at)) != std::string::npos; at = lf + 1)
-                noteUnopenedRunFile(unopened.substr(at, lf - at));
+                noteUnopenedRunFile(e_.files, unopened.substr(at, lf - at));
         }
         for (const auto& s : r.segments)
             if (!replay_.add(s, piecePath(folder_, s.name, w.suffix))) break;
@@ -439,9 +441,9 @@ void removeStaleJobFolders(const std::string& tmpDir) {
 // temporaries are gone; the merged files renamed over the real ones (stop
 // signals held off meanwhile, a stop then ending the batch after it); the
 // state of the last slice taken over; the generator moved past the scan.
-void runWorkers(int i, const std::string& simfile) {
+void runWorkers(Engine& e, int i, const std::string& simfile) {
     static bool seedShown = false;
-    if (model.scan_mode == 2 && batchOptions.seed < 0 && !seedShown) {
+    if (e.model.scan_mode == 2 && batchOptions.seed < 0 && !seedShown) {
         std::printf("\n  - random seed %u", batchOptions.clockSeed);
         seedShown = true;
     }
@@ -452,7 +454,7 @@ void runWorkers(int i, const std::string& simfile) {
     std::string dirName = tmpDir + "/enzolt-jobs-" + std::to_string(getpid()) + "-XXXXXX";
     if (!mkdtemp(dirName.data())) {
         std::printf("\n  * cannot make a folder for the workers: %s\n", std::strerror(errno));
-        abortProgram();
+        abortProgram(e);
     }
     std::fflush(stdout);
     std::fflush(stderr);
@@ -465,7 +467,7 @@ void runWorkers(int i, const std::string& simfile) {
     sigaction(SIGTERM, &stop, &oldTerm);
     std::string failure;
     {
-        WorkerPool pool(i, simfile, n, sliceCountFor(scanPointCount(), n), dirName);
+        WorkerPool pool(e, i, simfile, n, sliceCountFor(scanPointCount(e.model), n), dirName);
         failure = pool.run();
         if (failure.empty()) {
             sigset_t hold, old;
@@ -483,10 +485,11 @@ void runWorkers(int i, const std::string& simfile) {
     removeFolder(dirName);
     if (!failure.empty()) {
         std::printf("\n  * %s (%s)\n", failure.c_str(), simfile.c_str());
-        abortProgram();
+        abortProgram(e);
     }
-    if (model.scan_mode == 2) {
-        for (uint64_t k = 0; k < scanPointCount() * static_cast<uint64_t>(model.nscan); ++k) randomNext();
+    if (e.model.scan_mode == 2) {
+        for (uint64_t k = 0; k < scanPointCount(e.model) * static_cast<uint64_t>(e.model.nscan); ++k)
+            randomNext(e.random);
     }
 }
 
@@ -494,26 +497,26 @@ void runWorkers(int i, const std::string& simfile) {
 
 // Steps: slices refuse a random scan without a seed; then one slice of the
 // file, the file by workers (a scan under -j), or the file whole.
-void runListedTask(int i, const std::string& simfile) {
+void runListedTask(Engine& e, int i, const std::string& simfile) {
     if (batchOptions.sliceN > 0) {
-        if (model.scan_mode == 2 && batchOptions.seed < 0) {
+        if (e.model.scan_mode == 2 && batchOptions.seed < 0) {
             std::printf("\n  * a random scan is run in slices only with --seed\n");
-            abortProgram();
+            abortProgram(e);
         }
-        if (!gridPointCountFits()) {
+        if (!gridPointCountFits(e.model)) {
             std::printf("\n  * a grid of 2^64 points or more cannot be run in slices\n");
-            abortProgram();
+            abortProgram(e);
         }
         PieceSink* sink = slicePieces();
         sink->setFileIndex(i);
-        runTaskPart(simfile, batchOptions.sliceK, batchOptions.sliceN, *sink, i + 1 < simulationCount);
+        runTaskPart(e, simfile, batchOptions.sliceK, batchOptions.sliceN, *sink, i + 1 < simulationCount);
         return;
     }
-    if (batchOptions.jobs > 1 && taskIsScan() && gridPointCountFits()) {
-        runWorkers(i, simfile);
+    if (batchOptions.jobs > 1 && taskIsScan(e.model) && gridPointCountFits(e.model)) {
+        runWorkers(e, i, simfile);
         return;
     }
-    runTask(simfile);
+    runTask(e, simfile);
 }
 
 namespace {
@@ -560,12 +563,12 @@ int startSlice() {
 
 // Steps: a slice that could not write an output leaves no record (its merge
 // would lack that output); else the record; the lock released.
-int finishSliceRecord() {
+int finishSliceRecord(Engine& e) {
     if (batchOptions.sliceN == 0) return 0;
-    setRunSink(nullptr);
+    setRunSink(e, nullptr);
     const int k = batchOptions.sliceK, n = batchOptions.sliceN;
     int status = 0;
-    if (unopenedRunFiles().empty()) {
+    if (unopenedRunFiles(e.files).empty()) {
         const std::string failure =
             writeRecord(sliceRecordName(batchName(), k, n), k, n, slicePieces()->segments(), "", sliceSuffix(k, n));
         if (!failure.empty()) {

@@ -3,6 +3,8 @@
 // slices (--merge N LIST), and scans computed by worker processes (-j N).
 #include <string>
 
+#include "engine/engine.h"
+
 namespace enzolt {
 
 struct BatchOptions {
@@ -18,7 +20,7 @@ extern BatchOptions batchOptions;
 
 // Runs the task of the loaded simulation file i of the list as the options
 // ask: whole, as this process's slice, or by workers.
-void runListedTask(int i, const std::string& simfile);
+void runListedTask(Engine& e, int i, const std::string& simfile);
 
 // Before a slice's batch: the lock LIST.K-of-N.slice.lock (held until
 // finishSliceRecord), and the record of an earlier attempt removed. Returns
@@ -29,6 +31,6 @@ int startSlice();
 // At the end of a slice's batch: the record LIST.K-of-N.slice (none when an
 // output could not be written), then the lock released. Returns 0, or 1
 // after its message when the record cannot be written.
-int finishSliceRecord();
+int finishSliceRecord(Engine& e);
 
 }  // namespace enzolt

@@ -134,13 +134,13 @@ std::FILE* PieceSink::open(OutputFile, const char* name, const char* mode) {
     if (started_.count(piece) == 0) {
         const int fresh = ::open(piece.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (fresh < 0) {
-            noteUnopenedRunFile(name);
+            noteUnopenedRunFile(*files, name);
             return nullptr;
         }
         ::close(fresh);
         started_[piece] = true;
     }
-    std::FILE* f = openRunFile(piece.c_str(), "a", name);
+    std::FILE* f = openRunFile(*files, piece.c_str(), "a", name);
     if (!f) return nullptr;
     PieceSegment s;
     s.fileIndex = fileIndex_;
@@ -165,7 +165,7 @@ void PieceSink::close(OutputFile, std::FILE* f) {
     if (!f) return;
     std::fflush(f);
     std::FILE* key = f;
-    closeRunFile(f);
+    closeRunFile(*files, f);
     finish(key);
 }
 
@@ -180,7 +180,7 @@ void PieceSink::discard(OutputFile, const char* name) {
 void PieceSink::abandon() {
     std::vector<std::FILE*> open;
     for (const auto& e : openSegment_) open.push_back(e.first);
-    closeRunFiles();
+    closeRunFiles(*files);
     for (std::FILE* f : open) finish(f);
 }
 
@@ -190,7 +190,7 @@ std::vector<std::string> PieceSink::pieceNames() const {
     return v;
 }
 
-std::FILE* NullSink::open(OutputFile, const char*, const char* mode) { return openRunFile("/dev/null", mode); }
+std::FILE* NullSink::open(OutputFile, const char*, const char* mode) { return openRunFile(*files, "/dev/null", mode); }
 
 void NullSink::discard(OutputFile, const char*) {}
 
@@ -268,8 +268,8 @@ bool SegmentReplay::add(const PieceSegment& s, const std::string& piece) {
         o.temp = besidePath(s.name, tempSuffix_);
         for (auto& stale : removeStaleTemporaries(s.name, tempStem())) stale_.push_back(std::move(stale));
         if (!empty(o)) {
-            if (!tolerateUnwritable_) return false;
-            noteUnopenedRunFile(s.name);
+            if (!unwritableInto_) return false;
+            noteUnopenedRunFile(*unwritableInto_, s.name);
             failure_.clear();
             o.unwritable = true;
             return true;

@@ -108,11 +108,12 @@ bool fileChecksum(const std::string& name, uint64_t& sum);
 // one range when flushed.
 class SegmentReplay {
   public:
-    // With tolerateUnwritable, an output whose temporary cannot be made is
-    // left as it is and noted as a file that could not be written
-    // (noteUnopenedRunFile), as a whole run notes it; else that is a failure.
-    explicit SegmentReplay(std::string tempSuffix, bool tolerateUnwritable = false)
-        : tempSuffix_(std::move(tempSuffix)), tolerateUnwritable_(tolerateUnwritable) {}
+    // With unwritableInto, an output whose temporary cannot be made is left
+    // as it is and noted there as a file that could not be written
+    // (noteUnopenedRunFile), as a whole run notes it; without, that is a
+    // failure.
+    explicit SegmentReplay(std::string tempSuffix, RunFiles* unwritableInto = nullptr)
+        : tempSuffix_(std::move(tempSuffix)), unwritableInto_(unwritableInto) {}
     ~SegmentReplay() { abandon(); }
     SegmentReplay(const SegmentReplay&) = delete;
     SegmentReplay& operator=(const SegmentReplay&) = delete;
@@ -155,7 +156,7 @@ class SegmentReplay {
         bool unwritable = false;  // its temporary could not be made (tolerated)
     };
     std::string tempSuffix_, failure_;
-    bool tolerateUnwritable_;
+    RunFiles* unwritableInto_;
     std::vector<std::string> stale_;
     std::vector<std::string> names_;  // in order of first operation
     std::map<std::string, Output> outputs_;

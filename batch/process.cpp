@@ -6,7 +6,7 @@
 #include "base/console.h"
 #include "base/errors.h"
 #include "base/runstate.h"
-#include "batch/core.h"
+#include "engine/core.h"
 #include "batch/filelist.h"
 #include "batch/parts.h"
 
@@ -32,18 +32,18 @@ void printWarnings(const std::string& name, const LoadDiagnostic& diag) {
 
 // Steps: save the cursor, "processing" line, load, the file's warnings on
 // standard error (a load error then ends the batch), the file's task.
-void processFile(int i) {
+void processFile(Engine& e, int i) {
     const std::string& name = fileList[static_cast<size_t>(i)];
-    getCursor(savedCursorColumn, savedCursorRow);
+    getCursor(e.console, e.run.savedCursorColumn, e.run.savedCursorRow);
     std::printf("\n\nprocessing %s: ", name.c_str());
     LoadDiagnostic diag;
-    const int code = enzolt::loadModelFile(name, diag);
+    const int code = loadModelFile(e, name, diag);
     printWarnings(name, diag);
     if (code != 0) {
         printErrorMessage(code);
-        abortProgram();
+        abortProgram(e);
     }
-    enzolt::runListedTask(i, name);
+    runListedTask(e, i, name);
 }
 
 }  // namespace enzolt

@@ -1,8 +1,10 @@
 #pragma once
 // The processing of the i-th simulation file of the batch.
 
+#include "engine/engine.h"
+
 namespace enzolt {
 
-void processFile(int i);
+void processFile(Engine& e, int i);
 
 }  // namespace enzolt

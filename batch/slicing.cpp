@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "base/runstate.h"
-#include "batch/core.h"
-#include "batch/fprecovery.h"
+#include "engine/core.h"
+#include "engine/fprecovery.h"
 #include "batch/pieces.h"
-#include "batch/random.h"
-#include "batch/run.h"
-#include "batch/scan.h"
+#include "engine/random.h"
+#include "engine/run.h"
+#include "engine/scan.h"
 #include "columns/datafile.h"
 #include "lsoda/lsoda.h"
 #include "model/model.h"
@@ -26,40 +26,40 @@ SliceCost sliceCost;
 
 namespace {
 
-CarriedState takeState() {
+CarriedState takeState(const Engine& e) {
     CarriedState s;
-    s.x = model.x;
-    s.xss = model.xss;
-    s.flux = model.flux;
-    s.dxdt = model.dxdt;
-    s.tt = model.tt;
-    s.jac = model.jac;
-    s.elast = model.elast;
-    s.ccc = model.ccc;
-    s.fcc = model.fcc;
-    s.tend = model.tend;
-    s.nst = model.stat_nst;
-    s.nfe = model.stat_nfe;
-    s.nje = model.stat_nje;
-    s.stats = integ;
+    s.x = e.model.x;
+    s.xss = e.model.xss;
+    s.flux = e.model.flux;
+    s.dxdt = e.model.dxdt;
+    s.tt = e.model.tt;
+    s.jac = e.model.jac;
+    s.elast = e.model.elast;
+    s.ccc = e.model.ccc;
+    s.fcc = e.model.fcc;
+    s.tend = e.model.tend;
+    s.nst = e.model.stat_nst;
+    s.nfe = e.model.stat_nfe;
+    s.nje = e.model.stat_nje;
+    s.stats = e.integ;
     return s;
 }
 
-void putState(const CarriedState& s) {
-    model.x = s.x;
-    model.xss = s.xss;
-    model.flux = s.flux;
-    model.dxdt = s.dxdt;
-    model.tt = s.tt;
-    model.jac = s.jac;
-    model.elast = s.elast;
-    model.ccc = s.ccc;
-    model.fcc = s.fcc;
-    model.tend = s.tend;
-    model.stat_nst = s.nst;
-    model.stat_nfe = s.nfe;
-    model.stat_nje = s.nje;
-    integ = s.stats;
+void putState(Engine& e, const CarriedState& s) {
+    e.model.x = s.x;
+    e.model.xss = s.xss;
+    e.model.flux = s.flux;
+    e.model.dxdt = s.dxdt;
+    e.model.tt = s.tt;
+    e.model.jac = s.jac;
+    e.model.elast = s.elast;
+    e.model.ccc = s.ccc;
+    e.model.fcc = s.fcc;
+    e.model.tend = s.tend;
+    e.model.stat_nst = s.nst;
+    e.model.stat_nfe = s.nfe;
+    e.model.stat_nje = s.nje;
+    e.integ = s.stats;
 }
 
 // Which pieces of the working state equal a whole run's at the current point:
@@ -72,7 +72,7 @@ struct Exactness {
 
 // Pieces that no point of the loaded file changes: after the file's start
 // state is restored they are exact whatever points came before.
-Exactness untouched() {
+Exactness untouched(const Model& model) {
     const bool runs = model.opt_dyn || model.opt_ss;
     Exactness e;
     e.a = !runs;
@@ -84,10 +84,10 @@ Exactness untouched() {
 
 class PartRunner {
   public:
-    PartRunner(const std::string& simfile, RunSink& live)
-        : simfile_(simfile), live_(live), random_(model.scan_mode == 2), count_(scanPointCount()) {
-        entry_ = takeState();
-        generator_ = randomState();
+    PartRunner(Engine& engine, const std::string& simfile, RunSink& live)
+        : e(engine), simfile_(simfile), live_(live), random_(e.model.scan_mode == 2), count_(scanPointCount(e.model)) {
+        entry_ = takeState(e);
+        generator_ = e.random;
     }
 
     uint64_t count() const { return count_; }
@@ -100,37 +100,38 @@ class PartRunner {
     void reach(uint64_t g) {
         if (position_ == g && exact_.all()) return;
         ConsoleMute mute;
-        setRunSink(&null_);
+        setRunSink(e, &null_);
         for (uint64_t d = 1;; d *= 2) {
             const uint64_t w = g > d ? g - d : 0;
             if (exact_.all() && position_ <= g && w <= position_) {
                 for (uint64_t p = position_; p < g; ++p) compute(p, false);
                 break;
             }
-            putState(entry_);
-            exact_ = w == 0 ? Exactness{} : untouched();
+            putState(e, entry_);
+            exact_ = w == 0 ? Exactness{} : untouched(e.model);
             for (uint64_t p = w; p < g; ++p) compute(p, false);
             position_ = g;
             if (exact_.all() || w == 0) break;
         }
         position_ = g;
-        setRunSink(&live_);
+        setRunSink(e, &live_);
     }
 
     // Points [first, last), written; the state before first must be exact.
     void write(uint64_t first, uint64_t last) {
-        setRunSink(&live_);
+        setRunSink(e, &live_);
         for (uint64_t p = first; p < last; ++p) compute(p, true);
     }
 
     // The generator as a whole run leaves it after the scan.
     void finishGenerator() {
         if (!random_) return;
-        setRandomState(generator_);
-        for (uint64_t k = 0; k < count_ * static_cast<uint64_t>(model.nscan); ++k) randomNext();
+        e.random = generator_;
+        for (uint64_t k = 0; k < count_ * static_cast<uint64_t>(e.model.nscan); ++k) randomNext(e.random);
     }
 
   private:
+    Engine& e;
     std::string simfile_;
     RunSink& live_;
     NullSink null_;
@@ -146,14 +147,14 @@ class PartRunner {
     // from the generator's state at the file's start.
     void setUp(uint64_t p, bool sequential) {
         if (!random_) {
-            setGridPoint(p);
+            setGridPoint(e.model, p);
             return;
         }
         if (!sequential) {
-            setRandomState(generator_);
-            for (uint64_t k = 0; k < p * static_cast<uint64_t>(model.nscan); ++k) randomNext();
+            e.random = generator_;
+            for (uint64_t k = 0; k < p * static_cast<uint64_t>(e.model.nscan); ++k) randomNext(e.random);
         }
-        drawRandomPoint();
+        drawRandomPoint(e);
     }
 
     // Steps: parameters; the point (numbered and written when live); the
@@ -161,27 +162,27 @@ class PartRunner {
     // pieces of the state it computed afresh from exact inputs.
     void compute(uint64_t p, bool live) {
         setUp(p, p == position_);
-        if (model.opt_dyn && model.nscan > 0) exact_.tend = true;  // set with the parameters
+        if (e.model.opt_dyn && e.model.nscan > 0) exact_.tend = true;  // set with the parameters
         const bool allBefore = exact_.all();
-        const bool inputs = !model.opt_dyn || (exact_.tend && (model.nscan > 0 || exact_.a));
+        const bool inputs = !e.model.opt_dyn || (exact_.tend && (e.model.nscan > 0 || exact_.a));
         if (live) {
             const unsigned long number = random_ ? static_cast<unsigned long>(p) : static_cast<unsigned long>(p + 1);
-            if (!random_) scanPointCounter = static_cast<uint32_t>(p + 1);
+            if (!random_) e.scanPointCounter = static_cast<uint32_t>(p + 1);
             std::printf("\n %lu ", number);
             ++sliceCost.written;
         } else {
             ++sliceCost.replayed;
         }
-        runPoint(simfile_, 0);
-        if (!random_ && gridBlockEndsAt(p) && model.opt_dat) dat_blank();
-        const bool trap = runFpErrorFlag == -1;
-        const PointOutcome& o = lastRunOutcome;
+        runPoint(e, simfile_, 0);
+        if (!random_ && gridBlockEndsAt(e.model, p) && e.model.opt_dat) dat_blank(e);
+        const bool trap = e.runFpErrorFlag == -1;
+        const PointOutcome& o = e.lastRunOutcome;
         const bool found = o.newton == 0;
-        const bool freshA = !trap && inputs && (model.opt_dyn || (model.opt_ss && found));
-        const bool freshB = !trap && inputs && model.opt_ss && found && o.control != 1;
+        const bool freshA = !trap && inputs && (e.model.opt_dyn || (e.model.opt_ss && found));
+        const bool freshB = !trap && inputs && e.model.opt_ss && found && o.control != 1;
         const bool freshI = !trap && inputs && o.integrated;
-        exact_.a = allBefore || freshA || (!(model.opt_dyn || model.opt_ss) && exact_.a);
-        exact_.b = allBefore || freshB || (!model.opt_ss && exact_.b);
+        exact_.a = allBefore || freshA || (!(e.model.opt_dyn || e.model.opt_ss) && exact_.a);
+        exact_.b = allBefore || freshB || (!e.model.opt_ss && exact_.b);
         exact_.integ = allBefore || freshI || (!o.integrated && exact_.integ);
         exact_.tend = allBefore || o.fallback || exact_.tend;
         position_ = p + 1;
@@ -190,21 +191,21 @@ class PartRunner {
 
 }  // namespace
 
-bool saveCarriedState(const std::string& name) {
-    const CarriedState s = takeState();
+bool saveCarriedState(const Engine& e, const std::string& name) {
+    const CarriedState s = takeState(e);
     std::FILE* f = std::fopen(name.c_str(), "wb");
     if (!f) return false;
     const bool ok = std::fwrite(&s, sizeof s, 1, f) == 1;
     return std::fclose(f) == 0 && ok;
 }
 
-bool loadCarriedState(const std::string& name) {
+bool loadCarriedState(Engine& e, const std::string& name) {
     CarriedState s;
     std::FILE* f = std::fopen(name.c_str(), "rb");
     if (!f) return false;
     const bool ok = std::fread(&s, sizeof s, 1, f) == 1;
     std::fclose(f);
-    if (ok) putState(s);
+    if (ok) putState(e, s);
     return ok;
 }
 
@@ -213,32 +214,32 @@ void slicePoints(uint64_t count, int k, int n, uint64_t& first, uint64_t& last) 
     last = count * static_cast<uint64_t>(k) / static_cast<uint64_t>(n);
 }
 
-bool taskIsScan() { return (model.scan_mode == 1 && model.nscan > 0) || model.scan_mode == 2; }
+bool taskIsScan(const Model& model) { return (model.scan_mode == 1 && model.nscan > 0) || model.scan_mode == 2; }
 
 // Steps: a file without a scan whole in part 1 (elsewhere only computed for
 // the next file); otherwise the start outputs (written by part 1), the
 // state before the part's first point, its points, the state at the end
 // when the next file needs it, the generator after the scan, the end
 // outputs (written by part n).
-void runTaskPart(const std::string& simfile, int k, int n, RunSink& live, bool needEnd) {
+void runTaskPart(Engine& e, const std::string& simfile, int k, int n, RunSink& live, bool needEnd) {
     NullSink null;
-    if (!taskIsScan()) {
+    if (!taskIsScan(e.model)) {
         if (k == 1) {
-            setRunSink(&live);
-            runTask(simfile);
+            setRunSink(e, &live);
+            runTask(e, simfile);
             ++sliceCost.written;
         } else if (needEnd) {
             ConsoleMute mute;
-            setRunSink(&null);
-            runTask(simfile);
+            setRunSink(e, &null);
+            runTask(e, simfile);
             ++sliceCost.replayed;
         }
-        setRunSink(&live);
+        setRunSink(e, &live);
         return;
     }
-    setRunSink(k == 1 ? &live : static_cast<RunSink*>(&null));
-    startFileOutputs(simfile);
-    PartRunner part(simfile, live);
+    setRunSink(e, k == 1 ? &live : static_cast<RunSink*>(&null));
+    startFileOutputs(e, simfile);
+    PartRunner part(e, simfile, live);
     uint64_t first = 0, last = 0;
     slicePoints(part.count(), k, n, first, last);
     if (first < last) {
@@ -247,9 +248,9 @@ void runTaskPart(const std::string& simfile, int k, int n, RunSink& live, bool n
     }
     if (needEnd) part.reach(part.count());
     part.finishGenerator();
-    setRunSink(k == n ? &live : static_cast<RunSink*>(&null));
-    finishFileOutputs();
-    setRunSink(&live);
+    setRunSink(e, k == n ? &live : static_cast<RunSink*>(&null));
+    finishFileOutputs(e);
+    setRunSink(e, &live);
 }
 
 }  // namespace enzolt

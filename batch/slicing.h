@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/sink.h"
+#include "engine/engine.h"
 
 namespace enzolt {
 
@@ -19,14 +20,14 @@ namespace enzolt {
 struct CarriedState;
 // Saves it to / loads it from a file (for the parent of workers); false on
 // a read or write error.
-bool saveCarriedState(const std::string& name);
-bool loadCarriedState(const std::string& name);
+bool saveCarriedState(const Engine& e, const std::string& name);
+bool loadCarriedState(Engine& e, const std::string& name);
 
 // Points [first, last) of a scan of count points that part k of n writes.
 void slicePoints(uint64_t count, int k, int n, uint64_t& first, uint64_t& last);
 
 // True when the loaded file's task is a scan (grid or random).
-bool taskIsScan();
+bool taskIsScan(const Model& model);
 
 // Counts of the last part run, for the cost of exactness.
 struct SliceCost {
@@ -40,6 +41,6 @@ extern SliceCost sliceCost;
 // outputs to part n; a file without a scan belongs to part 1. When
 // needEnd, the working state at the end equals a whole run's (for the next
 // file); the generator always does.
-void runTaskPart(const std::string& simfile, int k, int n, RunSink& live, bool needEnd);
+void runTaskPart(Engine& e, const std::string& simfile, int k, int n, RunSink& live, bool needEnd);
 
 }  // namespace enzolt

@@ -39,16 +39,16 @@ __attribute__((noinline)) double integrateChain(std::vector<double>& y, const st
     options.rtol = rtol.data();
     options.atol = atol.data();
     for (int k = 0; k <= NPOINTS; ++k) {
-        lsoda(mmChainRhs, MMCHAIN_NEQ, y.data(), &t, tout, &istate, options);
+        lsoda(testIntegrator(), mmChainRhs, MMCHAIN_NEQ, y.data(), &t, tout, &istate, options);
         tout = tout + step;
     }
-    releaseIntegratorStorage();
+    releaseIntegratorStorage(testIntegrator());
     return y[MMCHAIN_NEQ];
 }
 
 void MmChain45Integration(benchmark::State& state) {
     std::vector<double> y(MMCHAIN_NEQ + 1), rtol(MMCHAIN_NEQ + 1, 1e-6), atol(MMCHAIN_NEQ + 1, 1e-12);
-    setIntegratorTrace(0);
+    setIntegratorTrace(testIntegrator(), 0);
     for (auto _ : state) benchmark::DoNotOptimize(integrateChain(y, rtol, atol));
     using benchmark::Counter;
     state.counters["nst"] = integ.nst;
@@ -61,7 +61,7 @@ BENCHMARK(MmChain45Integration)->Unit(benchmark::kMicrosecond);
 
 // X0 = 1 -> S1 -> ... -> S45 -> P = 0, step j forward k = 10^(j mod 5),
 // backward a tenth of it: eigenvalues from about -1e-2 to -2e4.
-inline void stiffChainRhs(int, double, double* y, double* ydot) {
+inline void stiffChainRhs(int, double, double* y, double* ydot, void*) {
     double v[MMCHAIN_NEQ + 1];
     for (int j = 0; j <= MMCHAIN_NEQ; ++j) {
         const double s = j == 0 ? 1.0 : y[j];
@@ -81,14 +81,14 @@ __attribute__((noinline)) double integrateStiffChain(std::vector<double>& y, con
     options.rtol = rtol.data();
     options.atol = atol.data();
     for (int k = 0; k <= NPOINTS; ++k)
-        lsoda(stiffChainRhs, MMCHAIN_NEQ, y.data(), &t, k * (100.0 / NPOINTS), &istate, options);
-    releaseIntegratorStorage();
+        lsoda(testIntegrator(), stiffChainRhs, MMCHAIN_NEQ, y.data(), &t, k * (100.0 / NPOINTS), &istate, options);
+    releaseIntegratorStorage(testIntegrator());
     return y[MMCHAIN_NEQ];
 }
 
 void StiffChain45Integration(benchmark::State& state) {
     std::vector<double> y(MMCHAIN_NEQ + 1), rtol(MMCHAIN_NEQ + 1, 1e-6), atol(MMCHAIN_NEQ + 1, 1e-12);
-    setIntegratorTrace(0);
+    setIntegratorTrace(testIntegrator(), 0);
     for (auto _ : state) benchmark::DoNotOptimize(integrateStiffChain(y, rtol, atol));
     state.counters["nst"] = integ.nst;
     state.counters["nfe"] = integ.nfe;
@@ -105,14 +105,15 @@ __attribute__((noinline)) double integrateRobertson(std::vector<double>& y) {
     options.rtol = rtol;
     options.atol = atol;
     double tout = 0.4;
-    for (int k = 0; k < 10; ++k, tout *= 10.0) lsoda(robertsonRhs, 3, y.data(), &t, tout, &istate, options);
-    releaseIntegratorStorage();
+    for (int k = 0; k < 10; ++k, tout *= 10.0)
+        lsoda(testIntegrator(), robertsonRhs, 3, y.data(), &t, tout, &istate, options);
+    releaseIntegratorStorage(testIntegrator());
     return y[3];
 }
 
 void RobertsonIntegration(benchmark::State& state) {
     std::vector<double> y(4);
-    setIntegratorTrace(0);
+    setIntegratorTrace(testIntegrator(), 0);
     for (auto _ : state) benchmark::DoNotOptimize(integrateRobertson(y));
     state.counters["nst"] = integ.nst;
     state.counters["nfe"] = integ.nfe;
@@ -124,10 +125,10 @@ BENCHMARK(RobertsonIntegration)->Unit(benchmark::kMicrosecond);
 void MmChain45Rhs(benchmark::State& state) {
     std::vector<double> y(MMCHAIN_NEQ + 1), rtol(MMCHAIN_NEQ + 1, 1e-6), atol(MMCHAIN_NEQ + 1, 1e-12),
         ydot(MMCHAIN_NEQ + 1);
-    setIntegratorTrace(0);
+    setIntegratorTrace(testIntegrator(), 0);
     integrateChain(y, rtol, atol);
     for (auto _ : state) {
-        mmChainRhs(MMCHAIN_NEQ, 0.0, y.data(), ydot.data());
+        mmChainRhs(MMCHAIN_NEQ, 0.0, y.data(), ydot.data(), nullptr);
         benchmark::DoNotOptimize(ydot.data());
         benchmark::ClobberMemory();
     }

@@ -14,6 +14,7 @@
 #include "kinetics/registry.h"
 #include "kinetics/userrate.h"
 #include "model/model.h"
+#include "tests/support/testengine.h"
 
 using namespace enzolt;
 
@@ -24,9 +25,9 @@ std::array<double, MAXMET> x{};
 // A one-step model of the given type over metabolites 0 (substrate), 1
 // (product), 2 (second product or modifier), bound with bindKinetics.
 void bindOneStep(int code, const std::vector<double>& k) {
-    freeModelStorage();
-    allocateModelStorage();
-    initKineticTypes();
+    freeModelStorage(model);
+    allocateModelStorage(model);
+    initKineticTypes(model);
     model.nktypes = NBUILTIN_TYPES;
     model.nsteps = 1;
     model.nmetab = 3;
@@ -37,10 +38,10 @@ void bindOneStep(int code, const std::vector<double>& k) {
     model.loopmat[0][1] = 2;
     if (code == 31) model.loopmat[0][2] = 3;
     model.modif[0][2] = 1;
-    sizeStepMetabolites();
-    sizeKineticConstants();
+    sizeStepMetabolites(model);
+    sizeKineticConstants(model);
     for (size_t j = 0; j < k.size(); ++j) model.kconst[0][j] = k[j];
-    bindKinetics();
+    bindKinetics(testEngine());
     x[0] = 1.3;
     x[1] = 0.4;
     x[2] = 0.7;
@@ -70,19 +71,19 @@ void bindSaturable() {
     model.nktypes = NBUILTIN_TYPES + 1;
     model.nudf = 1;
     model.ktype[0] = NBUILTIN_TYPES;
-    sizeStepMetabolites();
-    sizeKineticConstants();
+    sizeStepMetabolites(model);
+    sizeKineticConstants(model);
     model.kconst[0][0] = 2.5;
     model.kconst[0][1] = 0.4;
-    bindKinetics();
+    bindKinetics(testEngine());
 }
 
 void rate(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(ratefn[0](x.data(), 0));
+    for (auto _ : state) benchmark::DoNotOptimize(ratefn[0](testEngine(), x.data(), 0));
 }
 
 void derivative(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(dratefn[0][0](x.data(), 0, 0));
+    for (auto _ : state) benchmark::DoNotOptimize(dratefn[0][0](testEngine(), x.data(), 0, 0));
 }
 
 void BM_MassAction3(benchmark::State& state) {

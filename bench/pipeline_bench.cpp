@@ -12,18 +12,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "batch/filelist.h"
-#include "batch/fprecovery.h"
-#include "batch/run.h"
+#include "engine/core.h"
+#include "engine/fprecovery.h"
+#include "engine/run.h"
 #include "base/runstate.h"
-#include "batch/random.h"
-#include "batch/scan.h"
-#include "kinetics/binding.h"
-#include "kinetics/registry.h"
-#include "model/loader.h"
+#include "engine/random.h"
+#include "engine/scan.h"
 #include "model/model.h"
 #include "rates/rates.h"
 #include "columns/datafile.h"
@@ -49,21 +47,19 @@ void pipelineScanPoint(benchmark::State& state) {
     fs::copy_file(std::string(ENZOLT_SOURCE_DIR) + "/bench/pipeline45.sim", scratch + "/pipeline45.sim");
     fs::current_path(scratch);
 
-    allocateModelStorage();
-    initKineticTypes();
-    installFpErrorHandler();
-    randomSeed(4660);
-    fileList = {"pipeline45.sim"};
-    simulationCount = 1;
-    if (loadSimulationFile(fileList[0]) != 0) {
+    const std::unique_ptr<Engine> engine = newEngine();
+    Engine& e = *engine;
+    startEngine(e);
+    randomSeed(e.random, 4660);
+    const std::string simfile = "pipeline45.sim";
+    LoadDiagnostic diag;
+    if (loadModelFile(e, simfile, diag) != 0) {
         state.SkipWithError("pipeline45.sim does not load");
         return;
     }
-    dynfile = "pipeline45.dyn";
-    bindKinetics();
-    bindRateIndex();
-    dat_reset();
-    dat_header();
+    e.run.dynfile = "pipeline45.dyn";
+    dat_reset(e);
+    dat_header(e);
 
     std::fflush(stdout);
     const int savedOut = dup(STDOUT_FILENO), savedErr = dup(STDERR_FILENO);
@@ -75,8 +71,8 @@ void pipelineScanPoint(benchmark::State& state) {
     seconds.reserve(POINTS);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        drawRandomPoint();
-        runSimulation(fileList[0], 0);
+        drawRandomPoint(e);
+        runSimulation(e, simfile, 0);
         const auto end = std::chrono::steady_clock::now();
         seconds.push_back(std::chrono::duration<double>(end - start).count());
     }
@@ -89,7 +85,6 @@ void pipelineScanPoint(benchmark::State& state) {
     close(devnull);
     fs::current_path(home);
     fs::remove_all(scratch);
-    freeModelStorage();
 
     std::sort(seconds.begin(), seconds.end());
     const size_t n = seconds.size();

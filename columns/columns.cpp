@@ -14,7 +14,7 @@ void writeSeparator(std::FILE* f, char sep, bool first) {
 
 // A precision below 0 (W < 8) counts as absent: six digits. The separator and
 // the number go out in one write; a cell too wide for formatNumber is printed.
-void writeNumberCell(std::FILE* f, char sep, bool first, double value) {
+void writeNumberCell(const Model& model, std::FILE* f, char sep, bool first, double value) {
     const int w = model.dat_colwidth;
     char text[NUMBER_TEXT_MAX + 1];
     const int k = first ? 0 : 1;
@@ -29,7 +29,7 @@ void writeNumberCell(std::FILE* f, char sep, bool first, double value) {
 }
 
 // Cells gathered in a buffer and written a few at a time.
-void writeNumberCells(std::FILE* f, char sep, bool first, const double* values, int n) {
+void writeNumberCells(const Model& model, std::FILE* f, char sep, bool first, const double* values, int n) {
     constexpr int ROOM = 16 * (NUMBER_TEXT_MAX + 1);
     char text[ROOM];
     int used = 0;
@@ -45,7 +45,7 @@ void writeNumberCells(std::FILE* f, char sep, bool first, const double* values, 
         if (len < 0) {
             std::fwrite(text, 1, static_cast<size_t>(used), f);
             used = 0;
-            writeNumberCell(f, sep, firstCell, values[i]);
+            writeNumberCell(model, f, sep, firstCell, values[i]);
             continue;
         }
         used += k + len;
@@ -56,8 +56,8 @@ void writeNumberCells(std::FILE* f, char sep, bool first, const double* values, 
 // Steps: separator, opening quote, brackets around the cut text, blanks up to
 // the room, closing quote. A negative room (a width too small for the
 // brackets) keeps nothing of the text.
-void writeTitleCell(std::FILE* f, char sep, bool first, const char* open, const std::string& text, int room,
-                    const char* close) {
+void writeTitleCell(const Model& model, std::FILE* f, char sep, bool first, const char* open, const std::string& text,
+                    int room, const char* close) {
     const int len = static_cast<int>(text.size());
     const int kept = std::max(0, std::min(len, room));
     const int blanks = std::max(0, room - len);
@@ -82,7 +82,7 @@ void writeTitleCell(std::FILE* f, char sep, bool first, const char* open, const 
     if (model.dat_quote) std::fputc('"', f);
 }
 
-void writeWideTitleCell(std::FILE* f, char sep, bool first, const char* text) {
+void writeWideTitleCell(const Model& model, std::FILE* f, char sep, bool first, const char* text) {
     writeSeparator(f, sep, first);
     if (model.dat_quote) std::fputc('"', f);
     std::fprintf(f, "%-*s", static_cast<int>(model.dat_colwidth), text);

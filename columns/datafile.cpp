@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "base/sink.h"
-#include "model/model.h"
 #include "columns/columns.h"
 
 namespace enzolt {
@@ -14,8 +13,8 @@ namespace enzolt {
 namespace {
 
 // 0 blank, 1 comma, 2 tab, every other value blank.
-char dataSeparator() {
-    switch (model.dat_sep) {
+char dataSeparator(ModelContext& mc) {
+    switch (mc.model.dat_sep) {
         case 1: return ',';
         case 2: return '\t';
         default: return ' ';
@@ -23,62 +22,63 @@ char dataSeparator() {
 }
 
 // Opens the data file; on failure prints the writer's message under tracing.
-std::FILE* openDataFile(const char* mode, const char* writer) {
-    std::FILE* f = enzolt::runSink().open(enzolt::OutputFile::data, model.datfile.c_str(), mode);
-    if (!f && model.opt_trace)
-        std::printf("\n  * %s() - fatal error: couldn't open file %s\n", writer, model.datfile.c_str());
+std::FILE* openDataFile(ModelContext& mc, const char* mode, const char* writer) {
+    std::FILE* f = runSink(mc).open(enzolt::OutputFile::data, mc.model.datfile.c_str(), mode);
+    if (!f && mc.model.opt_trace)
+        std::printf("\n  * %s() - fatal error: couldn't open file %s\n", writer, mc.model.datfile.c_str());
     return f;
 }
 
-void closeDataFile(std::FILE* f) { enzolt::runSink().close(enzolt::OutputFile::data, f); }
+void closeDataFile(ModelContext& mc, std::FILE* f) { runSink(mc).close(enzolt::OutputFile::data, f); }
 
 // Appends one empty line.
-int appendEmptyLine(const char* writer) {
-    std::FILE* f = openDataFile("a", writer);
+int appendEmptyLine(ModelContext& mc, const char* writer) {
+    std::FILE* f = openDataFile(mc, "a", writer);
     if (!f) return -1;
     std::fputc('\n', f);
-    closeDataFile(f);
+    closeDataFile(mc, f);
     return 0;
 }
 
 }  // namespace
 
-int dat_reset() {
-    std::FILE* f = openDataFile("w", "dat_out");
+int dat_reset(ModelContext& mc) {
+    std::FILE* f = openDataFile(mc, "w", "dat_out");
     if (!f) return -1;
-    closeDataFile(f);
+    closeDataFile(mc, f);
     return 0;
 }
 
 // One title cell per column, each cut to the column width.
-int dat_header() {
-    std::FILE* f = openDataFile("a", "dat_out");
+int dat_header(ModelContext& mc) {
+    std::FILE* f = openDataFile(mc, "a", "dat_out");
     if (!f) return -1;
-    const char sep = dataSeparator();
-    const int n = std::min(static_cast<int>(model.ndatcol), static_cast<int>(model.datcol_title.size()));
+    const char sep = dataSeparator(mc);
+    const int n = std::min(static_cast<int>(mc.model.ndatcol), static_cast<int>(mc.model.datcol_title.size()));
     for (int k = 0; k < n; ++k)
-        writeTitleCell(f, sep, k == 0, "", model.datcol_title[static_cast<size_t>(k)], model.dat_colwidth, "");
+        writeTitleCell(mc.model, f, sep, k == 0, "", mc.model.datcol_title[static_cast<size_t>(k)],
+                       mc.model.dat_colwidth, "");
     std::fputc('\n', f);
-    closeDataFile(f);
+    closeDataFile(mc, f);
     return 0;
 }
 
-int dat_out() {
-    std::FILE* f = openDataFile("a", "dat_out");
+int dat_out(ModelContext& mc) {
+    std::FILE* f = openDataFile(mc, "a", "dat_out");
     if (!f) return -1;
-    const char sep = dataSeparator();
-    const int n = std::min(static_cast<int>(model.ndatcol), static_cast<int>(model.datcol.size()));
+    const char sep = dataSeparator(mc);
+    const int n = std::min(static_cast<int>(mc.model.ndatcol), static_cast<int>(mc.model.datcol.size()));
     for (int k = 0; k < n; ++k) {
-        const double* q = model.datcol[static_cast<size_t>(k)];
-        writeNumberCell(f, sep, k == 0, q ? *q : 0.0);
+        const double* q = mc.model.datcol[static_cast<size_t>(k)];
+        writeNumberCell(mc.model, f, sep, k == 0, q ? *q : 0.0);
     }
     std::fputc('\n', f);
-    closeDataFile(f);
+    closeDataFile(mc, f);
     return 0;
 }
 
-int dat_error() { return appendEmptyLine("dat_error"); }
+int dat_error(ModelContext& mc) { return appendEmptyLine(mc, "dat_error"); }
 
-int dat_blank() { return appendEmptyLine("dat_out"); }
+int dat_blank(ModelContext& mc) { return appendEmptyLine(mc, "dat_out"); }
 
 }  // namespace enzolt

@@ -1,15 +1,14 @@
 // Layout of the time-course file: the title line and the data lines.
 #include <cstdio>
 
-#include "kinetics/binding.h"
-#include "model/model.h"
+#include "kinetics/context.h"
 #include "columns/columns.h"
 #include "columns/datafile.h"
 
 namespace enzolt {
 
 // 0 blank, 1 comma, 2 and every other value tab.
-char dynSeparator() {
+char dynSeparator(const Model& model) {
     switch (model.dat_sep) {
         case 0: return ' ';
         case 1: return ',';
@@ -18,22 +17,23 @@ char dynSeparator() {
 }
 
 // "time", then "[name]" per internal metabolite, "J(name)" per step.
-void writeDynTitles(std::FILE* f) {
-    const char sep = dynSeparator();
+void writeDynTitles(const Model& model, std::FILE* f) {
+    const char sep = dynSeparator(model);
     const int w = model.dat_colwidth;
-    writeWideTitleCell(f, sep, true, "time");
-    for (int i = 0; i < model.nint; ++i) writeTitleCell(f, sep, false, "[", model.metname[i], w - 2, "]");
-    for (int j = 0; j < model.nsteps; ++j) writeTitleCell(f, sep, false, "J(", model.stepname[j], w - 3, ")");
+    writeWideTitleCell(model, f, sep, true, "time");
+    for (int i = 0; i < model.nint; ++i) writeTitleCell(model, f, sep, false, "[", model.metname[i], w - 2, "]");
+    for (int j = 0; j < model.nsteps; ++j) writeTitleCell(model, f, sep, false, "J(", model.stepname[j], w - 3, ")");
     std::fputc('\n', f);
 }
 
 // The time, the internal concentrations, then every step's rate evaluated
 // at x now (rates are not stored).
-void writeDynLine(std::FILE* f, double t, double* x) {
-    const char sep = dynSeparator();
-    writeNumberCell(f, sep, true, t);
-    writeNumberCells(f, sep, false, x, model.nint);
-    for (int j = 0; j < model.nsteps; ++j) writeNumberCell(f, sep, false, ratefn[j](x, j));
+void writeDynLine(const KineticsContext& kc, std::FILE* f, double t, double* x) {
+    const Model& model = kc.model;
+    const char sep = dynSeparator(model);
+    writeNumberCell(model, f, sep, true, t);
+    writeNumberCells(model, f, sep, false, x, model.nint);
+    for (int j = 0; j < model.nsteps; ++j) writeNumberCell(model, f, sep, false, kc.ratefn[j](kc, x, j));
     std::fputc('\n', f);
 }
 

@@ -22,38 +22,27 @@
 
 namespace enzolt {
 
-double tout = 0.0;
-long fallbackStepLimit = DEFAULT_FALLBACK_STEPS;
-
 namespace {
 
 constexpr int NVEC = MAXMET + 1;  // 1-based vectors of the integrator
 
-// The driver's state vector and tolerances (1-based). They live at file
-// scope so that a run abandoned by a floating-point trap leaves nothing
-// unreachable; the next driver call takes them over.
-struct DriverVectors {
-    std::vector<double> y, rtol, atol;
-};
-DriverVectors vec;
-
 // Frees the vectors.
-void freeVectors() { vec = DriverVectors{}; }
+void freeVectors(DriversContext& dc) { dc.vec = DriverVectors{}; }
 
 // Creates the vectors and sets the tolerances of positions 1..nint.
 // false when memory runs out.
-bool allocateVectors() {
+bool allocateVectors(DriversContext& dc) {
     try {
-        vec.y.assign(NVEC, 0.0);
-        vec.rtol.assign(NVEC, 0.0);
-        vec.atol.assign(NVEC, 0.0);
+        dc.vec.y.assign(NVEC, 0.0);
+        dc.vec.rtol.assign(NVEC, 0.0);
+        dc.vec.atol.assign(NVEC, 0.0);
     } catch (const std::bad_alloc&) {
-        freeVectors();
+        freeVectors(dc);
         return false;
     }
-    for (int k = 1; k <= model.nint; ++k) {
-        vec.rtol[static_cast<size_t>(k)] = model.reltol;
-        vec.atol[static_cast<size_t>(k)] = model.abstol;
+    for (int k = 1; k <= dc.model.nint; ++k) {
+        dc.vec.rtol[static_cast<size_t>(k)] = dc.model.reltol;
+        dc.vec.atol[static_cast<size_t>(k)] = dc.model.abstol;
     }
     return true;
 }
@@ -87,9 +76,10 @@ const DriverTexts intToSsTexts = {
 };
 
 // The integrator's progress after a call that reached its output time.
-void printProgressLine(double t) {
-    std::printf("\n%1d%s %s, hu=%.2le, t=%.2le, tcur=%.2le, s %-4d, f %-4d, j %-4d", integ.nqu, orderSuffix(integ.nqu),
-                methodName(integ.mused), integ.hu, t, integ.tcur, integ.nst, integ.nfe, integ.nje);
+void printProgressLine(DriversContext& dc, double t) {
+    std::printf("\n%1d%s %s, hu=%.2le, t=%.2le, tcur=%.2le, s %-4d, f %-4d, j %-4d", dc.integ.nqu,
+                orderSuffix(dc.integ.nqu), methodName(dc.integ.mused), dc.integ.hu, t, dc.integ.tcur, dc.integ.nst,
+                dc.integ.nfe, dc.integ.nje);
 }
 
 // Integrator loop state of one driver call.
@@ -105,7 +95,7 @@ struct Advance {
 };
 
 // Prints the messages of a failed integrator call; returns the driver result.
-int reportIntegratorFailure(const Advance& a, double t) {
+int reportIntegratorFailure(DriversContext& dc, const Advance& a, double t) {
     const DriverTexts& m = *a.texts;
     switch (a.istate) {
         case -2:
@@ -114,13 +104,13 @@ int reportIntegratorFailure(const Advance& a, double t) {
             return 3;
         case -3:
             std::printf("%s", m.illegal);
-            if (model.opt_trace) {
-                printProgressLine(t);
-                for (int k = 0; k < model.nint; ++k) {
+            if (dc.model.opt_trace) {
+                printProgressLine(dc, t);
+                for (int k = 0; k < dc.model.nint; ++k) {
                     if (m.named)
-                        std::printf(m.concentration, model.metname[k].c_str(), model.x[k]);
+                        std::printf(m.concentration, dc.model.metname[k].c_str(), dc.model.x[k]);
                     else
-                        std::printf(m.concentration, model.x[k]);
+                        std::printf(m.concentration, dc.model.x[k]);
                 }
             }
             return 4;
@@ -132,19 +122,19 @@ int reportIntegratorFailure(const Advance& a, double t) {
 // driver's total bound leaves fewer; 0 when the bound is spent. A continuation
 // call keeps the limit it was started with unless it is told otherwise, so
 // a lowered limit is passed on before such a call.
-int callStepLimit(const Advance& a) {
+int callStepLimit(DriversContext& dc, const Advance& a) {
     if (a.stepBound <= 0) return a.mxstep;
-    const long used = a.istate == 1 ? 0 : integ.nst;
+    const long used = a.istate == 1 ? 0 : dc.integ.nst;
     const long left = a.stepBound - used;
     if (left <= 0) return 0;
     if (left >= a.mxstep) return a.mxstep;
-    if (a.istate == 2) setIntegratorStepLimit(static_cast<int>(left));
+    if (a.istate == 2) setIntegratorStepLimit(dc, static_cast<int>(left));
     return static_cast<int>(left);
 }
 
 }  // namespace
 
-void movedTimeText(std::array<char, MOVED_TIME_TEXT>& out) {
+void movedTimeText(const Model& model, std::array<char, MOVED_TIME_TEXT>& out) {
     std::snprintf(
         out.data(), out.size(),
         "output time %g moved to %g: more than %d integrator steps were needed; later times follow from there",
@@ -155,13 +145,14 @@ namespace {
 
 // A time-course output time moved from requested to reached: counted, the
 // first one kept with the step limit of the call, the sink told.
-void noteMovedTime(const Advance& a, double requested, double reached) {
+void noteMovedTime(DriversContext& dc, const Advance& a, double requested, double reached) {
+    Model& model = dc.model;
     if (model.moved_times++ == 0) {
         model.moved_first_from = requested;
         model.moved_first_to = reached;
         model.moved_first_steps = a.mxstep;
     }
-    enzolt::runSink().outputTimeMoved(requested, reached);
+    runSink(dc).outputTimeMoved(requested, reached);
 }
 
 // Runs the integrator until it returns 2 (the output time reached).
@@ -177,59 +168,61 @@ void noteMovedTime(const Advance& a, double requested, double reached) {
 // Before each call: the step limit left by the driver's total bound; when it
 // is spent, fail as on a -1 result (return 5).
 // Returns 0 when the output time was reached.
-int advance(Advance& a, double& t) {
-    double* y = vec.y.data();
+int advance(DriversContext& dc, Advance& a, double& t) {
+    double* y = dc.vec.y.data();
+    dc.user = static_cast<RatesContext*>(&dc);  // what integratorRhs takes it for
     LsodaOptions o;
-    o.rtol = vec.rtol.data();
-    o.atol = vec.atol.data();
-    o.mxordn = model.adams_maxord;
-    o.mxords = model.bdf_maxord;
+    o.rtol = dc.vec.rtol.data();
+    o.atol = dc.vec.atol.data();
+    o.mxordn = dc.model.adams_maxord;
+    o.mxords = dc.model.bdf_maxord;
     for (;;) {
-        o.mxstep = callStepLimit(a);
+        o.mxstep = callStepLimit(dc, a);
         if (o.mxstep == 0) {
             a.istate = -1;
-            return reportIntegratorFailure(a, t);
+            return reportIntegratorFailure(dc, a, t);
         }
         if (a.events)
-            lsodaWithEvents(integratorRhs, model.nint, y, &t, tout, &a.istate, o);
+            lsodaWithEvents(dc, integratorRhs, dc.model.nint, y, &t, dc.tout, &a.istate, o);
         else
-            lsoda(integratorRhs, model.nint, y, &t, tout, &a.istate, o);
+            lsoda(dc, integratorRhs, dc.model.nint, y, &t, dc.tout, &a.istate, o);
         if (a.istate == 1 || a.istate == 2) {
             a.tlast = t;
-            if (model.opt_trace) printProgressLine(t);
-            tout = a.geometric ? 10.0 * tout : tout + a.step;
+            if (dc.model.opt_trace) printProgressLine(dc, t);
+            dc.tout = a.geometric ? 10.0 * dc.tout : dc.tout + a.step;
             if (a.istate == 2) return 0;
         } else if (a.istate == -1) {
             // A call that spent all its steps on less than a millionth of the
             // way to its output time is creeping towards a singularity: the
             // recovery would go on without end, so the integration fails.
-            if (!(integ.tcur - a.tlast > 1e-6 * std::fabs(tout - a.tlast))) return reportIntegratorFailure(a, t);
-            if (!a.geometric && model.keep_output_times == 0) noteMovedTime(a, tout, integ.tcur);
-            if (a.geometric || model.keep_output_times == 0) tout = integ.tcur;
+            if (!(dc.integ.tcur - a.tlast > 1e-6 * std::fabs(dc.tout - a.tlast)))
+                return reportIntegratorFailure(dc, a, t);
+            if (!a.geometric && dc.model.keep_output_times == 0) noteMovedTime(dc, a, dc.tout, dc.integ.tcur);
+            if (a.geometric || dc.model.keep_output_times == 0) dc.tout = dc.integ.tcur;
             t = a.tlast;
             a.istate = 3;
             a.mxstep = 2000;
         } else {
-            return reportIntegratorFailure(a, t);
+            return reportIntegratorFailure(dc, a, t);
         }
     }
 }
 
 // Loads y[1..nmetab] from the concentrations c[0..nmetab-1].
-void loadState(const Vector45d& c) {
-    for (int k = 0; k < model.nmetab; ++k) vec.y[static_cast<size_t>(k) + 1] = c[k];
+void loadState(DriversContext& dc, const Vector45d& c) {
+    for (int k = 0; k < dc.model.nmetab; ++k) dc.vec.y[static_cast<size_t>(k) + 1] = c[k];
 }
 
 // Copies the integrated internal concentrations back into x.
-void takeState() {
-    for (int k = 0; k < model.nint; ++k) model.x[k] = vec.y[static_cast<size_t>(k) + 1];
+void takeState(DriversContext& dc) {
+    for (int k = 0; k < dc.model.nint; ++k) dc.model.x[k] = dc.vec.y[static_cast<size_t>(k) + 1];
 }
 
 // Statistics of the finished integration.
-void keepStatistics() {
-    model.stat_nst = integ.nst;
-    model.stat_nfe = integ.nfe;
-    model.stat_nje = integ.nje;
+void keepStatistics(DriversContext& dc) {
+    dc.model.stat_nst = dc.integ.nst;
+    dc.model.stat_nfe = dc.integ.nfe;
+    dc.model.stat_nje = dc.integ.nje;
 }
 
 // The running time counter of a time course. It is drawn only when standard
@@ -238,7 +231,7 @@ void keepStatistics() {
 // output time is always the last one shown.
 class TimeCounter {
   public:
-    TimeCounter() : on_(!model.opt_trace && errorIsTerminal()) {}
+    explicit TimeCounter(const DriversContext& c) : dc(c), on_(!dc.model.opt_trace && errorIsTerminal(dc.console)) {}
 
     // Output time t reached.
     void show(double t) {
@@ -258,21 +251,22 @@ class TimeCounter {
     void clear() {
         if (!on_) return;
         if (hasPending_) draw(pending_);
-        setCursor(savedCursorColumn, savedCursorRow);
+        setCursor(dc.console, dc.run.savedCursorColumn, dc.run.savedCursorRow);
         std::fprintf(stderr, "%13s", "");
-        setCursor(savedCursorColumn, savedCursorRow);
+        setCursor(dc.console, dc.run.savedCursorColumn, dc.run.savedCursorRow);
     }
 
   private:
     static constexpr std::chrono::milliseconds redrawInterval{50};
 
     void draw(double t) {
-        setCursor(savedCursorColumn, savedCursorRow);
+        setCursor(dc.console, dc.run.savedCursorColumn, dc.run.savedCursorRow);
         std::fprintf(stderr, "%-.2le s", t);
         drawn_ = true;
         hasPending_ = false;
     }
 
+    const DriversContext& dc;
     bool on_;
     bool drawn_ = false;
     bool hasPending_ = false;
@@ -288,58 +282,58 @@ class TimeCounter {
 // counter (on a terminal), advance, state back into x; then the final data
 // line one interval past tend, trailing titles, the empty line of scans,
 // close; clear the counter; statistics.
-int dynamic() {
-    if (!allocateVectors()) {
+int dynamic(DriversContext& dc) {
+    if (!allocateVectors(dc)) {
         std::printf("\n  * dynamic - fatal error: out of memory\n");
         return 1;
     }
     Advance a;
-    a.step = model.tend / model.npoints;
+    a.step = dc.model.tend / dc.model.npoints;
     a.texts = &dynamicTexts;
-    model.moved_times = 0;
+    dc.model.moved_times = 0;
     double t = 0.0;
-    tout = 0.0;
-    enzolt::RunSink& sink = enzolt::runSink();
-    std::FILE* f = sink.open(enzolt::OutputFile::timeCourse, dynfile.c_str(), "a");
+    dc.tout = 0.0;
+    enzolt::RunSink& sink = runSink(dc);
+    std::FILE* f = sink.open(enzolt::OutputFile::timeCourse, dc.run.dynfile.c_str(), "a");
     if (!f) {
-        std::printf("\n  * dynamic() - fatal error: couldn't open file %s\n", dynfile.c_str());
-        freeVectors();
+        std::printf("\n  * dynamic() - fatal error: couldn't open file %s\n", dc.run.dynfile.c_str());
+        freeVectors(dc);
         return 2;
     }
-    if (model.dat_titles == 0) writeDynTitles(f);
-    loadState(model.x);
-    a.events = model.events.present;
-    if (a.events && startEventRun(vec.y.data()) != 0) {
+    if (dc.model.dat_titles == 0) writeDynTitles(dc.model, f);
+    loadState(dc, dc.model.x);
+    a.events = dc.model.events.present;
+    if (a.events && startEventRun(dc, dc.vec.y.data()) != 0) {
         std::printf("\n  * dynamic - fatal error: out of memory\n");
-        freeVectors();
+        freeVectors(dc);
         sink.close(enzolt::OutputFile::timeCourse, f);
         return 1;
     }
-    getCursor(savedCursorColumn, savedCursorRow);
-    setIntegratorTrace(model.opt_trace);
-    TimeCounter counter;
-    while (t <= model.tend) {
-        writeDynLine(f, t, model.x.data());
-        sink.timePoint(t, model.x.data(), model.nint);
+    getCursor(dc.console, dc.run.savedCursorColumn, dc.run.savedCursorRow);
+    setIntegratorTrace(dc, dc.model.opt_trace);
+    TimeCounter counter(dc);
+    while (t <= dc.model.tend) {
+        writeDynLine(dc, f, t, dc.model.x.data());
+        sink.timePoint(t, dc.model.x.data(), dc.model.nint);
         counter.show(t);
-        const int r = std::ferror(f) ? 6 : advance(a, t);
+        const int r = std::ferror(f) ? 6 : advance(dc, a, t);
         if (r != 0) {
-            freeVectors();
-            releaseIntegratorStorage();
+            freeVectors(dc);
+            releaseIntegratorStorage(dc);
             sink.close(enzolt::OutputFile::timeCourse, f);
             return r;
         }
-        takeState();
+        takeState(dc);
     }
-    releaseIntegratorStorage();
-    writeDynLine(f, t, model.x.data());
-    sink.timePoint(t, model.x.data(), model.nint);
-    if (model.dat_titles == 1) writeDynTitles(f);
-    if (model.scan_mode != 0) std::fputc('\n', f);
+    releaseIntegratorStorage(dc);
+    writeDynLine(dc, f, t, dc.model.x.data());
+    sink.timePoint(t, dc.model.x.data(), dc.model.nint);
+    if (dc.model.dat_titles == 1) writeDynTitles(dc.model, f);
+    if (dc.model.scan_mode != 0) std::fputc('\n', f);
     sink.close(enzolt::OutputFile::timeCourse, f);
     counter.clear();
-    freeVectors();
-    keepStatistics();
+    freeVectors(dc);
+    keepStatistics(dc);
     return 0;
 }
 
@@ -348,39 +342,39 @@ int dynamic() {
 // largest internal derivative is above ssres and t <= tend: advance
 // (tout x 10), state back into x, mass balances, their maximum norm; then
 // release the integrator, statistics.
-int int_to_ss() {
-    if (!allocateVectors()) {
+int int_to_ss(DriversContext& dc) {
+    if (!allocateVectors(dc)) {
         std::printf("\n  * int_to_ss() - fatal error: out of memory\n");
         return 1;
     }
     Advance a;
     a.geometric = true;
-    a.stepBound = fallbackStepLimit;
+    a.stepBound = dc.fallbackStepLimit;
     a.texts = &intToSsTexts;
     double t = 0.0;
-    if (model.opt_dyn == 0) {
-        tout = 1e-4;
-        loadState(model.x0);
+    if (dc.model.opt_dyn == 0) {
+        dc.tout = 1e-4;
+        loadState(dc, dc.model.x0);
     } else {
-        loadState(model.x);
+        loadState(dc, dc.model.x);
     }
-    setIntegratorTrace(model.opt_trace);
+    setIntegratorTrace(dc, dc.model.opt_trace);
     double err = 1e308;
-    while (err > model.ssres && t <= model.tend) {
-        const int r = advance(a, t);
+    while (err > dc.model.ssres && t <= dc.model.tend) {
+        const int r = advance(dc, a, t);
         if (r != 0) {
-            freeVectors();
-            releaseIntegratorStorage();
+            freeVectors(dc);
+            releaseIntegratorStorage(dc);
             return r;
         }
-        takeState();
-        computeMassBalances(model.x.data());
+        takeState(dc);
+        computeMassBalances(dc, dc.model.x.data());
         err = 0.0;
-        for (int i = 0; i < model.nint; ++i) err = std::max(err, std::fabs(model.dxdt[i]));
+        for (int i = 0; i < dc.model.nint; ++i) err = std::max(err, std::fabs(dc.model.dxdt[i]));
     }
-    releaseIntegratorStorage();
-    freeVectors();
-    keepStatistics();
+    releaseIntegratorStorage(dc);
+    freeVectors(dc);
+    keepStatistics(dc);
     return 0;
 }
 

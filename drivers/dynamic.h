@@ -5,9 +5,10 @@
 #include <array>
 #include <cstddef>
 
+#include "drivers/context.h"
+
 namespace enzolt {
 
-extern double tout;  // next output time, shared by both drivers
 // The driver results, each after its console message: 0 done, 1 out of
 // memory, 2 the time-course file cannot be opened (dynamic only), 3 too much
 // accuracy requested (integrator result -2), 4 illegal data (-3), 5 any other
@@ -19,13 +20,13 @@ extern double tout;  // next output time, shared by both drivers
 // time becomes the point reached and the later ones follow from there: the
 // model counts them (moved_times) and the sink is told; with the model's
 // keep_output_times the call goes on to the time asked for instead.
-int dynamic();
+int dynamic(DriversContext& dc);
 // Integration from x (x0 when no time course ran) until the largest internal
-// derivative is at most ssres or t passes tend, in at most fallbackStepLimit
+// derivative is at most ssres or t passes tend, in at most dc.fallbackStepLimit
 // integrator steps over all its output times; a call that reaches the limit
 // ends it as an integrator result -1 would end any other call (result 5,
 // "istate = -1"), with x at the last completed output point.
-int int_to_ss();
+int int_to_ss(DriversContext& dc);
 
 // The first output time the last time course moved, in words: "output time
 // 0.3 moved to 0.24685: more than 1000 integrator steps were needed; later
@@ -33,12 +34,6 @@ int int_to_ss();
 // 0). Writes into a buffer of its own, so that a run may call it while its
 // traps are armed.
 constexpr std::size_t MOVED_TIME_TEXT = 192;
-void movedTimeText(std::array<char, MOVED_TIME_TEXT>& out);
-
-// Total step bound of int_to_ss; 0 or less leaves it unbounded. The default
-// is several hundred times the most that any model of the examples and tests
-// needs (116 steps).
-constexpr long DEFAULT_FALLBACK_STEPS = 100000;
-extern long fallbackStepLimit;
+void movedTimeText(const Model& model, std::array<char, MOVED_TIME_TEXT>& out);
 
 }  // namespace enzolt

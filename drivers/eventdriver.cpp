@@ -37,63 +37,64 @@ struct Integrator {
     const LsodaOptions* o;
 };
 
-EventSection& section() { return model.events; }
-EventRun& run() { return model.events.run; }
+EventSection& section(DriversContext& dc) { return dc.model.events; }
+EventRun& run(DriversContext& dc) { return dc.model.events.run; }
 
-int leafCount() { return static_cast<int>(section().leaves.size()); }
-int eventCount() { return static_cast<int>(section().events.size()); }
-std::size_t maxSets() {
+int leafCount(DriversContext& dc) { return static_cast<int>(section(dc).leaves.size()); }
+int eventCount(DriversContext& dc) { return static_cast<int>(section(dc).events.size()); }
+std::size_t maxSets(DriversContext& dc) {
     std::size_t n = 1;
-    for (const EventDefinition& e : section().events) n = std::max(n, e.sets.size());
+    for (const EventDefinition& e : section(dc).events) n = std::max(n, e.sets.size());
     return n;
 }
 
-void keepSegmentStats() {
-    EventRun& r = run();
-    r.segNst = integ.nst;
-    r.segNfe = integ.nfe;
-    r.segNje = integ.nje;
+void keepSegmentStats(DriversContext& dc) {
+    EventRun& r = run(dc);
+    r.segNst = dc.integ.nst;
+    r.segNfe = dc.integ.nfe;
+    r.segNje = dc.integ.nje;
 }
 
 // integ gets the statistics of the finished segments added to the current one.
-void publishSums() {
-    const EventRun& r = run();
-    integ.nst = static_cast<int>(r.segNst + r.nst);
-    integ.nfe = static_cast<int>(r.segNfe + r.nfe);
-    integ.nje = static_cast<int>(r.segNje + r.nje);
+void publishSums(DriversContext& dc) {
+    const EventRun& r = run(dc);
+    dc.integ.nst = static_cast<int>(r.segNst + r.nst);
+    dc.integ.nfe = static_cast<int>(r.segNfe + r.nfe);
+    dc.integ.nje = static_cast<int>(r.segNje + r.nje);
 }
 
-void callIntegrator(const Integrator& in, double* y, double* t, double tout, int* istate, int itask) {
+void callIntegrator(DriversContext& dc, const Integrator& in, double* y, double* t, double tout, int* istate,
+                    int itask) {
     LsodaOptions o = *in.o;
     o.itask = itask;
-    lsoda(in.f, in.neq, y, t, tout, istate, o);
-    keepSegmentStats();
+    lsoda(dc, in.f, in.neq, y, t, tout, istate, o);
+    keepSegmentStats(dc);
 }
 
 // The external metabolites of conc (1-based) from the model.
-void fillExternal(std::vector<double>& conc) {
-    for (int m = model.nint; m < model.nmetab; ++m) conc[Idx(m) + 1] = model.x[Idx(m)];
+void fillExternal(DriversContext& dc, std::vector<double>& conc) {
+    for (int m = dc.model.nint; m < dc.model.nmetab; ++m) conc[Idx(m) + 1] = dc.model.x[Idx(m)];
 }
 
 // The state at t (within the last step) into conc.
-void interpolate(const Integrator& in, double t, std::vector<double>& conc) {
+void interpolate(DriversContext& dc, const Integrator& in, double t, std::vector<double>& conc) {
     int istate = 2;
     double tt = t;
-    callIntegrator(in, conc.data(), &tt, t, &istate, 1);
-    fillExternal(conc);
+    callIntegrator(dc, in, conc.data(), &tt, t, &istate, 1);
+    fillExternal(dc, conc);
 }
 
 // ---- triggers and leaves
 
-bool triggerAt(int e, const EventPoint& p) {
-    const EventSection& s = section();
+bool triggerAt(DriversContext& dc, int e, const EventPoint& p) {
+    const EventSection& s = section(dc);
     return evaluateEventNode(s.nodes, s.events[Idx(e)].trigger, p) != 0.0;
 }
 
 // Leaf functions and truths of the searched leaves at point p.
-void leavesAt(const EventPoint& p, std::vector<double>& g, std::vector<char>& truth) {
-    const EventSection& s = section();
-    for (int i = 0; i < leafCount(); ++i) {
+void leavesAt(DriversContext& dc, const EventPoint& p, std::vector<double>& g, std::vector<char>& truth) {
+    const EventSection& s = section(dc);
+    for (int i = 0; i < leafCount(dc); ++i) {
         const EventLeaf& l = s.leaves[Idx(i)];
         if (!l.searched) continue;
         g[Idx(i)] = eventLeafValue(s.nodes, l.node, p);
@@ -102,36 +103,36 @@ void leavesAt(const EventPoint& p, std::vector<double>& g, std::vector<char>& tr
 }
 
 // After a restart at p: the leaves' start values; a leaf at zero waits.
-void startLeaves(const EventPoint& p) {
-    EventRun& r = run();
-    leavesAt(p, r.g0, r.s0);
-    for (int i = 0; i < leafCount(); ++i) r.active[Idx(i)] = r.g0[Idx(i)] != 0.0 ? 1 : 0;
+void startLeaves(DriversContext& dc, const EventPoint& p) {
+    EventRun& r = run(dc);
+    leavesAt(dc, p, r.g0, r.s0);
+    for (int i = 0; i < leafCount(dc); ++i) r.active[Idx(i)] = r.g0[Idx(i)] != 0.0 ? 1 : 0;
 }
 
 // Whether an active searched leaf changed its truth between the points of (s0) and (s).
-bool changedLeaf(const std::vector<char>& s) {
-    const EventRun& r = run();
-    for (int i = 0; i < leafCount(); ++i)
-        if (section().leaves[Idx(i)].searched && r.active[Idx(i)] && s[Idx(i)] != r.s0[Idx(i)]) return true;
+bool changedLeaf(DriversContext& dc, const std::vector<char>& s) {
+    const EventRun& r = run(dc);
+    for (int i = 0; i < leafCount(dc); ++i)
+        if (section(dc).leaves[Idx(i)].searched && r.active[Idx(i)] && s[Idx(i)] != r.s0[Idx(i)]) return true;
     return false;
 }
 
 // A waiting leaf that has left zero at the point of g is searched from now
 // on: its truth at zero stands at the left end of the bracket.
-void activateLeftZero(const std::vector<double>& g) {
-    EventRun& r = run();
-    for (int i = 0; i < leafCount(); ++i)
+void activateLeftZero(DriversContext& dc, const std::vector<double>& g) {
+    EventRun& r = run(dc);
+    for (int i = 0; i < leafCount(dc); ++i)
         if (g[Idx(i)] != 0.0) r.active[Idx(i)] = 1;
 }
 
 // The secant point of the bracket [x0, x1] over the changed leaf whose root
 // estimate lies furthest left, the left value weighted by alpha; the middle
 // when no leaf gives one.
-double secantPoint(double x0, double x1, double alpha) {
-    const EventRun& r = run();
+double secantPoint(DriversContext& dc, double x0, double x1, double alpha) {
+    const EventRun& r = run(dc);
     double best = -1.0, x2 = 0.5 * (x0 + x1);
-    for (int i = 0; i < leafCount(); ++i) {
-        if (!section().leaves[Idx(i)].searched || !r.active[Idx(i)] || r.s1[Idx(i)] == r.s0[Idx(i)]) continue;
+    for (int i = 0; i < leafCount(dc); ++i) {
+        if (!section(dc).leaves[Idx(i)].searched || !r.active[Idx(i)] || r.s1[Idx(i)] == r.s0[Idx(i)]) continue;
         const double g0 = alpha * r.g0[Idx(i)], g1 = r.g1[Idx(i)];
         if (g0 == g1 || std::signbit(g0) == std::signbit(g1)) continue;
         const double frac = std::fabs(g1 / (g1 - g0));
@@ -146,17 +147,17 @@ double secantPoint(double x0, double x1, double alpha) {
 // The Illinois search of [x0, x1] (the leaves at x0 in g0/s0, at x1 in g1/s1,
 // some truth changed between them). Returns the right end of the final
 // bracket, with the leaves there in g1/s1.
-double illinois(const Integrator& in, double x0, double x1, double h) {
-    EventRun& r = run();
+double illinois(DriversContext& dc, const Integrator& in, double x0, double x1, double h) {
+    EventRun& r = run(dc);
     const double tol = 100.0 * UNIT_ROUNDOFF * (std::fabs(x1) + std::fabs(h));
     double alpha = 1.0;
     int last = 0;
     for (int k = 0; x1 - x0 > tol; ++k) {
-        double x2 = k < MAX_SECANT_STEPS ? secantPoint(x0, x1, alpha) : 0.5 * (x0 + x1);
+        double x2 = k < MAX_SECANT_STEPS ? secantPoint(dc, x0, x1, alpha) : 0.5 * (x0 + x1);
         x2 = std::min(std::max(x2, x0 + 0.5 * tol), x1 - 0.5 * tol);
-        interpolate(in, x2, r.conc2);
-        leavesAt(EventPoint{x2, r.conc2.data()}, r.g2, r.s2);
-        if (changedLeaf(r.s2)) {
+        interpolate(dc, in, x2, r.conc2);
+        leavesAt(dc, EventPoint{x2, r.conc2.data()}, r.g2, r.s2);
+        if (changedLeaf(dc, r.s2)) {
             x1 = x2;
             r.g1.swap(r.g2);
             r.s1.swap(r.s2);
@@ -176,15 +177,15 @@ double illinois(const Integrator& in, double x0, double x1, double h) {
 // ---- executions
 
 // The values of event e's assignments at p into out.
-void assignmentValues(int e, const EventPoint& p, double* out) {
-    const EventSection& s = section();
+void assignmentValues(DriversContext& dc, int e, const EventPoint& p, double* out) {
+    const EventSection& s = section(dc);
     const EventDefinition& d = s.events[Idx(e)];
     for (std::size_t j = 0; j < d.sets.size(); ++j) out[j] = evaluateEventNode(s.nodes, d.sets[j].value, p);
 }
 
 // A free slot of the queue, -1 when it is full.
-int freeSlot() {
-    const EventRun& r = run();
+int freeSlot(DriversContext& dc) {
+    const EventRun& r = run(dc);
     for (std::size_t k = 0; k < r.queue.size(); ++k)
         if (r.queue[k].event < 0) return static_cast<int>(k);
     return -1;
@@ -192,10 +193,10 @@ int freeSlot() {
 
 // Event e triggered at p: its execution queued at p.t + delay, with its
 // values unless they are computed when it executes.
-void triggered(int e, const EventPoint& p) {
-    EventRun& r = run();
-    const EventDefinition& d = section().events[Idx(e)];
-    const int k = freeSlot();
+void triggered(DriversContext& dc, int e, const EventPoint& p) {
+    EventRun& r = run(dc);
+    const EventDefinition& d = section(dc).events[Idx(e)];
+    const int k = freeSlot(dc);
     if (k < 0) {
         r.error = 2;
         return;
@@ -204,34 +205,34 @@ void triggered(int e, const EventPoint& p) {
     q.time = p.t + d.delay;
     q.event = e;
     q.order = r.order++;
-    q.values = d.atExecution ? -1 : static_cast<int>(Idx(k) * maxSets());
-    if (q.values >= 0) assignmentValues(e, p, &r.pool[Idx(q.values)]);
+    q.values = d.atExecution ? -1 : static_cast<int>(Idx(k) * maxSets(dc));
+    if (q.values >= 0) assignmentValues(dc, e, p, &r.pool[Idx(q.values)]);
 }
 
 // Transient executions of e still waiting are dropped.
-void dropTransient(int e) {
-    if (!section().events[Idx(e)].transient) return;
-    for (PendingEvent& q : run().queue)
+void dropTransient(DriversContext& dc, int e) {
+    if (!section(dc).events[Idx(e)].transient) return;
+    for (PendingEvent& q : run(dc).queue)
         if (q.event == e) q.event = -1;
 }
 
 // The triggers at p against their last values: false to true queues an
 // execution, true to false drops a transient one.
-void updateTriggers(const EventPoint& p) {
-    EventRun& r = run();
-    for (int e = 0; e < eventCount(); ++e) {
-        const bool now = triggerAt(e, p);
-        if (now && !r.trigger[Idx(e)]) triggered(e, p);
-        if (!now && r.trigger[Idx(e)]) dropTransient(e);
+void updateTriggers(DriversContext& dc, const EventPoint& p) {
+    EventRun& r = run(dc);
+    for (int e = 0; e < eventCount(dc); ++e) {
+        const bool now = triggerAt(dc, e, p);
+        if (now && !r.trigger[Idx(e)]) triggered(dc, e, p);
+        if (!now && r.trigger[Idx(e)]) dropTransient(dc, e);
         r.trigger[Idx(e)] = now ? 1 : 0;
     }
 }
 
 // The execution due at t to run next: highest priority, then file order,
 // then queue order; -1 when none is due.
-int nextDue(double t) {
-    const EventRun& r = run();
-    const EventSection& s = section();
+int nextDue(DriversContext& dc, double t) {
+    const EventRun& r = run(dc);
+    const EventSection& s = section(dc);
     int best = -1;
     for (std::size_t k = 0; k < r.queue.size(); ++k) {
         const PendingEvent& q = r.queue[k];
@@ -249,21 +250,21 @@ int nextDue(double t) {
 }
 
 // Executes queue slot k at p: all values first, then the assignments.
-void execute(int k, double* conc, double t) {
-    EventRun& r = run();
+void execute(DriversContext& dc, int k, double* conc, double t) {
+    EventRun& r = run(dc);
     PendingEvent& q = r.queue[Idx(k)];
-    const EventDefinition& d = section().events[Idx(q.event)];
+    const EventDefinition& d = section(dc).events[Idx(q.event)];
     double* v = r.values.data();
     if (q.values >= 0) {
         for (std::size_t j = 0; j < d.sets.size(); ++j) v[j] = r.pool[Idx(q.values) + j];
     } else {
-        assignmentValues(q.event, EventPoint{t, conc}, v);
+        assignmentValues(dc, q.event, EventPoint{t, conc}, v);
     }
     for (std::size_t j = 0; j < d.sets.size(); ++j) {
         const EventAssignment& a = d.sets[j];
         if (a.met >= 0) {
             conc[Idx(a.met) + 1] = v[j];
-            if (a.met >= model.nint) model.x[Idx(a.met)] = v[j];
+            if (a.met >= dc.model.nint) dc.model.x[Idx(a.met)] = v[j];
         } else {
             *a.constant = v[j];
         }
@@ -276,38 +277,38 @@ void execute(int k, double* conc, double t) {
 // One event instant at t with the state conc: triggers, then the due
 // executions one at a time until none is left, the triggers taken again
 // after each. Returns whether the state changed.
-bool instant(double t, std::vector<double>& conc) {
-    EventRun& r = run();
+bool instant(DriversContext& dc, double t, std::vector<double>& conc) {
+    EventRun& r = run(dc);
     r.changed = false;
     const EventPoint p{t, conc.data()};
-    updateTriggers(p);
+    updateTriggers(dc, p);
     for (int rounds = 0; r.error == 0; ++rounds) {
-        const int k = nextDue(t);
+        const int k = nextDue(dc, t);
         if (k < 0) break;
         if (rounds >= EVENT_MAX_ROUNDS) {
             r.error = 1;
             break;
         }
-        execute(k, conc.data(), t);
-        updateTriggers(p);
+        execute(dc, k, conc.data(), t);
+        updateTriggers(dc, p);
     }
     return r.changed;
 }
 
 // The earliest due time of a delayed execution, or +infinity.
-double nextQueued() {
+double nextQueued(DriversContext& dc) {
     double t = HUGE_VAL;
-    for (const PendingEvent& q : run().queue)
+    for (const PendingEvent& q : run(dc).queue)
         if (q.event >= 0) t = std::min(t, q.time);
     return t;
 }
 
 // The message of an instant that ended the course; istate := EVENT_FAILED.
-void reportEventFailure(double t, int* istate) {
-    if (run().error == 1)
+void reportEventFailure(DriversContext& dc, double t, int* istate) {
+    if (run(dc).error == 1)
         std::printf("\n  * dynamic() - fatal error: the events at t = %.6le did not settle in %d rounds\n", t,
                     EVENT_MAX_ROUNDS);
-    else if (run().error == 3)
+    else if (run(dc).error == 3)
         std::printf(
             "\n  * dynamic() - fatal error: the events at t = %.6le follow each other %d times without the "
             "time advancing\n",
@@ -322,13 +323,13 @@ void reportEventFailure(double t, int* istate) {
 // Restarts that follow each other without the time advancing beyond the
 // search's resolution (events that undo what lets them trigger at once)
 // end the course after EVENT_MAX_ROUNDS of them.
-void restartAt(double t, const std::vector<double>& conc, double* y) {
-    EventRun& r = run();
-    const double still = 1000.0 * 100.0 * UNIT_ROUNDOFF * (std::fabs(t) + std::fabs(integ.hu));
+void restartAt(DriversContext& dc, double t, const std::vector<double>& conc, double* y) {
+    EventRun& r = run(dc);
+    const double still = 1000.0 * 100.0 * UNIT_ROUNDOFF * (std::fabs(t) + std::fabs(dc.integ.hu));
     r.stalled = r.restarted && t - r.te <= still ? r.stalled + 1 : 0;
     r.restarted = true;
     if (r.stalled >= EVENT_MAX_ROUNDS) r.error = 3;
-    for (int k = 1; k <= model.nint; ++k) y[k] = conc[Idx(k)];
+    for (int k = 1; k <= dc.model.nint; ++k) y[k] = conc[Idx(k)];
     r.nst += r.segNst;
     r.nfe += r.segNfe;
     r.nje += r.segNje;
@@ -336,46 +337,46 @@ void restartAt(double t, const std::vector<double>& conc, double* y) {
     r.restart = true;
     r.te = t;
     r.ta = t;
-    startLeaves(EventPoint{t, conc.data()});
+    startLeaves(dc, EventPoint{t, conc.data()});
 }
 
 // Searches [r.ta, tstop] of the last step; an instant that changes the
 // state restarts the integration. Returns the instant's time when one
 // changed the state, else tstop (the stretch searched without change).
-double searchStretch(const Integrator& in, double tstop, double* y) {
-    EventRun& r = run();
-    const double h = integ.hu;
+double searchStretch(DriversContext& dc, const Integrator& in, double tstop, double* y) {
+    EventRun& r = run(dc);
+    const double h = dc.integ.hu;
     while (r.ta < tstop) {
-        interpolate(in, tstop, r.conc);
-        leavesAt(EventPoint{tstop, r.conc.data()}, r.g1, r.s1);
-        activateLeftZero(r.g1);
-        if (!changedLeaf(r.s1)) {
+        interpolate(dc, in, tstop, r.conc);
+        leavesAt(dc, EventPoint{tstop, r.conc.data()}, r.g1, r.s1);
+        activateLeftZero(dc, r.g1);
+        if (!changedLeaf(dc, r.s1)) {
             r.g0.swap(r.g1);
             r.s0.swap(r.s1);
             r.ta = tstop;
             break;
         }
-        const double te = illinois(in, r.ta, tstop, h);
-        interpolate(in, te, r.conc);
-        if (instant(te, r.conc) || r.error != 0) {
-            if (r.error == 0) restartAt(te, r.conc, y);
+        const double te = illinois(dc, in, r.ta, tstop, h);
+        interpolate(dc, in, te, r.conc);
+        if (instant(dc, te, r.conc) || r.error != 0) {
+            if (r.error == 0) restartAt(dc, te, r.conc, y);
             return te;
         }
-        leavesAt(EventPoint{te, r.conc.data()}, r.g0, r.s0);
+        leavesAt(dc, EventPoint{te, r.conc.data()}, r.g0, r.s0);
         r.ta = te;
     }
-    if (r.ta >= tstop && nextQueued() <= tstop) {
-        interpolate(in, tstop, r.conc);
-        if (instant(tstop, r.conc) && r.error == 0) restartAt(tstop, r.conc, y);
+    if (r.ta >= tstop && nextQueued(dc) <= tstop) {
+        interpolate(dc, in, tstop, r.conc);
+        if (instant(dc, tstop, r.conc) && r.error == 0) restartAt(dc, tstop, r.conc, y);
         return tstop;
     }
     return tstop;
 }
 
 // Sizes the run state; false when memory runs out.
-bool sizeRun() {
-    EventRun& r = run();
-    const Idx nl = Idx(leafCount()), ne = Idx(eventCount()), slots = ne * DELAYED_PER_EVENT;
+bool sizeRun(DriversContext& dc) {
+    EventRun& r = run(dc);
+    const Idx nl = Idx(leafCount(dc)), ne = Idx(eventCount(dc)), slots = ne * DELAYED_PER_EVENT;
     try {
         r = EventRun();
         r.trigger.assign(ne, 0);
@@ -384,10 +385,10 @@ bool sizeRun() {
         r.conc.assign(Idx(MAXMET) + 1, 0.0);
         r.conc2.assign(Idx(MAXMET) + 1, 0.0);
         r.queue.assign(slots, PendingEvent());
-        r.pool.assign(slots * maxSets(), 0.0);
-        r.values.assign(maxSets(), 0.0);
+        r.pool.assign(slots * maxSets(dc), 0.0);
+        r.values.assign(maxSets(dc), 0.0);
         r.executed.reserve(64);
-        for (const EventDefinition& d : section().events)
+        for (const EventDefinition& d : section(dc).events)
             for (const EventAssignment& a : d.sets)
                 if (a.constant != nullptr) r.savedConstants.emplace_back(a.constant, *a.constant);
     } catch (const std::bad_alloc&) {
@@ -400,15 +401,15 @@ bool sizeRun() {
 
 }  // namespace
 
-int startEventRun(double* y) {
-    if (!sizeRun()) return 1;
-    EventRun& r = run();
-    for (int k = 1; k <= model.nint; ++k) r.conc[Idx(k)] = y[k];
-    fillExternal(r.conc);
-    for (int e = 0; e < eventCount(); ++e) r.trigger[Idx(e)] = section().events[Idx(e)].fireAtStart ? 0 : 1;
-    if (instant(0.0, r.conc))
-        for (int k = 1; k <= model.nint; ++k) y[k] = model.x[Idx(k) - 1] = r.conc[Idx(k)];
-    startLeaves(EventPoint{0.0, r.conc.data()});
+int startEventRun(DriversContext& dc, double* y) {
+    if (!sizeRun(dc)) return 1;
+    EventRun& r = run(dc);
+    for (int k = 1; k <= dc.model.nint; ++k) r.conc[Idx(k)] = y[k];
+    fillExternal(dc, r.conc);
+    for (int e = 0; e < eventCount(dc); ++e) r.trigger[Idx(e)] = section(dc).events[Idx(e)].fireAtStart ? 0 : 1;
+    if (instant(dc, 0.0, r.conc))
+        for (int k = 1; k <= dc.model.nint; ++k) y[k] = dc.model.x[Idx(k) - 1] = r.conc[Idx(k)];
+    startLeaves(dc, EventPoint{0.0, r.conc.data()});
     return 0;
 }
 
@@ -418,52 +419,53 @@ int startEventRun(double* y) {
 // there (the restart waits for the next call); tout reached: the solution
 // there by interpolation; the step limit of the call spent: istate -1 at the
 // last step; else one step (after a restart with istate 1 from the instant).
-void lsodaWithEvents(OdeRhs f, int neq, double* y, double* t, double tout, int* istate, const LsodaOptions& o) {
-    EventRun& r = run();
+void lsodaWithEvents(DriversContext& dc, OdeRhs f, int neq, double* y, double* t, double tout, int* istate,
+                     const LsodaOptions& o) {
+    EventRun& r = run(dc);
     const Integrator in{f, neq, &o};
-    if (r.error != 0) return reportEventFailure(*t, istate);
+    if (r.error != 0) return reportEventFailure(dc, *t, istate);
     if (*istate == 1 && tout == *t) {
-        callIntegrator(in, y, t, tout, istate, 1);
-        return publishSums();
+        callIntegrator(dc, in, y, t, tout, istate, 1);
+        return publishSums(dc);
     }
     if (*istate != 2) r.mxstep = o.mxstep == 0 ? 500 : o.mxstep;
     bool first = *istate == 1;
     int steps = 0;
     for (;;) {
         if (!r.restart && r.stepped) {
-            const double tstop = std::min({integ.tcur, tout, nextQueued()});
-            const double te = searchStretch(in, tstop, y);
-            if (r.error != 0) return reportEventFailure(te, istate);
+            const double tstop = std::min({dc.integ.tcur, tout, nextQueued(dc)});
+            const double te = searchStretch(dc, in, tstop, y);
+            if (r.error != 0) return reportEventFailure(dc, te, istate);
             if (r.restart && te >= tout) {
                 *t = tout;
                 *istate = 2;
-                return publishSums();
+                return publishSums(dc);
             }
         }
-        if (!r.restart && r.stepped && integ.tcur >= tout) {
-            callIntegrator(in, y, t, tout, istate, 1);
-            return publishSums();
+        if (!r.restart && r.stepped && dc.integ.tcur >= tout) {
+            callIntegrator(dc, in, y, t, tout, istate, 1);
+            return publishSums(dc);
         }
         if (r.restart) {
             first = true;
             steps = 0;
         }
         if (!first && steps >= r.mxstep) {
-            if (model.opt_trace) std::printf("\nlsoda -- %d steps taken before reaching tout", r.mxstep);
-            *t = integ.tcur;
+            if (dc.model.opt_trace) std::printf("\nlsoda -- %d steps taken before reaching tout", r.mxstep);
+            *t = dc.integ.tcur;
             *istate = -1;
-            return publishSums();
+            return publishSums(dc);
         }
         int is = r.restart ? 1 : *istate;
         double ts = r.restart ? r.te : *t;
-        const double horizon = tout - ts > 1e-9 * std::fabs(tout) ? tout : tout + model.tend / model.npoints;
+        const double horizon = tout - ts > 1e-9 * std::fabs(tout) ? tout : tout + dc.model.tend / dc.model.npoints;
         if (r.restart) r.mxstep = o.mxstep == 0 ? 500 : o.mxstep;
-        callIntegrator(in, y, &ts, r.restart ? horizon : tout, &is, 2);
+        callIntegrator(dc, in, y, &ts, r.restart ? horizon : tout, &is, 2);
         r.restart = false;
         *istate = is;
         if (is < 0) {
             *t = ts;
-            return publishSums();
+            return publishSums(dc);
         }
         *istate = 2;
         r.stepped = true;
@@ -472,8 +474,8 @@ void lsodaWithEvents(OdeRhs f, int neq, double* y, double* t, double tout, int* 
     }
 }
 
-bool finishEventRun() {
-    EventRun& r = run();
+bool finishEventRun(DriversContext& dc) {
+    EventRun& r = run(dc);
     for (const auto& c : r.savedConstants) *c.first = c.second;
     return !r.executed.empty();
 }

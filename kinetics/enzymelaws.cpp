@@ -1,6 +1,7 @@
 // Enzyme kinetics: codes 21..32 and 34. Each rate law and derivative follows
 // its formula operation by operation, so that the rounding is reproducible.
 // Participants: S (or A) at position 0, P at 1, the modifier or Q at 2.
+#include "kinetics/context.h"
 #include "kinetics/lawtable.h"
 #include "kinetics/quietmath.h"
 
@@ -9,7 +10,7 @@ namespace enzolt {
 namespace {
 
 // The concentration at participant position i of step s.
-inline double at(const double* x, int s, int i) { return x[model.stepmet[s][i]]; }
+inline double at(const KineticsContext& c, const double* x, int s, int i) { return x[c.model.stepmet[s][i]]; }
 
 // Substrate, product and the four constants Kms, Kmp, Vf, Vr that codes
 // 22..29 and 34 begin with.
@@ -17,9 +18,9 @@ struct Reversible {
     double S, P, Kms, Kmp, Vf, Vr;
 };
 
-inline Reversible reversible(const double* x, int s) {
-    const double* k = model.kconst[s];
-    return {at(x, s, 0), at(x, s, 1), k[0], k[1], k[2], k[3]};
+inline Reversible reversible(const KineticsContext& c, const double* x, int s) {
+    const double* k = c.model.kconst[s];
+    return {at(c, x, s, 0), at(c, x, s, 1), k[0], k[1], k[2], k[3]};
 }
 
 // S/Kms·Vf − P/Kmp·Vr: the numerator of codes 22..24 and 34 (25 writes its
@@ -30,33 +31,33 @@ inline double netRate(const Reversible& r) { return r.S / r.Kms * r.Vf - r.P / r
 inline double saturation(const Reversible& r) { return 1.0 + r.S / r.Kms + r.P / r.Kmp; }
 
 // ---- 21 Michaelis-Menten; constants Km, V
-double michaelisRate(double* x, int s) {
-    const double S = at(x, s, 0);
-    const double Km = model.kconst[s][0], V = model.kconst[s][1];
+double michaelisRate(const KineticsContext& c, double* x, int s) {
+    const double S = at(c, x, s, 0);
+    const double Km = c.model.kconst[s][0], V = c.model.kconst[s][1];
     return S * V / (S + Km);
 }
 
-double michaelisDS(double* x, int s, int) {
-    const double S = at(x, s, 0);
-    const double Km = model.kconst[s][0], V = model.kconst[s][1];
+double michaelisDS(const KineticsContext& c, double* x, int s, int) {
+    const double S = at(c, x, s, 0);
+    const double Km = c.model.kconst[s][0], V = c.model.kconst[s][1];
     const double t = 1.0 + S / Km;
     return V / (t * t * Km);
 }
 
 // ---- 22 Reversible Michaelis-Menten; D = P·Kms + S·Kmp + Kms·Kmp
-double reversibleRate(double* x, int s) {
-    const Reversible r = reversible(x, s);
+double reversibleRate(const KineticsContext& c, double* x, int s) {
+    const Reversible r = reversible(c, x, s);
     return netRate(r) / saturation(r);
 }
 
-double reversibleDS(double* x, int s, int) {
-    const Reversible r = reversible(x, s);
+double reversibleDS(const KineticsContext& c, double* x, int s, int) {
+    const Reversible r = reversible(c, x, s);
     const double D = r.P * r.Kms + r.S * r.Kmp + r.Kms * r.Kmp;
     return r.Kms * r.Kmp * (r.P * (r.Vf + r.Vr) + r.Vf * r.Kmp) / (D * D);
 }
 
-double reversibleDP(double* x, int s, int) {
-    const Reversible r = reversible(x, s);
+double reversibleDP(const KineticsContext& c, double* x, int s, int) {
+    const Reversible r = reversible(c, x, s);
     const double D = r.P * r.Kms + r.S * r.Kmp + r.Kms * r.Kmp;
     return -r.Kms * r.Kmp * (r.S * (r.Vf + r.Vr) + r.Kms * r.Vr) / (D * D);
 }
@@ -64,58 +65,58 @@ double reversibleDP(double* x, int s, int) {
 // ---- 23 Specific inhibition; Ki; D = 1 + S/Kms + P/Kmp + I/Ki
 inline double specificD(const Reversible& r, double I, double Ki) { return saturation(r) + I / Ki; }
 
-double specificInhibitionRate(double* x, int s) {
-    const Reversible r = reversible(x, s);
-    const double I = at(x, s, 2), Ki = model.kconst[s][4];
+double specificInhibitionRate(const KineticsContext& c, double* x, int s) {
+    const Reversible r = reversible(c, x, s);
+    const double I = at(c, x, s, 2), Ki = c.model.kconst[s][4];
     return netRate(r) / specificD(r, I, Ki);
 }
 
-double specificInhibitionDS(double* x, int s, int) {
-    const Reversible r = reversible(x, s);
-    const double I = at(x, s, 2), Ki = model.kconst[s][4];
+double specificInhibitionDS(const KineticsContext& c, double* x, int s, int) {
+    const Reversible r = reversible(c, x, s);
+    const double I = at(c, x, s, 2), Ki = c.model.kconst[s][4];
     const double D = specificD(r, I, Ki);
     return (r.Vf * (1.0 + I / Ki) + r.P * (r.Vf + r.Vr) / r.Kmp) / (D * D * r.Kms);
 }
 
-double specificInhibitionDP(double* x, int s, int) {
-    const Reversible r = reversible(x, s);
-    const double I = at(x, s, 2), Ki = model.kconst[s][4];
+double specificInhibitionDP(const KineticsContext& c, double* x, int s, int) {
+    const Reversible r = reversible(c, x, s);
+    const double I = at(c, x, s, 2), Ki = c.model.kconst[s][4];
     const double D = specificD(r, I, Ki);
     return -(r.Vr * (1.0 + I / Ki) + r.S / r.Kms * (r.Vf + r.Vr)) / (D * D * r.Kmp);
 }
 
-double specificInhibitionDI(double* x, int s, int) {
-    const Reversible r = reversible(x, s);
-    const double I = at(x, s, 2), Ki = model.kconst[s][4];
+double specificInhibitionDI(const KineticsContext& c, double* x, int s, int) {
+    const Reversible r = reversible(c, x, s);
+    const double I = at(c, x, s, 2), Ki = c.model.kconst[s][4];
     const double D = specificD(r, I, Ki);
     return -netRate(r) / (D * D * Ki);
 }
 
 // ---- 24 Catalytic inhibition; Ki; D = 1 + S/Kms + P/Kmp, F = 1 + I/Ki
-double catalyticInhibitionRate(double* x, int s) {
-    const Reversible r = reversible(x, s);
-    const double I = at(x, s, 2), Ki = model.kconst[s][4];
+double catalyticInhibitionRate(const KineticsContext& c, double* x, int s) {
+    const Reversible r = reversible(c, x, s);
+    const double I = at(c, x, s, 2), Ki = c.model.kconst[s][4];
     const double D = saturation(r), F = 1.0 + I / Ki;
     return netRate(r) / (D * F);
 }
 
-double catalyticInhibitionDS(double* x, int s, int) {
-    const Reversible r = reversible(x, s);
-    const double I = at(x, s, 2), Ki = model.kconst[s][4];
+double catalyticInhibitionDS(const KineticsContext& c, double* x, int s, int) {
+    const Reversible r = reversible(c, x, s);
+    const double I = at(c, x, s, 2), Ki = c.model.kconst[s][4];
     const double D = saturation(r), F = 1.0 + I / Ki;
     return (r.Vf + r.P / r.Kmp * (r.Vf + r.Vr)) / (D * D * r.Kms * F);
 }
 
-double catalyticInhibitionDP(double* x, int s, int) {
-    const Reversible r = reversible(x, s);
-    const double I = at(x, s, 2), Ki = model.kconst[s][4];
+double catalyticInhibitionDP(const KineticsContext& c, double* x, int s, int) {
+    const Reversible r = reversible(c, x, s);
+    const double I = at(c, x, s, 2), Ki = c.model.kconst[s][4];
     const double D = saturation(r), F = 1.0 + I / Ki;
     return -(r.Vr + r.S / r.Kms * (r.Vf + r.Vr)) / (D * D * r.Kmp * F);
 }
 
-double catalyticInhibitionDI(double* x, int s, int) {
-    const Reversible r = reversible(x, s);
-    const double I = at(x, s, 2), Ki = model.kconst[s][4];
+double catalyticInhibitionDI(const KineticsContext& c, double* x, int s, int) {
+    const Reversible r = reversible(c, x, s);
+    const double I = at(c, x, s, 2), Ki = c.model.kconst[s][4];
     const double D = saturation(r), F = 1.0 + I / Ki;
     return (r.P / r.Kmp * r.Vr - r.S / r.Kms * r.Vf) / (F * F * D * Ki);
 }
@@ -126,31 +127,31 @@ inline double mixedD(const Reversible& r, double I, double Ki, double Ki2) {
     return 1.0 + I / Ki + (r.S / r.Kms + r.P / r.Kmp) * (1.0 + I / Ki2);
 }
 
-double mixedInhibitionRate(double* x, int s) {
-    const Reversible r = reversible(x, s);
-    const double I = at(x, s, 2), Ki = model.kconst[s][4], Ki2 = model.kconst[s][5];
+double mixedInhibitionRate(const KineticsContext& c, double* x, int s) {
+    const Reversible r = reversible(c, x, s);
+    const double I = at(c, x, s, 2), Ki = c.model.kconst[s][4], Ki2 = c.model.kconst[s][5];
     return (r.S * r.Vf / r.Kms - r.P * r.Vr / r.Kmp) / mixedD(r, I, Ki, Ki2);
 }
 
-double mixedInhibitionDS(double* x, int s, int) {
-    const Reversible r = reversible(x, s);
-    const double I = at(x, s, 2), Ki = model.kconst[s][4], Ki2 = model.kconst[s][5];
+double mixedInhibitionDS(const KineticsContext& c, double* x, int s, int) {
+    const Reversible r = reversible(c, x, s);
+    const double I = at(c, x, s, 2), Ki = c.model.kconst[s][4], Ki2 = c.model.kconst[s][5];
     const double D = mixedD(r, I, Ki, Ki2);
     return (r.Vf * (1.0 + r.P / r.Kmp + I / Ki + r.P * I / (Ki2 * r.Kmp)) + r.Vr * r.P * (1.0 + I / Ki2) / r.Kmp) /
            (r.Kms * (D * D));
 }
 
-double mixedInhibitionDP(double* x, int s, int) {
-    const Reversible r = reversible(x, s);
-    const double I = at(x, s, 2), Ki = model.kconst[s][4], Ki2 = model.kconst[s][5];
+double mixedInhibitionDP(const KineticsContext& c, double* x, int s, int) {
+    const Reversible r = reversible(c, x, s);
+    const double I = at(c, x, s, 2), Ki = c.model.kconst[s][4], Ki2 = c.model.kconst[s][5];
     const double D = mixedD(r, I, Ki, Ki2);
     return -(r.Vr * (1.0 + r.S / r.Kms + I / Ki + r.S * I / (Ki2 * r.Kms)) + r.Vf * r.S * (1.0 + I / Ki2) / r.Kms) /
            (r.Kmp * (D * D));
 }
 
-double mixedInhibitionDI(double* x, int s, int) {
-    const Reversible r = reversible(x, s);
-    const double I = at(x, s, 2), Ki = model.kconst[s][4], Ki2 = model.kconst[s][5];
+double mixedInhibitionDI(const KineticsContext& c, double* x, int s, int) {
+    const Reversible r = reversible(c, x, s);
+    const double I = at(c, x, s, 2), Ki = c.model.kconst[s][4], Ki2 = c.model.kconst[s][5];
     const double D = mixedD(r, I, Ki, Ki2);
     return -netRate(r) * (1.0 / Ki + (r.S / r.Kms + r.P / r.Kmp) / Ki2) / (D * D);
 }
@@ -160,29 +161,29 @@ inline double specificE(const Reversible& r, double A, double Ka) {
     return A * (r.Kms * r.Kmp + r.Kms * r.P + r.Kmp * r.S) + r.Kms * r.Kmp * Ka;
 }
 
-double specificActivationRate(double* x, int s) {
-    const Reversible r = reversible(x, s);
-    const double A = at(x, s, 2), Ka = model.kconst[s][4];
+double specificActivationRate(const KineticsContext& c, double* x, int s) {
+    const Reversible r = reversible(c, x, s);
+    const double A = at(c, x, s, 2), Ka = c.model.kconst[s][4];
     return A * (r.S * r.Vf * r.Kmp - r.P * r.Vr * r.Kms) / specificE(r, A, Ka);
 }
 
-double specificActivationDS(double* x, int s, int) {
-    const Reversible r = reversible(x, s);
-    const double A = at(x, s, 2), Ka = model.kconst[s][4];
+double specificActivationDS(const KineticsContext& c, double* x, int s, int) {
+    const Reversible r = reversible(c, x, s);
+    const double A = at(c, x, s, 2), Ka = c.model.kconst[s][4];
     const double E = specificE(r, A, Ka);
     return A * r.Kms * r.Kmp * (r.Kmp * r.Vf * (A + Ka) + A * r.P * (r.Vf + r.Vr)) / (E * E);
 }
 
-double specificActivationDP(double* x, int s, int) {
-    const Reversible r = reversible(x, s);
-    const double A = at(x, s, 2), Ka = model.kconst[s][4];
+double specificActivationDP(const KineticsContext& c, double* x, int s, int) {
+    const Reversible r = reversible(c, x, s);
+    const double A = at(c, x, s, 2), Ka = c.model.kconst[s][4];
     const double E = specificE(r, A, Ka);
     return -A * r.Kms * r.Kmp * (A * r.S * (r.Vf + r.Vr) + r.Kms * r.Vr * (A + Ka)) / (E * E);
 }
 
-double specificActivationDA(double* x, int s, int) {
-    const Reversible r = reversible(x, s);
-    const double A = at(x, s, 2), Ka = model.kconst[s][4];
+double specificActivationDA(const KineticsContext& c, double* x, int s, int) {
+    const Reversible r = reversible(c, x, s);
+    const double A = at(c, x, s, 2), Ka = c.model.kconst[s][4];
     const double E = specificE(r, A, Ka);
     return r.Kms * r.Kmp * Ka * (r.S * r.Kmp * r.Vf - r.P * r.Kms * r.Vr) / (E * E);
 }
@@ -190,29 +191,29 @@ double specificActivationDA(double* x, int s, int) {
 // ---- 27 Catalytic activation; Ka; F = S·Kmp + P·Kms + Kms·Kmp
 inline double catalyticF(const Reversible& r) { return r.S * r.Kmp + r.P * r.Kms + r.Kms * r.Kmp; }
 
-double catalyticActivationRate(double* x, int s) {
-    const Reversible r = reversible(x, s);
-    const double A = at(x, s, 2), Ka = model.kconst[s][4];
+double catalyticActivationRate(const KineticsContext& c, double* x, int s) {
+    const Reversible r = reversible(c, x, s);
+    const double A = at(c, x, s, 2), Ka = c.model.kconst[s][4];
     return A * (r.S * r.Kmp * r.Vf - r.P * r.Kms * r.Vr) / ((A + Ka) * catalyticF(r));
 }
 
-double catalyticActivationDS(double* x, int s, int) {
-    const Reversible r = reversible(x, s);
-    const double A = at(x, s, 2), Ka = model.kconst[s][4];
+double catalyticActivationDS(const KineticsContext& c, double* x, int s, int) {
+    const Reversible r = reversible(c, x, s);
+    const double A = at(c, x, s, 2), Ka = c.model.kconst[s][4];
     const double F = catalyticF(r);
     return A * r.Kms * r.Kmp * (r.P * (r.Vf + r.Vr) + r.Kmp * r.Vf) / (F * F * (A + Ka));
 }
 
-double catalyticActivationDP(double* x, int s, int) {
-    const Reversible r = reversible(x, s);
-    const double A = at(x, s, 2), Ka = model.kconst[s][4];
+double catalyticActivationDP(const KineticsContext& c, double* x, int s, int) {
+    const Reversible r = reversible(c, x, s);
+    const double A = at(c, x, s, 2), Ka = c.model.kconst[s][4];
     const double F = catalyticF(r);
     return -A * r.Kms * r.Kmp * (r.S * (r.Vf + r.Vr) + r.Kms * r.Vr) / (F * F * (A + Ka));
 }
 
-double catalyticActivationDA(double* x, int s, int) {
-    const Reversible r = reversible(x, s);
-    const double A = at(x, s, 2), Ka = model.kconst[s][4];
+double catalyticActivationDA(const KineticsContext& c, double* x, int s, int) {
+    const Reversible r = reversible(c, x, s);
+    const double A = at(c, x, s, 2), Ka = c.model.kconst[s][4];
     const double F = catalyticF(r);
     return Ka * (r.S * r.Kmp * r.Vf - r.P * r.Kms * r.Vr) / ((A + Ka) * (A + Ka) * F);
 }
@@ -222,45 +223,45 @@ inline double mixedG(const Reversible& r, double A, double Ka, double Ka2) {
     return r.Kms * r.Kmp * (A + Ka) + (A + Ka2) * (r.S * r.Kmp + r.P * r.Kms);
 }
 
-double mixedActivationRate(double* x, int s) {
-    const Reversible r = reversible(x, s);
-    const double A = at(x, s, 2), Ka = model.kconst[s][4], Ka2 = model.kconst[s][5];
+double mixedActivationRate(const KineticsContext& c, double* x, int s) {
+    const Reversible r = reversible(c, x, s);
+    const double A = at(c, x, s, 2), Ka = c.model.kconst[s][4], Ka2 = c.model.kconst[s][5];
     return A * (r.S * r.Vf * r.Kmp - r.P * r.Vr * r.Kms) / mixedG(r, A, Ka, Ka2);
 }
 
-double mixedActivationDS(double* x, int s, int) {
-    const Reversible r = reversible(x, s);
-    const double A = at(x, s, 2), Ka = model.kconst[s][4], Ka2 = model.kconst[s][5];
+double mixedActivationDS(const KineticsContext& c, double* x, int s, int) {
+    const Reversible r = reversible(c, x, s);
+    const double A = at(c, x, s, 2), Ka = c.model.kconst[s][4], Ka2 = c.model.kconst[s][5];
     const double G = mixedG(r, A, Ka, Ka2);
     return A * r.Kms * r.Kmp * (r.Kmp * r.Vf * (A + Ka) + r.P * (A + Ka2) * (r.Vf + r.Vr)) / (G * G);
 }
 
-double mixedActivationDP(double* x, int s, int) {
-    const Reversible r = reversible(x, s);
-    const double A = at(x, s, 2), Ka = model.kconst[s][4], Ka2 = model.kconst[s][5];
+double mixedActivationDP(const KineticsContext& c, double* x, int s, int) {
+    const Reversible r = reversible(c, x, s);
+    const double A = at(c, x, s, 2), Ka = c.model.kconst[s][4], Ka2 = c.model.kconst[s][5];
     const double G = mixedG(r, A, Ka, Ka2);
     return -A * r.Kms * r.Kmp * (r.Kms * r.Vr * (A + Ka) + r.S * (A + Ka2) * (r.Vf + r.Vr)) / (G * G);
 }
 
-double mixedActivationDA(double* x, int s, int) {
-    const Reversible r = reversible(x, s);
-    const double A = at(x, s, 2), Ka = model.kconst[s][4], Ka2 = model.kconst[s][5];
+double mixedActivationDA(const KineticsContext& c, double* x, int s, int) {
+    const Reversible r = reversible(c, x, s);
+    const double A = at(c, x, s, 2), Ka = c.model.kconst[s][4], Ka2 = c.model.kconst[s][5];
     const double G = mixedG(r, A, Ka, Ka2);
     return (r.S * r.Kmp * r.Vf - r.P * r.Kms * r.Vr) * (Ka * r.Kms * r.Kmp + Ka2 * (r.S * r.Kmp + r.P * r.Kms)) /
            (G * G);
 }
 
 // ---- 30 Hill; constants Km, V, nh; the product does not enter
-double hillRate(double* x, int s) {
-    const double S = at(x, s, 0);
-    const double Km = model.kconst[s][0], V = model.kconst[s][1], nh = model.kconst[s][2];
+double hillRate(const KineticsContext& c, double* x, int s) {
+    const double S = at(c, x, s, 0);
+    const double Km = c.model.kconst[s][0], V = c.model.kconst[s][1], nh = c.model.kconst[s][2];
     const double Sn = quietPow(S, nh);
     return Sn * V / (quietPow(Km, nh) + Sn);
 }
 
-double hillDS(double* x, int s, int) {
-    const double S = at(x, s, 0);
-    const double Km = model.kconst[s][0], V = model.kconst[s][1], nh = model.kconst[s][2];
+double hillDS(const KineticsContext& c, double* x, int s, int) {
+    const double S = at(c, x, s, 0);
+    const double Km = c.model.kconst[s][0], V = c.model.kconst[s][1], nh = c.model.kconst[s][2];
     const double Kn = quietPow(Km, nh), Sn = quietPow(S, nh);
     return Kn * quietPow(S, nh - 1.0) * nh * V / ((Kn + Sn) * (Kn + Sn));
 }
@@ -280,9 +281,9 @@ struct UniBi {
     double A, P, Q, Ka, Kp, Kq, Kpq, Vf, Vr;
 };
 
-inline UniBi uniBi(const double* x, int s) {
-    const double* k = model.kconst[s];
-    return {at(x, s, 0), at(x, s, 1), at(x, s, 2), k[0], k[1], k[2], k[3], k[4], k[5]};
+inline UniBi uniBi(const KineticsContext& c, const double* x, int s) {
+    const double* k = c.model.kconst[s];
+    return {at(c, x, s, 0), at(c, x, s, 1), at(c, x, s, 2), k[0], k[1], k[2], k[3], k[4], k[5]};
 }
 
 inline double uniBiC(const UniBi& u) { return 1.0 + u.Vf * (1.0 - u.Kp * u.Kq / u.Kpq) / u.Vr; }
@@ -291,13 +292,13 @@ inline double uniBiD(const UniBi& u) {
     return 1.0 + u.A / u.Ka + u.A / u.Ka * u.P / u.Kp * uniBiC(u) + u.P * u.Q / u.Kpq + u.P / u.Kp + u.Q / u.Kq;
 }
 
-double uniBiRate(double* x, int s) {
-    const UniBi u = uniBi(x, s);
+double uniBiRate(const KineticsContext& c, double* x, int s) {
+    const UniBi u = uniBi(c, x, s);
     return (u.A / u.Ka * u.Vf - u.P * u.Q / u.Kpq * u.Vr) / uniBiD(u);
 }
 
-double uniBiDA(double* x, int s, int) {
-    const UniBi u = uniBi(x, s);
+double uniBiDA(const KineticsContext& c, double* x, int s, int) {
+    const UniBi u = uniBi(c, x, s);
     const double D = uniBiD(u);
     const double b = 1.0 + u.P / u.Kp * uniBiC(u);
     const double e = u.P * u.Q / u.Kpq + u.P / u.Kp + u.Q / u.Kq;
@@ -305,8 +306,8 @@ double uniBiDA(double* x, int s, int) {
     return (u.Vf * (1.0 + e) + r * b) / (u.Ka * (D * D));
 }
 
-double uniBiDP(double* x, int s, int) {
-    const UniBi u = uniBi(x, s);
+double uniBiDP(const KineticsContext& c, double* x, int s, int) {
+    const UniBi u = uniBi(c, x, s);
     const double D = uniBiD(u);
     const double a = u.A / u.Ka;
     const double h = u.Q * u.Vr / u.Kpq;
@@ -315,8 +316,8 @@ double uniBiDP(double* x, int s, int) {
     return -(h * D0 + a * u.Vf * g) / (D * D);
 }
 
-double uniBiDQ(double* x, int s, int) {
-    const UniBi u = uniBi(x, s);
+double uniBiDQ(const KineticsContext& c, double* x, int s, int) {
+    const UniBi u = uniBi(c, x, s);
     const double D = uniBiD(u);
     const double a = u.A / u.Ka;
     const double h = u.P * u.Vr / u.Kpq;
@@ -340,9 +341,9 @@ struct Dimer {
     double A, P, Ka, Kp, Vf, Vr;
 };
 
-inline Dimer dimer(const double* x, int s) {
-    const double* k = model.kconst[s];
-    return {at(x, s, 0), at(x, s, 1), k[0], k[1], k[2], k[3]};
+inline Dimer dimer(const KineticsContext& c, const double* x, int s) {
+    const double* k = c.model.kconst[s];
+    return {at(c, x, s, 0), at(c, x, s, 1), k[0], k[1], k[2], k[3]};
 }
 
 inline double dimerD(const Dimer& d) {
@@ -351,14 +352,14 @@ inline double dimerD(const Dimer& d) {
            8.0 * (d.P * d.P) * (d.Vf * d.Vf) * d.Ka;
 }
 
-double dimerRate(double* x, int s) {
-    const Dimer d = dimer(x, s);
+double dimerRate(const KineticsContext& c, double* x, int s) {
+    const Dimer d = dimer(c, x, s);
     return 4.0 * (d.Vf * d.Vf) * ((d.Vr + 2.0 * d.Vf) * d.A * (d.Kp * d.Kp) - 2.0 * (d.P * d.P) * d.Vr * d.Ka) /
            dimerD(d);
 }
 
-double dimerDA(double* x, int s, int) {
-    const Dimer d = dimer(x, s);
+double dimerDA(const KineticsContext& c, double* x, int s, int) {
+    const Dimer d = dimer(c, x, s);
     const double D = dimerD(d);
     const double W = d.Vr + 2.0 * d.Vf, c4 = 4.0 * (d.Vf * d.Vf), Kp2 = d.Kp * d.Kp, P2 = d.P * d.P;
     const double n2 = 2.0 * c4 * d.Vr * d.Ka;
@@ -367,8 +368,8 @@ double dimerDA(double* x, int s, int) {
     return (c4 * W * Kp2 * DA0 + n2 * P2 * Kp2 * W * (d.P * d.Vr + 4.0 * d.Vf)) / (D * D);
 }
 
-double dimerDP(double* x, int s, int) {
-    const Dimer d = dimer(x, s);
+double dimerDP(const KineticsContext& c, double* x, int s, int) {
+    const Dimer d = dimer(c, x, s);
     const double D = dimerD(d);
     const double W = d.Vr + 2.0 * d.Vf, c4 = 4.0 * (d.Vf * d.Vf), Kp2 = d.Kp * d.Kp;
     const double n0 = c4 * W * d.A * Kp2, n2 = 2.0 * c4 * d.Vr * d.Ka;
@@ -380,9 +381,9 @@ double dimerDP(double* x, int s, int) {
 
 // ---- 34 Allosteric inhibition; constants Kms, Kmp, Vf, Vr, Ki, n;
 // the inhibitor enters as I^n/Ki. Its derivatives are numeric.
-double allostericRate(double* x, int s) {
-    const Reversible r = reversible(x, s);
-    const double I = at(x, s, 2), Ki = model.kconst[s][4], n = model.kconst[s][5];
+double allostericRate(const KineticsContext& c, double* x, int s) {
+    const Reversible r = reversible(c, x, s);
+    const double I = at(c, x, s, 2), Ki = c.model.kconst[s][4], n = c.model.kconst[s][5];
     return netRate(r) / (saturation(r) + quietPow(I, n) / Ki);
 }
 

@@ -1,6 +1,7 @@
 // Constant rate (codes 1, 2) and mass action (codes 3..20).
 #include <utility>
 
+#include "kinetics/context.h"
 #include "kinetics/lawtable.h"
 
 namespace enzolt {
@@ -8,7 +9,7 @@ namespace enzolt {
 namespace {
 
 // v = k; the single participant does not enter.
-double constantRate(double*, int s) { return model.kconst[s][0]; }
+double constantRate(const KineticsContext& c, double*, int s) { return c.model.kconst[s][0]; }
 
 // Product of the concentrations at positions First .. First+Count-1, taken in
 // position order, leaving out position Skip (the leading 1.0 changes no bit).
@@ -22,30 +23,30 @@ inline double productOf(const double* x, const int16_t* p) {
 
 // Irreversible: v = S1·…·Sn·k.
 template <int NS>
-double massActionRate(double* x, int s) {
-    return productOf<0, NS>(x, model.stepmet[s]) * model.kconst[s][0];
+double massActionRate(const KineticsContext& c, double* x, int s) {
+    return productOf<0, NS>(x, c.model.stepmet[s]) * c.model.kconst[s][0];
 }
 
 // Reversible: v = S1·…·Sn·k1 − P1·…·Pq·k2.
 template <int NS, int NP>
-double reversibleMassActionRate(double* x, int s) {
-    const int16_t* p = model.stepmet[s];
-    const double* k = model.kconst[s];
+double reversibleMassActionRate(const KineticsContext& c, double* x, int s) {
+    const int16_t* p = c.model.stepmet[s];
+    const double* k = c.model.kconst[s];
     return productOf<0, NS>(x, p) * k[0] - productOf<NS, NP>(x, p) * k[1];
 }
 
 // dv/dSi: the other substrates times k (or k1); k alone for one substrate.
 template <int NS, int Pos>
-double substrateDerivative(double* x, int s, int) {
-    if (NS == 1) return model.kconst[s][0];
-    return productOf<0, NS, Pos>(x, model.stepmet[s]) * model.kconst[s][0];
+double substrateDerivative(const KineticsContext& c, double* x, int s, int) {
+    if (NS == 1) return c.model.kconst[s][0];
+    return productOf<0, NS, Pos>(x, c.model.stepmet[s]) * c.model.kconst[s][0];
 }
 
 // dv/dPi: minus the other products times k2; −k2 alone for one product.
 template <int NS, int NP, int Pos>
-double productDerivative(double* x, int s, int) {
-    if (NP == 1) return -model.kconst[s][1];
-    return -(productOf<NS, NP, Pos>(x, model.stepmet[s]) * model.kconst[s][1]);
+double productDerivative(const KineticsContext& c, double* x, int s, int) {
+    if (NP == 1) return -c.model.kconst[s][1];
+    return -(productOf<NS, NP, Pos>(x, c.model.stepmet[s]) * c.model.kconst[s][1]);
 }
 
 template <int NS, std::size_t... I>

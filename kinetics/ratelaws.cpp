@@ -20,7 +20,7 @@ const RateLawTable& lawTable() {
 
 }  // namespace
 
-double zeroDerivative(double*, int, int) { return 0.0; }
+double zeroDerivative(const KineticsContext&, double*, int, int) { return 0.0; }
 
 // Central difference of the step's bound rate with respect to x[m]:
 //  1. save x[m]; the base is x[m], or ssres when x[m] is exactly 0.0;
@@ -28,14 +28,14 @@ double zeroDerivative(double*, int, int) { return 0.0; }
 //  3. rate at base − h, then at base + h;
 //  4. quotient (vhigh − vlow)/(base·0.02);
 //  5. restore x[m] to the saved value.
-double numericDerivative(double* x, int s, int m) {
+double numericDerivative(const KineticsContext& c, double* x, int s, int m) {
     const double old = x[m];
-    const double base = old == 0.0 ? model.ssres : old;
+    const double base = old == 0.0 ? c.model.ssres : old;
     const double h = base * 0.01;
     x[m] = base - h;
-    const double vlow = ratefn[s](x, s);
+    const double vlow = c.ratefn[s](c, x, s);
     x[m] = base + h;
-    const double vhigh = ratefn[s](x, s);
+    const double vhigh = c.ratefn[s](c, x, s);
     const double result = (vhigh - vlow) / (base * 0.02);
     x[m] = old;
     return result;

@@ -4,13 +4,15 @@
 
 namespace enzolt {
 
-// A rate law: concentrations by metabolite position, step index -> rate.
-using RateFunction = double (*)(double* x, int s);
-// A partial derivative: as above plus the metabolite position -> dv/dx[m].
-using DerivativeFunction = double (*)(double* x, int s, int m);
+struct KineticsContext;
 
-double zeroDerivative(double* x, int s, int m);
-double numericDerivative(double* x, int s, int m);
+// A rate law: concentrations by metabolite position, step index -> rate.
+using RateFunction = double (*)(const KineticsContext& c, double* x, int s);
+// A partial derivative: as above plus the metabolite position -> dv/dx[m].
+using DerivativeFunction = double (*)(const KineticsContext& c, double* x, int s, int m);
+
+double zeroDerivative(const KineticsContext& c, double* x, int s, int m);
+double numericDerivative(const KineticsContext& c, double* x, int s, int m);
 
 // Built-in rate law of a code (1..32, 34), nullptr for any other code.
 RateFunction builtinRate(int code);

@@ -78,7 +78,7 @@ const BuiltinType kBuiltinTypes[] = {
 // Fills the built-in records.
 //  1. Make sure the table has room for the 35 built-in codes.
 //  2. Copy every built-in record to its code (33 stays as it is).
-void initKineticTypes() {
+void initKineticTypes(Model& model) {
     if (model.ktype_table.size() < static_cast<size_t>(NBUILTIN_TYPES)) model.ktype_table.resize(NBUILTIN_TYPES);
     for (const BuiltinType& b : kBuiltinTypes) {
         KineticType& t = model.ktype_table[b.code];

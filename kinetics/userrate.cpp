@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "kinetics/quietmath.h"
-#include "model/model.h"
+#include "kinetics/context.h"
 
 namespace enzolt {
 
@@ -66,11 +66,11 @@ struct Reach {
     int nparticipants;
 };
 
-Reach reachOf(int s, const UserFunction& f) {
+Reach reachOf(const KineticsContext& c, int s, const UserFunction& f) {
     Reach r{f.nconstants, f.nsubstrates + f.nproducts + f.nmodifiers};
-    const int code = model.ktype[s];
-    if (code >= 0 && static_cast<size_t>(code) < model.ktype_table.size()) {
-        const KineticType& t = model.ktype_table[code];
+    const int code = c.model.ktype[s];
+    if (code >= 0 && static_cast<size_t>(code) < c.model.ktype_table.size()) {
+        const KineticType& t = c.model.ktype_table[code];
         r.nconstants = std::min(r.nconstants, static_cast<int>(t.nconstants));
         r.nparticipants = std::min(r.nparticipants, t.nsubstrates + t.nproducts + t.nmodifiers);
     }
@@ -80,31 +80,32 @@ Reach reachOf(int s, const UserFunction& f) {
 // Value of symbol i: a kinetic constant (role 0) or the concentration of a
 // participant (roles 1..3); its position is the first byte of its name and
 // must lie within the reach.
-double symbolValue(const double* x, int s, const UserFunction& f, const Reach& reach, int i) {
+double symbolValue(const KineticsContext& c, const double* x, int s, const UserFunction& f, const Reach& reach, int i) {
     if (i >= UDF_MAXSYMBOLS) return kNoValue;
     const UserSymbol& sym = f.symbols[i];
     const int position = static_cast<unsigned char>(sym.name[0]);
-    if (sym.role == 0) return position < reach.nconstants ? model.kconst[s][position] : kNoValue;
+    if (sym.role == 0) return position < reach.nconstants ? c.model.kconst[s][position] : kNoValue;
     if (sym.role < 1 || sym.role > 3 || position >= reach.nparticipants) return kNoValue;
-    return x[model.stepmet[s][position]];
+    return x[c.model.stepmet[s][position]];
 }
 
 // Value of node i, at most `depth` levels above the deepest node allowed.
-double evaluate(double* x, int s, const UserFunction& f, const Reach& reach, int i, int depth) {
+double evaluate(const KineticsContext& c, double* x, int s, const UserFunction& f, const Reach& reach, int i,
+                int depth) {
     if (depth > kMaxDepth) return kNoValue;
     const ExprNode& n = f.nodes[i];
     switch (n.kind) {
         case 'N': return n.op < UDF_MAXNUMBERS ? static_cast<double>(f.numbers[n.op]) : kNoValue;
-        case 'I': return symbolValue(x, s, f, reach, n.op);
+        case 'I': return symbolValue(c, x, s, f, reach, n.op);
         case 'F': {
             const Function fn = kTables.functions[n.op];
-            return fn != nullptr ? fn(evaluate(x, s, f, reach, n.left, depth + 1)) : kNoValue;
+            return fn != nullptr ? fn(evaluate(c, x, s, f, reach, n.left, depth + 1)) : kNoValue;
         }
         case 'O': {
             const Operator op = kTables.operators[n.op];
             if (op == nullptr) return kNoValue;
-            const double left = evaluate(x, s, f, reach, n.left, depth + 1);
-            return op(left, evaluate(x, s, f, reach, n.right, depth + 1));
+            const double left = evaluate(c, x, s, f, reach, n.left, depth + 1);
+            return op(left, evaluate(c, x, s, f, reach, n.right, depth + 1));
         }
         default: return kNoValue;
     }
@@ -112,17 +113,17 @@ double evaluate(double* x, int s, const UserFunction& f, const Reach& reach, int
 
 }  // namespace
 
-double evaluateNode(double* x, int s, const UserFunction& f, int i) {
+double evaluateNode(const KineticsContext& c, double* x, int s, const UserFunction& f, int i) {
     if (i < 0 || i >= UDF_MAXNODES) return kNoValue;
-    return evaluate(x, s, f, reachOf(s, f), i, 0);
+    return evaluate(c, x, s, f, reachOf(c, s, f), i, 0);
 }
 
 // The function of step s is udf[ktype[s] − 35]; its root is the left child of node 0.
-double userRate(double* x, int s) {
-    const size_t k = static_cast<size_t>(model.ktype[s] - NBUILTIN_TYPES);
-    if (k >= model.udf.size()) return kNoValue;
-    const UserFunction& f = model.udf[k];
-    return evaluateNode(x, s, f, f.nodes[0].left);
+double userRate(const KineticsContext& c, double* x, int s) {
+    const size_t k = static_cast<size_t>(c.model.ktype[s] - NBUILTIN_TYPES);
+    if (k >= c.model.udf.size()) return kNoValue;
+    const UserFunction& f = c.model.udf[k];
+    return evaluateNode(c, x, s, f, f.nodes[0].left);
 }
 
 }  // namespace enzolt

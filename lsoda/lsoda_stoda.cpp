@@ -32,7 +32,7 @@ double minv(double a, double b) { return a < b ? a : b; }
 double maxv(double a, double b) { return a > b ? a : b; }
 
 // el[1..l] and the constants that depend on the order.
-void setCoefficients() {
+void setCoefficients(LsodaState& ls) {
     for (int i = 1; i <= ls.l; ++i) ls.el[i] = ls.elco[ls.nq][i];
     ls.rc = ls.rc * ls.el[1] / ls.el0;
     ls.el0 = ls.el[1];
@@ -43,7 +43,7 @@ void setCoefficients() {
 // Steps: bound rh by rmax and hmax; with Adams also by the stability region
 // (irflag records whether it bound); multiply row j of yh by rh^(j-1);
 // update h, rc and ialth.
-void rescale(double rh) {
+void rescale(LsodaState& ls, double rh) {
     rh = minv(rh, ls.rmax);
     rh = rh / maxv(1.0, std::fabs(ls.h) * ls.hmxi * rh);
     if (ls.meth == 1) {
@@ -65,13 +65,13 @@ void rescale(double rh) {
 }
 
 // rescale with rh first raised to at least hmin/|h|.
-void rescaleAtLeastHmin(double rh) { rescale(maxv(rh, ls.hmin / std::fabs(ls.h))); }
+void rescaleAtLeastHmin(LsodaState& ls, double rh) { rescale(ls, maxv(rh, ls.hmin / std::fabs(ls.h))); }
 
 // Multiply the history by the Pascal triangle matrix (predict) or by its
 // inverse (undo a prediction): row j gets row j+1 added (subtracted), for
 // j from nq down, each pass one row further.
 template <bool undo>
-void shiftHistory() {
+void shiftHistory(LsodaState& ls) {
     double* const* yh = ls.st.yh.data();
     const int n = ls.n;
     for (int jb = 1; jb <= ls.nq; ++jb)
@@ -83,8 +83,8 @@ void shiftHistory() {
         }
 }
 
-void predict() { shiftHistory<false>(); }
-void unpredict() { shiftHistory<true>(); }
+void predict(LsodaState& ls) { shiftHistory<false>(ls); }
+void unpredict(LsodaState& ls) { shiftHistory<true>(ls); }
 
 // Corrector iteration from the predicted history.
 // Steps: evaluate f at the prediction; rebuild and factorise the iteration
@@ -92,7 +92,7 @@ void unpredict() { shiftHistory<true>(); }
 // BDF) up to maxcor times, testing convergence with the rate estimate and
 // forming the Lipschitz estimate pdest on convergence; on a diverging or
 // exhausted iteration with an old matrix, take a new one and start again.
-Corrector correct(int neq, double* y, StepWork& w) {
+Corrector correct(LsodaState& ls, int neq, double* y, StepWork& w) {
     const int n = ls.n;
     double* const* yh = ls.st.yh.data();
     const double* ewt = ls.st.ewt.data();
@@ -103,10 +103,10 @@ Corrector correct(int neq, double* y, StepWork& w) {
         w.rate = 0.0;
         w.del = 0.0;
         rowCopy(y, yh[1], n);
-        ls.f(neq, ls.tn, y, savf);
+        ls.f(neq, ls.tn, y, savf, ls.user);
         ++ls.nfe;
         if (ls.ipup > 0) {
-            prja(neq, y);
+            prja(ls, neq, y);
             ls.ipup = 0;
             ls.rc = 1.0;
             ls.nslp = ls.nst;
@@ -122,7 +122,7 @@ Corrector correct(int neq, double* y, StepWork& w) {
                 rowCopy(acor, savf, n);
             } else {
                 rowChordResidual(y, ls.h, savf, yh[2], acor, n);
-                solsy(y);
+                solsy(ls, y);
                 if (ls.iersl < 0) return Corrector::failed;
                 if (ls.iersl > 0) break;
                 w.del = vmnorm(n, y, ewt);
@@ -150,7 +150,7 @@ Corrector correct(int neq, double* y, StepWork& w) {
             if (w.m == ls.maxcor) break;
             if (w.m >= 2 && w.del > 2.0 * w.delp) break;
             w.delp = w.del;
-            ls.f(neq, ls.tn, y, savf);
+            ls.f(neq, ls.tn, y, savf, ls.user);
             ++ls.nfe;
         }
         if (ls.miter == 0 || ls.jcur == 1) return Corrector::failed;
@@ -166,7 +166,7 @@ Corrector correct(int neq, double* y, StepWork& w) {
 // at mxords); (BDF): compare with the Adams step at the same order (or at
 // mxordn), limited by the stability region through the matrix norm. On a
 // switch set the new method, order and step ratio; returns true then.
-bool methodSwitch(double dsm, const StepWork& w, double& rh) {
+bool methodSwitch(LsodaState& ls, double dsm, const StepWork& w, double& rh) {
     const int n = ls.n;
     const double* ewt = ls.st.ewt.data();
     if (ls.meth == 1) {
@@ -246,7 +246,7 @@ bool methodSwitch(double dsm, const StepWork& w, double& rh) {
 // largest (ties favour nq, then nq-1); an order increase first forms the
 // new history row from acor. Returns false when the step is to stay as it
 // is (gain below 10 %), else the new order in newq and the factor in rh.
-bool chooseOrder(double dsm, double rhup, StepWork& w, int& newq, double& rh) {
+bool chooseOrder(LsodaState& ls, double dsm, double rhup, StepWork& w, int& newq, double& rh) {
     const int n = ls.n;
     const double* ewt = ls.st.ewt.data();
     const double exsm = 1.0 / ls.l;
@@ -301,26 +301,26 @@ bool chooseOrder(double dsm, double rhup, StepWork& w, int& newq, double& rh) {
 }
 
 // Exits of the step: hold keeps h so that the caller may change it.
-void finish() {
+void finish(LsodaState& ls) {
     ls.hold = ls.h;
     ls.jstart = 1;
 }
 
 // Successful exit: acor becomes the estimated local error.
-void finishSuccess() {
+void finishSuccess(LsodaState& ls) {
     rowScale(ls.st.acor.data(), 1.0 / ls.tesco[ls.nqu][2], ls.n);
-    finish();
+    finish(ls);
 }
 
 // Successful exit after a change of h: the growth bound returns to 10.
-void finishRescaled() {
+void finishRescaled(LsodaState& ls) {
     ls.rmax = 10.0;
-    finishSuccess();
+    finishSuccess(ls);
 }
 
 // Start of a problem: counters, switching parameters and both coefficient
 // sets (the error constants cm1, cm2 of both methods), Adams first.
-void startProblem() {
+void startProblem(LsodaState& ls) {
     ls.lmax = ls.maxord + 1;
     ls.nq = 1;
     ls.l = 2;
@@ -337,11 +337,11 @@ void startProblem() {
     ls.pdest = 0.0;
     ls.pdlast = 0.0;
     ls.ratio = 5.0;
-    cfode(2);
+    cfode(ls, 2);
     for (int i = 1; i <= 5; ++i) ls.cm2[i] = ls.tesco[i][2] * ls.elco[i][i + 1];
-    cfode(1);
+    cfode(ls, 1);
     for (int i = 1; i <= 12; ++i) ls.cm1[i] = ls.tesco[i][2] * ls.elco[i][i + 1];
-    setCoefficients();
+    setCoefficients(ls);
 }
 
 }  // namespace
@@ -356,7 +356,7 @@ void startProblem() {
 // maybe order) and retry; after three failures restart at order 1 with a
 // fresh derivative and h/10. (4) On success update the history, test for a
 // method switch, and every ialth steps choose a new order and step size.
-void stoda(int neq, double* y) {
+void stoda(LsodaState& ls, int neq, double* y) {
     ls.kflag = 0;
     ls.told = ls.tn;
     int ncf = 0;
@@ -373,15 +373,15 @@ void stoda(int neq, double* y) {
 
     bool newStepSize = false;  // h differs from hold: rescale first
     if (ls.jstart == 0) {
-        startProblem();
+        startProblem(ls);
     } else if (ls.jstart == -1) {
         ls.ipup = ls.miter;
         ls.lmax = ls.maxord + 1;
         if (ls.ialth == 1) ls.ialth = 2;
         if (ls.meth != ls.mused) {
-            cfode(ls.meth);
+            cfode(ls, ls.meth);
             ls.ialth = ls.l;
-            setCoefficients();
+            setCoefficients(ls);
         }
         newStepSize = ls.h != ls.hold;
     } else if (ls.jstart == -2) {
@@ -390,34 +390,34 @@ void stoda(int neq, double* y) {
     if (newStepSize) {
         const double rh = ls.h / ls.hold;
         ls.h = ls.hold;
-        rescale(rh);
+        rescale(ls, rh);
     }
 
     for (;;) {
         if (std::fabs(ls.rc - 1.0) > ls.ccmax) ls.ipup = ls.miter;
         if (ls.nst >= ls.nslp + ls.msbp) ls.ipup = ls.miter;
         ls.tn = ls.tn + ls.h;
-        predict();
+        predict(ls);
         w.pnorm = vmnorm(n, yh[1], ewt);
 
-        if (correct(neq, y, w) == Corrector::failed) {
+        if (correct(ls, neq, y, w) == Corrector::failed) {
             ls.icf = 2;
             ++ncf;
             ls.rmax = 2.0;
             ls.tn = ls.told;
-            unpredict();
+            unpredict(ls);
             if (ls.ierpj < 0 || ls.iersl < 0) {
                 ls.kflag = -3;
-                finish();
+                finish(ls);
                 return;
             }
             if (std::fabs(ls.h) <= ls.hmin * 1.00001 || ncf == ls.mxncf) {
                 ls.kflag = -2;
-                finish();
+                finish(ls);
                 return;
             }
             ls.ipup = ls.miter;
-            rescaleAtLeastHmin(0.25);
+            rescaleAtLeastHmin(ls, 0.25);
             continue;
         }
 
@@ -433,15 +433,15 @@ void stoda(int neq, double* y) {
             for (int j = 1; j <= ls.l; ++j) rowAddScaled(yh[j], ls.el[j], acor, n);
             --ls.icount;
             double rh = 0.0;
-            if (ls.icount < 0 && methodSwitch(dsm, w, rh)) {
-                rescaleAtLeastHmin(rh);
-                finishRescaled();
+            if (ls.icount < 0 && methodSwitch(ls, dsm, w, rh)) {
+                rescaleAtLeastHmin(ls, rh);
+                finishRescaled(ls);
                 return;
             }
             --ls.ialth;
             if (ls.ialth != 0) {
                 if (ls.ialth == 1 && ls.l != ls.lmax) { rowCopy(yh[ls.lmax], acor, n); }
-                finishSuccess();
+                finishSuccess(ls);
                 return;
             }
             if (ls.l != ls.lmax) {
@@ -454,11 +454,11 @@ void stoda(int neq, double* y) {
         } else {
             --ls.kflag;
             ls.tn = ls.told;
-            unpredict();
+            unpredict(ls);
             ls.rmax = 2.0;
             if (std::fabs(ls.h) <= ls.hmin * 1.00001) {
                 ls.kflag = -1;
-                finish();
+                finish(ls);
                 return;
             }
             if (ls.kflag <= -3) {
@@ -466,14 +466,14 @@ void stoda(int neq, double* y) {
                 // derivative with h/10, until success or hmin.
                 if (ls.kflag == -10) {
                     ls.kflag = -1;
-                    finish();
+                    finish(ls);
                     return;
                 }
                 double rh = 0.1;
                 rh = maxv(ls.hmin / std::fabs(ls.h), rh);
                 ls.h = ls.h * rh;
                 rowCopy(y, yh[1], n);
-                ls.f(neq, ls.tn, y, savf);
+                ls.f(neq, ls.tn, y, savf, ls.user);
                 ++ls.nfe;
                 for (int i = 1; i <= n; ++i) yh[2][i] = ls.h * savf[i];
                 ls.ipup = ls.miter;
@@ -481,7 +481,7 @@ void stoda(int neq, double* y) {
                 if (ls.nq != 1) {
                     ls.nq = 1;
                     ls.l = 2;
-                    setCoefficients();
+                    setCoefficients(ls);
                 }
                 continue;
             }
@@ -489,18 +489,18 @@ void stoda(int neq, double* y) {
 
         int newq = ls.nq;
         double rh = 0.0;
-        if (!chooseOrder(dsm, rhup, w, newq, rh)) {
-            finishSuccess();
+        if (!chooseOrder(ls, dsm, rhup, w, newq, rh)) {
+            finishSuccess(ls);
             return;
         }
         if (newq != ls.nq) {
             ls.nq = newq;
             ls.l = ls.nq + 1;
-            setCoefficients();
+            setCoefficients(ls);
         }
-        rescaleAtLeastHmin(rh);
+        rescaleAtLeastHmin(ls, rh);
         if (ls.kflag == 0) {
-            finishRescaled();
+            finishRescaled(ls);
             return;
         }
     }

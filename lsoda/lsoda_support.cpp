@@ -15,7 +15,7 @@ namespace enzolt {
 // Steps (Adams): build the coefficients of p(x) = (x+1)...(x+q-1) one factor
 // at a time and integrate p and x*p over [-1, 0]. Steps (BDF): build
 // (x+1)...(x+q) and normalise by its linear coefficient.
-void cfode(int meth) {
+void cfode(LsodaState& ls, int meth) {
     double pc[13];
     if (meth == 1) {
         ls.elco[1][1] = 1.0;
@@ -129,16 +129,16 @@ double fnorm(int n, const double* const* a, const double* w) {
 // Steps: check k and that t lies within the last step (with a small margin);
 // evaluate the Nordsieck polynomial by Horner's rule from the highest row,
 // each row weighted by the factorial factor of the derivative; scale by h^-k.
-void intdy(double t, int k, double* dky, int* iflag) {
+void intdy(LsodaState& ls, double t, int k, double* dky, int* iflag) {
     *iflag = 0;
     if (k < 0 || k > ls.nq) {
-        if (integ_trace) std::printf("\nintdy -- k = %d illegal", k);
+        if (ls.trace) std::printf("\nintdy -- k = %d illegal", k);
         *iflag = -1;
         return;
     }
     const double tp = ls.tn - ls.hu - 100.0 * ETA * (ls.tn + ls.hu);
     if ((t - tp) * (t - ls.tn) > 0.0) {
-        if (integ_trace) {
+        if (ls.trace) {
             std::printf("\nintdy -- t = %g illegal", t);
             std::printf("\n         t not in interval tcur - hu to tcur");
         }
@@ -181,12 +181,12 @@ void intdy(double t, int k, double* dky, int* iflag) {
 // column j perturb y[j] by max(sqrt(eta)|y[j]|, r0/ewt[j]), evaluate f into
 // acor and store (f - savf)*(-h*el0/r) as column j; restore y[j]; record the
 // matrix norm for the stiffness test; add the identity and factorise.
-void prja(int neq, double* y) {
+void prja(LsodaState& ls, int neq, double* y) {
     ++ls.nje;
     ls.ierpj = 0;
     ls.jcur = 1;
     if (ls.miter != 2) {
-        if (integ_trace) std::printf("\nprja -- miter != 2");
+        if (ls.trace) std::printf("\nprja -- miter != 2");
         return;
     }
     const double hl0 = ls.h * ls.el0;
@@ -203,7 +203,7 @@ void prja(int neq, double* y) {
         const double r = std::fmax(SQRTETA * std::fabs(yj), r0 / ewt[j]);
         y[j] = y[j] + r;
         fac = -hl0 / r;
-        ls.f(neq, ls.tn, y, ftem);
+        ls.f(neq, ls.tn, y, ftem, ls.user);
         double* column = wm[j];
         rowScaledDifference(column, ftem, savf, fac, n);
         y[j] = yj;
@@ -216,10 +216,10 @@ void prja(int neq, double* y) {
     if (info != 0) ls.ierpj = 1;
 }
 
-void solsy(double* x) {
+void solsy(LsodaState& ls, double* x) {
     ls.iersl = 0;
     if (ls.miter != 2) {
-        if (integ_trace) std::printf("\nsolsy -- miter != 2");
+        if (ls.trace) std::printf("\nsolsy -- miter != 2");
         return;
     }
     // wm holds the factors of P stored by columns (see prja): job 1.

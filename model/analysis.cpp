@@ -17,13 +17,13 @@ constexpr double ROUNDING_UNITS = 8.0 / 16777216.0;  // 8 * 2^-24
 
 bool nonzero(float v) { return std::fabs(static_cast<double>(v)) > NONZERO_TOL; }
 
-bool rowIsZero(int p) {
+bool rowIsZero(Model& model, int p) {
     for (int j = 0; j < model.nsteps; ++j)
         if (nonzero(model.stoi_red[Idx(p)][Idx(j)])) return false;
     return true;
 }
 
-bool columnIsZero(int j) {
+bool columnIsZero(Model& model, int j) {
     for (int p = 0; p < model.nint; ++p)
         if (nonzero(model.stoi_red[Idx(p)][Idx(j)])) return false;
     return true;
@@ -31,7 +31,7 @@ bool columnIsZero(int j) {
 
 // Row exchange (p, q) of stoi_an and stoi_red over the steps in use, of
 // metorder and, during the reduction, of redinv over the internal columns.
-void exchangeRows(int p, int q, bool withRedinv) {
+void exchangeRows(Model& model, int p, int q, bool withRedinv) {
     for (int j = 0; j < model.nsteps; ++j) {
         std::swap(model.stoi_an[Idx(p)][Idx(j)], model.stoi_an[Idx(q)][Idx(j)]);
         std::swap(model.stoi_red[Idx(p)][Idx(j)], model.stoi_red[Idx(q)][Idx(j)]);
@@ -42,7 +42,7 @@ void exchangeRows(int p, int q, bool withRedinv) {
 }
 
 // Column exchange (a, b) of stoi_an and stoi_red over the internal rows, and of steporder.
-void exchangeColumns(int a, int b) {
+void exchangeColumns(Model& model, int a, int b) {
     for (int p = 0; p < model.nint; ++p) {
         std::swap(model.stoi_an[Idx(p)][Idx(a)], model.stoi_an[Idx(p)][Idx(b)]);
         std::swap(model.stoi_red[Idx(p)][Idx(a)], model.stoi_red[Idx(p)][Idx(b)]);
@@ -51,7 +51,7 @@ void exchangeColumns(int a, int b) {
 }
 
 // Places the metabolites whose status is internal (or external) at the next positions.
-void placeMetabolites(bool internal, int& p) {
+void placeMetabolites(Model& model, bool internal, int& p) {
     for (int m = 0; m < model.nmetab; ++m) {
         if ((model.metstatus[Idx(m)] != 0) != internal) continue;
         model.metorder[Idx(p)] = static_cast<int16_t>(m);
@@ -62,14 +62,14 @@ void placeMetabolites(bool internal, int& p) {
 
 // Internal metabolites that take part in no step become external. The row
 // moved into place is examined before going on.
-void removeUnusedMetabolites() {
+void removeUnusedMetabolites(Model& model) {
     int p = 0;
     while (p < model.nint) {
-        if (!rowIsZero(p)) {
+        if (!rowIsZero(model, p)) {
             ++p;
             continue;
         }
-        exchangeRows(p, model.nint - 1, false);
+        exchangeRows(model, p, model.nint - 1, false);
         model.metstatus[Idx(model.nint - 1)] = 0;
         --model.nint;
         ++model.next;
@@ -78,14 +78,14 @@ void removeUnusedMetabolites() {
 
 // Steps that touch no internal metabolite leave the model. The column moved
 // into place is examined before going on.
-void removeExternalSteps() {
+void removeExternalSteps(Model& model) {
     int j = 0;
     while (j < model.nsteps) {
-        if (!columnIsZero(j)) {
+        if (!columnIsZero(model, j)) {
             ++j;
             continue;
         }
-        exchangeColumns(j, model.nsteps - 1);
+        exchangeColumns(model, j, model.nsteps - 1);
         --model.nsteps;
     }
 }
@@ -101,7 +101,7 @@ float eliminated(float a, float f, float b) {
 }
 
 // Eliminates column i below the pivot row i, recording the multipliers in redinv.
-void eliminate(int i) {
+void eliminate(Model& model, int i) {
     const float pivot = model.stoi_red[Idx(i)][Idx(i)];
     for (int k = i + 1; k < model.nint; ++k) {
         const float f = model.stoi_red[Idx(k)][Idx(i)] / pivot;
@@ -115,13 +115,13 @@ void eliminate(int i) {
 
 // Moves every all-zero row below the first later row that is not; true when
 // at least one exchange was made.
-bool zeroRowsDown() {
+bool zeroRowsDown(Model& model) {
     bool exchanged = false;
     for (int l = 0; l < model.nint; ++l) {
-        if (!rowIsZero(l)) continue;
+        if (!rowIsZero(model, l)) continue;
         for (int m = l + 1; m < model.nint; ++m) {
-            if (!rowIsZero(m)) {
-                exchangeRows(l, m, true);
+            if (!rowIsZero(model, m)) {
+                exchangeRows(model, l, m, true);
                 exchanged = true;
                 break;
             }
@@ -133,14 +133,14 @@ bool zeroRowsDown() {
 // Gaussian elimination with the first qualifying pivot in scan order:
 // column i from row i down, else row i from column i+1 on (column exchange),
 // else all-zero rows moved down and the row search repeated. Returns the rank.
-int reduce() {
+int reduce(Model& model) {
     int i = 0;
     while (i < model.nint && i < model.nsteps) {
         int k = i;
         while (k < model.nint && !nonzero(model.stoi_red[Idx(k)][Idx(i)])) ++k;
         if (k < model.nint) {
-            if (k != i) exchangeRows(i, k, true);
-            eliminate(i);
+            if (k != i) exchangeRows(model, i, k, true);
+            eliminate(model, i);
             ++i;
             continue;
         }
@@ -149,12 +149,12 @@ int reduce() {
             int m = i + 1;
             while (m < model.nsteps && !nonzero(model.stoi_red[Idx(i)][Idx(m)])) ++m;
             if (m < model.nsteps) {
-                exchangeColumns(m, i);
-                eliminate(i);
+                exchangeColumns(model, m, i);
+                eliminate(model, i);
                 pivoted = true;
                 break;
             }
-            if (!zeroRowsDown()) break;
+            if (!zeroRowsDown(model)) break;
         }
         if (!pivoted) return i;
         ++i;
@@ -164,7 +164,7 @@ int reduce() {
 
 // lead_inv = inverse of the leading nindep x nindep block of redinv, by
 // forward substitution column by column, accumulated in single precision.
-void invertLeadingBlock() {
+void invertLeadingBlock(Model& model) {
     for (int q = 0; q < model.nindep; ++q) {
         for (int r = 0; r < model.nindep; ++r) {
             float s = 0.0f;
@@ -177,7 +177,7 @@ void invertLeadingBlock() {
 
 // Rows nindep..nint-1 of conserv: the dependent metabolite itself with 1, the
 // independent ones with minus the multipliers carried through lead_inv.
-void buildConservation() {
+void buildConservation(Model& model) {
     for (int i = model.nindep; i < model.nint; ++i) {
         for (int j = 0; j < model.nindep; ++j) {
             float s = 0.0f;
@@ -194,7 +194,7 @@ void buildConservation() {
 // working matrices; unused internal metabolites out; steps without internal
 // metabolites out; reduction to row-echelon form; ktype by position; counts;
 // unit diagonal of redinv; inverse of its leading block; conservation matrix.
-void analyseStoichiometry() {
+void analyseStoichiometry(Model& model) {
     for (auto* a : {&model.stoi_red, &model.redinv, &model.lead_inv, &model.conserv})
         for (auto& row : *a) row.fill(0.0f);
     for (auto& row : model.stoi_an) row.fill(0);
@@ -202,9 +202,9 @@ void analyseStoichiometry() {
     for (int j = 0; j < model.nsteps; ++j) model.steporder[Idx(j)] = static_cast<int16_t>(j);
 
     int p = 0;
-    placeMetabolites(true, p);
+    placeMetabolites(model, true, p);
     model.nint = static_cast<int16_t>(p);
-    placeMetabolites(false, p);
+    placeMetabolites(model, false, p);
     model.next = static_cast<int16_t>(model.nmetab - model.nint);
     for (int q = 0; q < model.nmetab; ++q) model.metstatus[Idx(q)] = q < model.nint ? 1 : 0;
 
@@ -212,21 +212,21 @@ void analyseStoichiometry() {
         for (int j = 0; j < model.nsteps; ++j)
             model.stoi_red[Idx(r)][Idx(j)] = static_cast<float>(model.stoi_an[Idx(r)][Idx(j)]);
 
-    removeUnusedMetabolites();
-    removeExternalSteps();
-    model.nindep = static_cast<int16_t>(reduce());
+    removeUnusedMetabolites(model);
+    removeExternalSteps(model);
+    model.nindep = static_cast<int16_t>(reduce(model));
 
     for (int j = 0; j < model.nsteps; ++j) model.ktype[Idx(j)] = model.kinetype[Idx(model.steporder[Idx(j)])];
     model.ncons = static_cast<int16_t>(model.nint - model.nindep);
     for (int r = 0; r < model.nint; ++r) model.redinv[Idx(r)][Idx(r)] = 1.0f;
-    invertLeadingBlock();
-    buildConservation();
+    invertLeadingBlock(model);
+    buildConservation(model);
 }
 
 // contotal[i] = sum over the internal positions j of conserv[i][j] * x0[j].
-void computeConservedTotals() { computeConservedTotalsFrom(model.x0); }
+void computeConservedTotals(Model& model) { computeConservedTotalsFrom(model, model.x0); }
 
-void computeConservedTotalsFrom(const Vector45d& c) {
+void computeConservedTotalsFrom(Model& model, const Vector45d& c) {
     for (int i = model.nindep; i < model.nint; ++i) {
         double t = 0.0;
         for (int j = 0; j < model.nint; ++j) t += static_cast<double>(model.conserv[Idx(i)][Idx(j)]) * c[Idx(j)];

@@ -35,7 +35,7 @@ bool within(const double* d, const double* base, std::size_t n, std::size_t& i) 
 }
 
 // Name of the model double that d refers to ("x0[1]", "kconst[0][1]", "hu", ...).
-std::string quantityName(const double* d) {
+std::string quantityName(Model& model, const IntegratorStats& integ, const double* d) {
     if (d == nullptr) return "null";
     std::size_t i;
     const std::size_t M = MAXMET;
@@ -81,7 +81,7 @@ void matrix(std::ostream& out, const char* title, int rows0, int rows, int cols,
     }
 }
 
-void dumpMetabolitesAndSteps(std::ostream& out) {
+void dumpMetabolitesAndSteps(Model& model, std::ostream& out) {
     out << "metabolites (position <- file index: status name x0 x)\n";
     for (int p = 0; p < model.nmetab; ++p)
         out << "  " << p << " <- " << model.metorder[Idx(p)] << ": " << model.metstatus[Idx(p)] << " "
@@ -93,7 +93,7 @@ void dumpMetabolitesAndSteps(std::ostream& out) {
             << "\n";
 }
 
-void dumpTopology(std::ostream& out) {
+void dumpTopology(Model& model, std::ostream& out) {
     const int filesteps = model.nsteps;
     auto i16 = [](int16_t v) { return std::to_string(v); };
     auto u8 = [](uint8_t v) { return std::to_string(v); };
@@ -103,14 +103,14 @@ void dumpTopology(std::ostream& out) {
     matrix(out, "stoi_an", 0, model.nmetab, model.nsteps, model.stoi_an, i16);
 }
 
-void dumpAnalysis(std::ostream& out) {
+void dumpAnalysis(Model& model, std::ostream& out) {
     matrix(out, "stoi_red", 0, model.nint, model.nsteps, model.stoi_red, numf);
     matrix(out, "redinv", 0, model.nint, model.nint, model.redinv, numf);
     matrix(out, "lead_inv", 0, model.nindep, model.nindep, model.lead_inv, numf);
     matrix(out, "conserv", model.nindep, model.nint, model.nint, model.conserv, numf);
 }
 
-void dumpConstants(std::ostream& out) {
+void dumpConstants(Model& model, std::ostream& out) {
     out << "kconst (nconst " << model.nconst << ", nstepmet " << model.nstepmet << ")\n";
     for (int s = 0; s < model.nsteps; ++s) {
         const KineticType& t = model.ktype_table[Idx(model.ktype[Idx(s)])];
@@ -120,19 +120,20 @@ void dumpConstants(std::ostream& out) {
     }
 }
 
-void dumpTables(std::ostream& out) {
+void dumpTables(Model& model, const IntegratorStats& integ, std::ostream& out) {
     out << "vartab (nvar " << model.nvar << ")\n";
-    for (int v = 0; v < model.nvar; ++v) out << "  " << v << " " << quantityName(model.vartab[Idx(v)]) << "\n";
+    for (int v = 0; v < model.nvar; ++v)
+        out << "  " << v << " " << quantityName(model, integ, model.vartab[Idx(v)]) << "\n";
     out << "param (nparam " << model.nparam << ": value min max span intervals logscan master factor linkop)\n";
     for (int p = 0; p < model.nparam; ++p) {
         const ScanParameter& r = model.param[Idx(p)];
-        out << "  " << p << " " << quantityName(r.value) << " " << num(r.min) << " " << num(r.max) << " " << num(r.span)
-            << " " << r.intervals << " " << r.logscan << " " << quantityName(r.master) << " " << num(r.factor) << " "
-            << r.linkop << "\n";
+        out << "  " << p << " " << quantityName(model, integ, r.value) << " " << num(r.min) << " " << num(r.max) << " "
+            << num(r.span) << " " << r.intervals << " " << r.logscan << " " << quantityName(model, integ, r.master)
+            << " " << num(r.factor) << " " << r.linkop << "\n";
     }
 }
 
-void dumpOptions(std::ostream& out) {
+void dumpOptions(Model& model, const IntegratorStats& integ, std::ostream& out) {
     const Model& m = model;
     out << "options\n";
     out << "  trace " << m.opt_trace << " dyn " << m.opt_dyn << " npoints " << m.npoints << " endtime "
@@ -147,15 +148,15 @@ void dumpOptions(std::ostream& out) {
         << m.opt_append << " quote " << m.dat_quote << "\n";
     out << "  units " << quoted(m.conc_unit) << " " << quoted(m.time_unit) << " datfile " << quoted(m.datfile) << "\n";
     for (int i = 0; i < m.ndatcol; ++i)
-        out << "  datcol " << i << " " << quantityName(m.datcol[Idx(i)]) << " " << quoted(m.datcol_title[Idx(i)])
-            << "\n";
+        out << "  datcol " << i << " " << quantityName(model, integ, m.datcol[Idx(i)]) << " "
+            << quoted(m.datcol_title[Idx(i)]) << "\n";
     out << "  scan_mode " << m.scan_mode << " scan_samples " << m.scan_samples << " nscan " << m.nscan << " nlink "
         << m.nlink << "\n";
     for (int i = 0; i < m.nscan; ++i) out << "  scanidx " << m.scanidx[Idx(i)] << "\n";
     for (int i = 0; i < m.nlink; ++i) out << "  linkidx " << m.linkidx[Idx(i)] << "\n";
 }
 
-void dumpUserFunctions(std::ostream& out) {
+void dumpUserFunctions(Model& model, std::ostream& out) {
     out << "user functions (nudf " << model.nudf << ", nktypes " << model.nktypes << ")\n";
     for (int k = 0; k < model.nudf; ++k) {
         const UserFunction& f = model.udf[Idx(k)];
@@ -182,18 +183,19 @@ void dumpUserFunctions(std::ostream& out) {
 
 }  // namespace
 
-void dumpModel(std::ostream& out) {
+void dumpModel(ModelContext& c, std::ostream& out) {
+    Model& model = c.model;
     out << "title " << quoted(model.title) << "\n";
     out << "version " << numf(model.version) << "\n";
     out << "nmetab " << model.nmetab << " nsteps " << model.nsteps << " nint " << model.nint << " next " << model.next
         << " nindep " << model.nindep << " ncons " << model.ncons << "\n";
-    dumpMetabolitesAndSteps(out);
-    dumpTopology(out);
-    dumpAnalysis(out);
-    dumpConstants(out);
-    dumpTables(out);
-    dumpOptions(out);
-    dumpUserFunctions(out);
+    dumpMetabolitesAndSteps(model, out);
+    dumpTopology(model, out);
+    dumpAnalysis(model, out);
+    dumpConstants(model, out);
+    dumpTables(model, c.integ, out);
+    dumpOptions(model, c.integ, out);
+    dumpUserFunctions(model, out);
 }
 
 }  // namespace enzolt

@@ -151,7 +151,7 @@ struct NameRef {
     double* constant = nullptr;
 };
 
-int metaboliteNamed(const std::string& name) {
+int metaboliteNamed(Model& model, const std::string& name) {
     for (int m = 0; m < model.nmetab; ++m)
         if (model.metname[Idx(m)] == name) return m;
     return -1;
@@ -159,7 +159,7 @@ int metaboliteNamed(const std::string& name) {
 
 // "step:constant": the constant of the step at that position, by the names
 // of its kinetic type.
-double* constantNamed(const std::string& name) {
+double* constantNamed(Model& model, const std::string& name) {
     const std::size_t colon = name.rfind(':');
     if (colon == std::string::npos) return nullptr;
     const std::string step = name.substr(0, colon), constant = name.substr(colon + 1);
@@ -175,20 +175,20 @@ double* constantNamed(const std::string& name) {
     return nullptr;
 }
 
-NameRef resolve(const std::string& name) {
+NameRef resolve(Model& model, const std::string& name) {
     NameRef r;
     if (name == "time") {
         r.kind = NameRef::Time;
-    } else if ((r.met = metaboliteNamed(name)) >= 0) {
+    } else if ((r.met = metaboliteNamed(model, name)) >= 0) {
         r.kind = NameRef::Metabolite;
-    } else if ((r.constant = constantNamed(name)) != nullptr) {
+    } else if ((r.constant = constantNamed(model, name)) != nullptr) {
         r.kind = NameRef::Constant;
     }
     return r;
 }
 
 // Whether metabolite position m changes while the steps run.
-bool changesInTime(int m) {
+bool changesInTime(Model& model, int m) {
     if (m >= model.nint) return false;
     for (int s = 0; s < model.nsteps; ++s)
         if (model.stoi_an[Idx(m)][Idx(s)] != 0) return true;
@@ -196,6 +196,7 @@ bool changesInTime(int m) {
 }
 
 struct Compiler {
+    Model& model;
     EventSection& section;
     std::string error;  // the name that is not known, empty when none
     int errorLine = 0, errorColumn = 0;
@@ -242,7 +243,7 @@ struct Compiler {
     }
 
     int symbol(const Expr& e) {
-        const NameRef r = resolve(e.name);
+        const NameRef r = resolve(model, e.name);
         EventNode n;
         switch (r.kind) {
             case NameRef::Time: n.code = C_TIME; return add(n);
@@ -264,21 +265,21 @@ struct Compiler {
 };
 
 // Whether the tree at node n refers to time or to a metabolite that the steps change.
-bool varies(const std::vector<EventNode>& ns, int n) {
+bool varies(Model& model, const std::vector<EventNode>& ns, int n) {
     const EventNode& e = ns[Idx(n)];
     if (e.code == C_TIME) return true;
-    if (e.code == C_MET) return changesInTime(e.met - 1);
-    return (e.a >= 0 && varies(ns, e.a)) || (e.b >= 0 && varies(ns, e.b));
+    if (e.code == C_MET) return changesInTime(model, e.met - 1);
+    return (e.a >= 0 && varies(model, ns, e.a)) || (e.b >= 0 && varies(model, ns, e.b));
 }
 
-void collectLeaves(EventSection& s, int n, int event) {
+void collectLeaves(Model& model, EventSection& s, int n, int event) {
     const EventNode e = s.nodes[Idx(n)];
     if (e.code >= C_LT && e.code <= C_NE) {
-        s.leaves.push_back(EventLeaf{n, event, varies(s.nodes, n)});
+        s.leaves.push_back(EventLeaf{n, event, varies(model, s.nodes, n)});
         return;
     }
-    if (e.a >= 0) collectLeaves(s, e.a, event);
-    if (e.b >= 0) collectLeaves(s, e.b, event);
+    if (e.a >= 0) collectLeaves(model, s, e.a, event);
+    if (e.b >= 0) collectLeaves(model, s, e.b, event);
 }
 
 // ---- reading the lines
@@ -312,7 +313,8 @@ std::size_t afterLine(const SectionLine& l) { return l.end + 1; }
 
 class SectionReader {
   public:
-    SectionReader(const std::string& text, EventSection& section) : text_(text), s_(section) {}
+    SectionReader(Model& m, LoadTrace& t, const std::string& text, EventSection& section)
+        : model(m), trace(t), text_(text), s_(section) {}
 
     // Reads the lines after the header line h up to "end".
     bool read(const SectionLine& header) {
@@ -330,6 +332,8 @@ class SectionReader {
     }
 
   private:
+    Model& model;
+    LoadTrace& trace;
     const std::string& text_;
     EventSection& s_;
     EventDefinition* current_ = nullptr;
@@ -337,7 +341,7 @@ class SectionReader {
 
     bool failAt(std::size_t at, std::string what, std::string hint = {}) {
         traceFail(
-            at, [&] { return what; }, [&] { return hint; });
+            trace, at, [&] { return what; }, [&] { return hint; });
         return false;
     }
 
@@ -465,7 +469,7 @@ class SectionReader {
             failAt(textAt(l, err.column), where() + err.message);
             return -1;
         }
-        Compiler c{s_, {}, 0, 0};
+        Compiler c{model, s_, {}, 0, 0};
         const int root = c.compile(tree);
         if (root < 0)
             failAt(textAt(l, c.errorColumn),
@@ -481,7 +485,7 @@ class SectionReader {
         current_->trigger = root;
         current_->when = trimmed(l.text.substr(rest));
         hasTrigger_ = true;
-        collectLeaves(s_, root, static_cast<int>(s_.events.size()) - 1);
+        collectLeaves(model, s_, root, static_cast<int>(s_.events.size()) - 1);
         return true;
     }
 
@@ -494,7 +498,7 @@ class SectionReader {
             target = target.substr(1, target.size() - 2);
         const std::size_t at = column(l, rest);
         if (target.empty()) return failAt(at, where() + "a set line without a name", "set <name> = <value>");
-        const NameRef r = resolve(target);
+        const NameRef r = resolve(model, target);
         if (r.kind == NameRef::Time) return failAt(at, where() + "time cannot be assigned");
         if (r.kind == NameRef::None)
             return failAt(at, where() + "\"" + target + "\" is not a metabolite or a kinetic constant",
@@ -539,13 +543,13 @@ bool eventLeafTruth(const std::vector<EventNode>& nodes, int n, double g) {
     return LEAF_TRUTH[static_cast<Idx>(nodes[Idx(n)].code - C_LT)](g);
 }
 
-int parseEventSection(const std::string& text, std::size_t pos) {
+int parseEventSection(Model& model, LoadTrace& trace, const std::string& text, std::size_t pos) {
     EventSection& s = model.events;
     s = EventSection();
     SectionLine header;
     if (!firstLineAfter(text, pos, header) || header.text != "[events 1]") return 0;
     s.present = true;
-    SectionReader reader(text, s);
+    SectionReader reader(model, trace, text, s);
     if (!reader.read(header)) return ERR_EVENTS;
     return 0;
 }

@@ -12,6 +12,9 @@
 
 namespace enzolt {
 
+struct Model;
+struct LoadTrace;
+
 // Where an expression is evaluated: the time and the concentrations of all
 // metabolites, 1-based by position (conc[m+1] is metabolite m).
 struct EventPoint {
@@ -110,7 +113,7 @@ constexpr int EVENT_MAX_ROUNDS = 1000;
 // only when the first non-blank line after it is "[events 1]"; otherwise the
 // events are cleared and 0 returned. Returns 0 or ERR_EVENTS (the item
 // recorded through the load trace).
-int parseEventSection(const std::string& text, std::size_t pos);
+int parseEventSection(Model& model, LoadTrace& trace, const std::string& text, std::size_t pos);
 
 // The value of node n at point p: comparisons and logical operators give 1.0
 // or 0.0.

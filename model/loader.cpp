@@ -27,7 +27,7 @@ using Idx = std::size_t;
 
 // The kinetic state of the previous model goes: no user functions, the 35
 // built-in types, an empty name pool; every step waits for its definition.
-void resetKineticState() {
+void resetKineticState(Model& model) {
     model.nudf = 0;
     model.udf.clear();
     model.nktypes = NBUILTIN_TYPES;
@@ -36,20 +36,20 @@ void resetKineticState() {
     for (int s = 0; s < MAXSTEP; ++s) model.udf_pending[Idx(s)] = s < model.nsteps ? 1 : 0;
 }
 
-int installedFunction(const UserFunction& f) {
+int installedFunction(Model& model, const UserFunction& f) {
     for (int k = 0; k < model.nudf; ++k)
         if (std::strcmp(model.udf[Idx(k)].name.data(), f.name.data()) == 0) return k;
     return -1;
 }
 
-int countSlots(int s, bool substrates) {
+int countSlots(Model& model, int s, bool substrates) {
     int n = 0;
     for (int16_t v : model.loopmat[Idx(s)]) n += substrates ? (v < 0) : (v >= 1);
     return n;
 }
 
 // Modifiers marked in the row of step s, and those whose ordinal is 1..nm.
-void countModifiers(int s, int nm, int& marked, int& inRange) {
+void countModifiers(Model& model, int s, int nm, int& marked, int& inRange) {
     marked = inRange = 0;
     for (int m = 0; m < model.nmetab; ++m) {
         const int k = model.modif[Idx(s)][Idx(m)];
@@ -61,7 +61,7 @@ void countModifiers(int s, int nm, int& marked, int& inRange) {
 std::string num(int n) { return std::to_string(n); }
 
 // "step 2 (removal), type 3 (mass action)" for the step of file index s.
-std::string stepTypeWords(int s) {
+std::string stepTypeWords(Model& model, int s) {
     const int t = model.kinetype[Idx(s)];
     const KineticType& r = model.ktype_table[Idx(t)];
     return "step " + num(s + 1) + " (" + model.stepname[Idx(s)] + "), type " + num(t < NBUILTIN_TYPES ? t : 35) + " (" +
@@ -69,53 +69,57 @@ std::string stepTypeWords(int s) {
 }
 
 // A failed check of step s: its code, and the line it concerns.
-void failCheck(int& code, int fail, std::size_t at, std::string what) {
+void failCheck(LoadTrace& trace, int& code, int fail, std::size_t at, std::string what) {
     code = fail;
-    traceFail(at, [&] { return what; });
+    traceFail(trace, at, [&] { return what; });
 }
 
 // The checks of one step; code is overwritten by every check that fails.
-void checkStep(int s, int& code) {
-    const LoadRecord& at = *loadTrace().record;
+void checkStep(Model& model, LoadTrace& trace, int s, int& code) {
+    const LoadRecord& at = *trace.record;
     const int t = model.kinetype[Idx(s)];
     if (t < 0 || t == 33 || t >= model.nktypes) {
         code = ERR_KTYPE;
         traceFail(
-            skipBlanks(*loadTrace().text, at.stepLine[Idx(s)]),
+            trace, skipBlanks(*trace.text, at.stepLine[Idx(s)]),
             [&] { return "step " + num(s + 1) + " (" + model.stepname[Idx(s)] + "): no kinetic type " + num(t); },
             [] { return std::string("built-in types are 1..32 and 34; 35 and up name a definition block"); });
         return;
     }
     const KineticType& r = model.ktype_table[Idx(t)];
     const bool massAction = r.name != nullptr && std::strcmp(r.name, "mass action") == 0;
-    const int ns = countSlots(s, true), np = countSlots(s, false);
-    const bool describe = loadTrace().describe;
+    const int ns = countSlots(model, s, true), np = countSlots(model, s, false);
+    const bool describe = trace.describe;
     auto slots = [&](int want, int have, const char* what, bool exactly) {
-        return describe ? stepTypeWords(s) + " takes " + (exactly ? "exactly " : "at least ") + num(want) + " " + what +
-                              ", its interaction loop row names " + num(have)
+        return describe ? stepTypeWords(model, s) + " takes " + (exactly ? "exactly " : "at least ") + num(want) + " " +
+                              what + ", its interaction loop row names " + num(have)
                         : std::string();
     };
     const std::size_t loop = at.loopRow[Idx(s)], modif = at.modifRow[Idx(s)];
     if (t == 0)
-        failCheck(code, ERR_INCOMPLETE, at.stepLine[Idx(s)],
-                  describe ? stepTypeWords(s) + ": the type is not defined" : "");
-    if (ns < r.nsubstrates) failCheck(code, ERR_KTYPE, loop, slots(r.nsubstrates, ns, "substrate(s)", massAction));
+        failCheck(trace, code, ERR_INCOMPLETE, at.stepLine[Idx(s)],
+                  describe ? stepTypeWords(model, s) + ": the type is not defined" : "");
+    if (ns < r.nsubstrates)
+        failCheck(trace, code, ERR_KTYPE, loop, slots(r.nsubstrates, ns, "substrate(s)", massAction));
     if (ns > r.nsubstrates && massAction)
-        failCheck(code, ERR_KTYPE, loop, slots(r.nsubstrates, ns, "substrate(s)", true));
-    if (np < r.nproducts) failCheck(code, ERR_KTYPE, loop, slots(r.nproducts, np, "product(s)", massAction));
-    if (np > r.nproducts && massAction) failCheck(code, ERR_KTYPE, loop, slots(r.nproducts, np, "product(s)", true));
+        failCheck(trace, code, ERR_KTYPE, loop, slots(r.nsubstrates, ns, "substrate(s)", true));
+    if (np < r.nproducts) failCheck(trace, code, ERR_KTYPE, loop, slots(r.nproducts, np, "product(s)", massAction));
+    if (np > r.nproducts && massAction)
+        failCheck(trace, code, ERR_KTYPE, loop, slots(r.nproducts, np, "product(s)", true));
     if (r.nmodifiers != 0) {
         int marked, inRange;
-        countModifiers(s, r.nmodifiers, marked, inRange);
+        countModifiers(model, s, r.nmodifiers, marked, inRange);
         auto mods = [&](const char* how, int have) {
-            return describe ? stepTypeWords(s) + " takes " + num(r.nmodifiers) + " modifier(s) with ordinals 1.." +
-                                  num(r.nmodifiers) + "; its modifier row " + how + " " + num(have)
-                            : std::string();
+            return describe
+                       ? stepTypeWords(model, s) + " takes " + num(r.nmodifiers) + " modifier(s) with ordinals 1.." +
+                             num(r.nmodifiers) + "; its modifier row " + how + " " + num(have)
+                       : std::string();
         };
-        if (marked != r.nmodifiers) failCheck(code, ERR_INCOMPLETE, modif, mods("marks", marked));
+        if (marked != r.nmodifiers) failCheck(trace, code, ERR_INCOMPLETE, modif, mods("marks", marked));
         if (inRange < r.nmodifiers) {
             code = ERR_INCOMPLETE;
-            if (marked == r.nmodifiers) failCheck(code, ERR_INCOMPLETE, modif, mods("has in that range", inRange));
+            if (marked == r.nmodifiers)
+                failCheck(trace, code, ERR_INCOMPLETE, modif, mods("has in that range", inRange));
         }
     }
 }
@@ -146,11 +150,10 @@ std::size_t spelledFormFeed(const std::string& text, std::size_t pos) {
 // For each step (file order) with a user code whose definition is pending:
 // the next form feed, the block after it parsed into udf_work, then either
 // the installed function of the same name shared or the new one installed.
-int readDefinitionBlocks(std::string& text, std::size_t& pos) {
-    LoadTrace& trace = loadTrace();
+int readDefinitionBlocks(Model& model, LoadTrace& trace, std::string& text, std::size_t& pos) {
     for (int s = 0; s < model.nsteps; ++s) {
         if (model.kinetype[Idx(s)] < NBUILTIN_TYPES || !model.udf_pending[Idx(s)]) continue;
-        auto step = [s] {
+        auto step = [&model, s] {
             return "step " + num(s + 1) + " (" + model.stepname[Idx(s)] + ") of type code " +
                    num(model.kinetype[Idx(s)]);
         };
@@ -159,7 +162,7 @@ int readDefinitionBlocks(std::string& text, std::size_t& pos) {
             const std::size_t spelt = spelledFormFeed(text, pos);
             if (spelt != std::string::npos) {
                 traceFail(
-                    spelt,
+                    trace, spelt,
                     [&] { return "no definition block is left for " + step() + ": this line spells out a form feed"; },
                     [] {
                         return std::string(
@@ -169,13 +172,13 @@ int readDefinitionBlocks(std::string& text, std::size_t& pos) {
                 return ERR_LOAD;
             }
             traceFail(
-                text.size(), [&] { return "no definition block is left for " + step(); },
+                trace, text.size(), [&] { return "no definition block is left for " + step(); },
                 [] { return std::string("each user type code needs a block after a form feed"); });
             return ERR_LOAD;
         }
-        if (parseUserFunction(text, ff + 1, pos) != 0) {
+        if (parseUserFunction(model, trace, text, ff + 1, pos) != 0) {
             traceFail(
-                ff + 1, [&] { return "the definition block for " + step() + " cannot be read"; },
+                trace, ff + 1, [&] { return "the definition block for " + step() + " cannot be read"; },
                 [] {
                     return std::string(
                         "a block holds the name line, the counts line, the node line, the symbol lines and the number "
@@ -184,11 +187,11 @@ int readDefinitionBlocks(std::string& text, std::size_t& pos) {
             return ERR_LOAD;
         }
         if (trace.recording) trace.record->blocks.push_back({ff, pos});
-        const int k = installedFunction(model.udf_work);
+        const int k = installedFunction(model, model.udf_work);
         if (k >= 0) {
-            shareUserFunction(s, k);
+            shareUserFunction(model, s, k);
         } else {
-            const int code = installUserFunction(s);
+            const int code = installUserFunction(model, s);
             if (code != 0) return code;
         }
     }
@@ -198,12 +201,12 @@ int readDefinitionBlocks(std::string& text, std::size_t& pos) {
 // Counts in range, then per step: a kinetic type that exists, not type 0,
 // substrate and product slots that fit the type (exactly for mass action),
 // the type's number of modifiers marked with ordinals 1..that number.
-int checkTopology() {
+int checkTopology(Model& model, LoadTrace& trace) {
     int code = 0;
     if (model.nsteps < 1 || model.nsteps > MAXSTEP) code = ERR_NSTEPS_CHECK;
     if (model.nmetab < 1 || model.nmetab > MAXMET) code = ERR_NMETAB_CHECK;
     if (code != 0) return code;
-    for (int s = 0; s < model.nsteps; ++s) checkStep(s, code);
+    for (int s = 0; s < model.nsteps; ++s) checkStep(model, trace, s, code);
     return code;
 }
 
@@ -212,45 +215,47 @@ namespace {
 // Steps: read the file; topology; reset the kinetic state; definition blocks;
 // topology checks; stoichiometric analysis and the analysed order carried to
 // every table; sizing of the per-model blocks; parameter section.
-int parseText(std::string& text) {
-    LoadTrace& trace = loadTrace();
-    traceText(text);
+int parseText(ModelContext& c, std::string& text) {
+    Model& model = c.model;
+    LoadTrace& trace = c.trace;
+    traceText(trace, text);
 
     std::size_t pos = 0;
-    if (trace.recording) setNumberLog(&trace.record->numbers);
-    int code = parseTopology(text, pos);
-    setNumberLog(nullptr);
+    if (trace.recording) trace.numbers.spans = &trace.record->numbers;
+    int code = parseTopology(model, trace, text, pos);
+    trace.numbers.spans = nullptr;
     if (code != 0) return code;
 
-    resetKineticState();
-    code = readDefinitionBlocks(text, pos);
+    resetKineticState(model);
+    code = readDefinitionBlocks(model, trace, text, pos);
     if (code != 0) return code;
 
-    code = checkTopology();
+    code = checkTopology(model, trace);
     if (code != 0) return code;
 
     const int filesteps = model.nsteps;
-    analyseStoichiometry();
-    applyAnalysedOrder(filesteps);
+    analyseStoichiometry(model);
+    applyAnalysedOrder(model, filesteps);
     trace.record->analysed = true;
 
-    if (sizeKineticConstants() != 0 || sizeStepMetabolites() != 0 || buildQuantityTables() != 0) {
-        traceFail(std::string::npos, [] { return std::string("memory for the model tables ran out"); });
+    if (sizeKineticConstants(model) != 0 || sizeStepMetabolites(model) != 0 ||
+        buildQuantityTables(model, c.integ) != 0) {
+        traceFail(trace, std::string::npos, [] { return std::string("memory for the model tables ran out"); });
         return ERR_MEMORY;
     }
-    if (trace.recording) setNumberLog(&trace.record->numbers);
-    code = parseParameters(text, pos);
-    setNumberLog(nullptr);
+    if (trace.recording) trace.numbers.spans = &trace.record->numbers;
+    code = parseParameters(model, trace, text, pos);
+    trace.numbers.spans = nullptr;
     if (code != 0) return code;
-    return parseEventSection(text, trace.record->parametersEnd);
+    return parseEventSection(model, trace, text, trace.record->parametersEnd);
 }
 
-int loadText(const std::string& path, std::string& text) {
+int loadText(ModelContext& c, const std::string& path, std::string& text) {
     if (!readWholeFile(path, text)) {
-        traceFail(std::string::npos, [&] { return "the file " + path + " cannot be opened or read"; });
+        traceFail(c.trace, std::string::npos, [&] { return "the file " + path + " cannot be opened or read"; });
         return ERR_LOAD;
     }
-    return parseText(text);
+    return parseText(c, text);
 }
 
 // One load with its account: text is filled by fill (from a file or a copy
@@ -258,40 +263,41 @@ int loadText(const std::string& path, std::string& text) {
 // A diagnostic asked for gets the file's warnings, found over a record (the
 // caller's, or one of its own).
 template <typename Fill>
-int tracedLoad(LoadDiagnostic* diag, LoadRecord* record, Fill fill) {
+int tracedLoad(ModelContext& c, LoadDiagnostic* diag, LoadRecord* record, Fill fill) {
+    LoadTrace& trace = c.trace;
     int code;
     std::string text;
     LoadRecord own;
     if (diag != nullptr && record == nullptr) record = &own;
     if (record != nullptr) *record = LoadRecord();
-    traceStart(text, diag != nullptr, record);
+    traceStart(trace, text, diag != nullptr, record);
     try {
         code = fill(text);
     } catch (const std::bad_alloc&) {
-        setNumberLog(nullptr);
-        traceFail(std::string::npos, [] { return std::string("memory ran out"); });
+        trace.numbers.spans = nullptr;
+        traceFail(trace, std::string::npos, [] { return std::string("memory ran out"); });
         code = ERR_MEMORY;
     }
     if (diag != nullptr) {
-        traceFinish(code, *diag);
+        traceFinish(trace, code, *diag);
         try {
-            diag->warnings = findLoadWarnings(code, *record);
+            diag->warnings = findLoadWarnings(c, code, *record);
         } catch (const std::bad_alloc&) { diag->warnings.clear(); }
     }
-    traceStop();
+    traceStop(trace);
     return code;
 }
 
 }  // namespace
 
-int loadSimulationFile(const std::string& path, LoadDiagnostic* diag, LoadRecord* record) {
-    return tracedLoad(diag, record, [&](std::string& text) { return loadText(path, text); });
+int loadSimulationFile(ModelContext& c, const std::string& path, LoadDiagnostic* diag, LoadRecord* record) {
+    return tracedLoad(c, diag, record, [&](std::string& text) { return loadText(c, path, text); });
 }
 
-int loadSimulationText(const std::string& source, LoadDiagnostic* diag, LoadRecord* record) {
-    return tracedLoad(diag, record, [&](std::string& text) {
+int loadSimulationText(ModelContext& c, const std::string& source, LoadDiagnostic* diag, LoadRecord* record) {
+    return tracedLoad(c, diag, record, [&](std::string& text) {
         text = source;
-        return parseText(text);
+        return parseText(c, text);
     });
 }
 

@@ -4,15 +4,7 @@
 
 namespace enzolt {
 
-namespace {
-
-LoadTrace trace;
-
-}  // namespace
-
-LoadTrace& loadTrace() { return trace; }
-
-void traceStart(const std::string& text, bool describe, LoadRecord* record) {
+void traceStart(LoadTrace& trace, const std::string& text, bool describe, LoadRecord* record) {
     trace = LoadTrace();
     trace.text = &text;
     trace.describe = describe;
@@ -20,17 +12,17 @@ void traceStart(const std::string& text, bool describe, LoadRecord* record) {
     trace.record = record != nullptr ? record : &trace.own;
 }
 
-void traceText(const std::string& text) {
+void traceText(LoadTrace& trace, const std::string& text) {
     if (trace.describe) trace.original = text;
     if (trace.recording) trace.record->text = text;
 }
 
-void traceStop() {
+void traceStop(LoadTrace& trace) {
     trace = LoadTrace();
     trace.record = &trace.own;
 }
 
-std::string foundAt(std::size_t p) {
+std::string foundAt(LoadTrace& trace, std::size_t p) {
     const std::string& text = *trace.text;
     p = skipBlanks(text, p);
     if (charAt(text, p) == '\0') return "the end of the file";
@@ -41,9 +33,9 @@ std::string foundAt(std::size_t p) {
     return "\"" + word + "\"";
 }
 
-std::string unreadAt(std::size_t p) {
+std::string unreadAt(LoadTrace& trace, std::size_t p) {
     if (charAt(*trace.text, skipWhite(*trace.text, p)) == '\0') return "is missing: the file ends";
-    return "is not a number (found " + foundAt(p) + ")";
+    return "is not a number (found " + foundAt(trace, p) + ")";
 }
 
 void lineAndColumn(const std::string& text, std::size_t p, int& line, int& column) {
@@ -67,7 +59,7 @@ void lineAndColumn(const std::string& text, std::size_t p, int& line, int& colum
 
 // Steps: the code; for a failure the place, the item and the hint, with the
 // first row that ran into the next line added to the hint when it came before.
-void traceFinish(int code, LoadDiagnostic& diag) {
+void traceFinish(LoadTrace& trace, int code, LoadDiagnostic& diag) {
     diag = LoadDiagnostic();
     diag.code = code;
     if (code == 0) return;

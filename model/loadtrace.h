@@ -10,6 +10,7 @@
 
 #include "model/loaddiag.h"
 #include "model/loadrecord.h"
+#include "model/textscan.h"
 
 namespace enzolt {
 
@@ -24,22 +25,21 @@ struct LoadTrace {
     std::string item, hint;
     std::size_t overrunAt = std::string::npos;  // first row or line whose reading went on into the next line
     std::string overrun;
+    NumberLog numbers;  // where the conversions log the numbers they read
 };
-
-LoadTrace& loadTrace();
 
 // Starts the account of one load over text; traceText keeps the file's text
 // as read, traceStop ends the account.
-void traceStart(const std::string& text, bool describe, LoadRecord* record);
-void traceText(const std::string& text);
-void traceStop();
+void traceStart(LoadTrace& trace, const std::string& text, bool describe, LoadRecord* record);
+void traceText(LoadTrace& trace, const std::string& text);
+void traceStop(LoadTrace& trace);
 
 // Records the item on which reading failed at text position at; a later call
 // replaces it (the last failing check counts). describeItem and describeHint
 // return the words; they are called only when a diagnostic was asked for.
 template <typename Item, typename Hint>
-void traceFail(std::size_t at, Item describeItem, Hint describeHint) {
-    LoadTrace& t = loadTrace();
+void traceFail(LoadTrace& trace, std::size_t at, Item describeItem, Hint describeHint) {
+    LoadTrace& t = trace;
     t.at = at;
     if (!t.describe) return;
     try {
@@ -51,14 +51,14 @@ void traceFail(std::size_t at, Item describeItem, Hint describeHint) {
     }
 }
 template <typename Item>
-void traceFail(std::size_t at, Item describeItem) {
-    traceFail(at, describeItem, [] { return std::string(); });
+void traceFail(LoadTrace& trace, std::size_t at, Item describeItem) {
+    traceFail(trace, at, describeItem, [] { return std::string(); });
 }
 
 // Records, once, a row or line whose reading took values from the next line.
 template <typename Item>
-void traceOverrun(std::size_t at, Item describeItem) {
-    LoadTrace& t = loadTrace();
+void traceOverrun(LoadTrace& trace, std::size_t at, Item describeItem) {
+    LoadTrace& t = trace;
     if (t.overrunAt != std::string::npos || !t.describe) return;
     t.overrunAt = at;
     try {
@@ -67,16 +67,16 @@ void traceOverrun(std::size_t at, Item describeItem) {
 }
 
 // What stands at p, in words: "the end of the file" or the word found there in quotes.
-std::string foundAt(std::size_t p);
+std::string foundAt(LoadTrace& trace, std::size_t p);
 // A value expected at p that could not be read: "is missing: the file ends"
 // or "is not a number (found "x")".
-std::string unreadAt(std::size_t p);
+std::string unreadAt(LoadTrace& trace, std::size_t p);
 
 // 1-based line and column of text position p (the end of the text counts
 // as the end of its last line).
 void lineAndColumn(const std::string& text, std::size_t p, int& line, int& column);
 
 // The diagnostic of a load that ended with code.
-void traceFinish(int code, LoadDiagnostic& diag);
+void traceFinish(LoadTrace& trace, int code, LoadDiagnostic& diag);
 
 }  // namespace enzolt

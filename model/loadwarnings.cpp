@@ -35,7 +35,8 @@ std::string real(double v) {
 // The warnings of one file, collected over the loader's record.
 class Finder {
   public:
-    explicit Finder(const LoadRecord& record) : record_(record), text_(record.text) {}
+    Finder(const ModelContext& mc, const LoadRecord& record)
+        : mc_(mc), model(mc.model), record_(record), text_(record.text) {}
 
     std::vector<LoadWarning> run(int code) {
         if (record_.analysed) droppedSteps();
@@ -160,7 +161,7 @@ class Finder {
 
     void values() {
         for (int m = 0; m < model.nmetab; ++m) {
-            const int p = metabolitePosition(m);
+            const int p = metabolitePosition(model, m);
             if (model.x0[Idx(p)] < 0.0)
                 warn(skipBlanks(text_, record_.concLine[Idx(m)]), "the starting concentration of " + metWords(p),
                      "the starting concentration of " + metWords(p) + " is negative (" + real(model.x0[Idx(p)]) + ")");
@@ -345,7 +346,7 @@ class Finder {
     // without the shift is given as the likely cause when the title fits it.
     void dataColumns() {
         if (model.ndatcol <= 0) return;
-        const auto names = quantityNames(), shortNames = quantityNames(true);
+        const auto names = quantityNames(mc_), shortNames = quantityNames(mc_, true);
         const int shift = model.version < VERSION_NUMBERED_FROM_ZERO ? model.nmetab : 0;
         for (int i = 0; i < model.ndatcol && Idx(i) < record_.datcolLine.size(); ++i) {
             const auto it = std::find(model.vartab.begin(), model.vartab.begin() + model.nvar, model.datcol[Idx(i)]);
@@ -370,6 +371,8 @@ class Finder {
         }
     }
 
+    const ModelContext& mc_;
+    const Model& model;  // the model of mc_
     const LoadRecord& record_;
     const std::string& text_;
     std::vector<LoadWarning> found_;
@@ -377,6 +380,8 @@ class Finder {
 
 }  // namespace
 
-std::vector<LoadWarning> findLoadWarnings(int code, const LoadRecord& record) { return Finder(record).run(code); }
+std::vector<LoadWarning> findLoadWarnings(const ModelContext& mc, int code, const LoadRecord& record) {
+    return Finder(mc, record).run(code);
+}
 
 }  // namespace enzolt

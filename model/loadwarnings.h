@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "model/context.h"
 #include "model/loaddiag.h"
 #include "model/loadrecord.h"
 
@@ -17,6 +18,6 @@ namespace enzolt {
 // by place, warnings without a place last; those about steps the analysis
 // dropped are leading. A failed load gets those about the text as read and,
 // when the analysis ran, those about dropped steps.
-std::vector<LoadWarning> findLoadWarnings(int code, const LoadRecord& record);
+std::vector<LoadWarning> findLoadWarnings(const ModelContext& mc, int code, const LoadRecord& record);
 
 }  // namespace enzolt

@@ -6,24 +6,22 @@
 
 namespace enzolt {
 
-Model model;
-
 namespace {
 
 constexpr std::size_t SMALL_BLOCK = 4;  // room of a per-model block before the first load
 
-const KineticType* typeRecord(int code) {
+const KineticType* typeRecord(Model& model, int code) {
     if (code < 0 || code >= model.nktypes || code >= static_cast<int>(model.ktype_table.size())) return nullptr;
     return &model.ktype_table[static_cast<std::size_t>(code)];
 }
 
-int constantsOf(int code) {
-    const KineticType* t = typeRecord(code);
+int constantsOf(Model& model, int code) {
+    const KineticType* t = typeRecord(model, code);
     return t ? t->nconstants : 0;
 }
 
-int participantsOf(int code) {
-    const KineticType* t = typeRecord(code);
+int participantsOf(Model& model, int code) {
+    const KineticType* t = typeRecord(model, code);
     return t ? t->nsubstrates + t->nproducts + t->nmodifiers : 0;
 }
 
@@ -32,9 +30,9 @@ int participantsOf(int code) {
 // beyond the steps point at the end of the used part, so no reference is ever
 // left dangling. total receives the sum; -1 when memory runs out.
 template <typename T, typename Count>
-int sizeStepBlock(std::vector<T>& block, std::array<T*, MAXSTEP>& table, Count count, int& total) {
+int sizeStepBlock(Model& model, std::vector<T>& block, std::array<T*, MAXSTEP>& table, Count count, int& total) {
     int n = 0;
-    for (int s = 0; s < model.nsteps; ++s) n += count(model.ktype[static_cast<std::size_t>(s)]);
+    for (int s = 0; s < model.nsteps; ++s) n += count(model, model.ktype[static_cast<std::size_t>(s)]);
     try {
         block.assign(static_cast<std::size_t>(n > 0 ? n : 1), T{});
     } catch (const std::bad_alloc&) { return -1; }
@@ -42,7 +40,7 @@ int sizeStepBlock(std::vector<T>& block, std::array<T*, MAXSTEP>& table, Count c
     T* at = block.data();
     for (int s = 0; s < MAXSTEP; ++s) {
         table[static_cast<std::size_t>(s)] = at;
-        if (s < model.nsteps) at += count(model.ktype[static_cast<std::size_t>(s)]);
+        if (s < model.nsteps) at += count(model, model.ktype[static_cast<std::size_t>(s)]);
     }
     return 0;
 }
@@ -61,7 +59,7 @@ const char* constantName(const KineticType& type, int j) {
 
 // Creates the registry block (35 records), the user-function room and the
 // per-model blocks at their small starting sizes; on failure releases them.
-int allocateModelStorage() {
+int allocateModelStorage(Model& model) {
     try {
         model.ktype_table.assign(NBUILTIN_TYPES, KineticType{});
         model.nktypes = NBUILTIN_TYPES;
@@ -80,7 +78,7 @@ int allocateModelStorage() {
         model.datcol.assign(1, nullptr);
         model.datcol_title.assign(1, std::string());
     } catch (const std::bad_alloc&) {
-        freeModelStorage();
+        freeModelStorage(model);
         return -1;
     }
     return 0;
@@ -88,11 +86,15 @@ int allocateModelStorage() {
 
 // nconst = sum of the constant counts of ktype[0..nsteps-1]; kconst[s] points
 // at the constants of step s inside the block.
-int sizeKineticConstants() { return sizeStepBlock(model.kconst_block, model.kconst, constantsOf, model.nconst); }
+int sizeKineticConstants(Model& model) {
+    return sizeStepBlock(model, model.kconst_block, model.kconst, constantsOf, model.nconst);
+}
 
 // nstepmet = sum of substrates + products + modifiers of ktype[0..nsteps-1];
 // stepmet[s] points at the participant list of step s inside the block.
-int sizeStepMetabolites() { return sizeStepBlock(model.stepmet_block, model.stepmet, participantsOf, model.nstepmet); }
+int sizeStepMetabolites(Model& model) {
+    return sizeStepBlock(model, model.stepmet_block, model.stepmet, participantsOf, model.nstepmet);
+}
 
 // Numbers the model quantities and the scannable parameters.
 // Keep in order with the quantity and parameter numbering that the data
@@ -100,7 +102,7 @@ int sizeStepMetabolites() { return sizeStepBlock(model.stepmet_block, model.step
 //   vartab: x0[M], x[M], flux[S], kconst[NC], elast[S][M], ccc[M][S], fcc[S][S],
 //           tend, stat_nst, stat_nfe, stat_nje, hu, reltol, abstol, ssres
 //   param:  x0[M], kconst[NC], tend, reltol, abstol, ssres
-int buildQuantityTables() {
+int buildQuantityTables(Model& model, IntegratorStats& integ) {
     const int M = model.nmetab, S = model.nsteps, NC = model.nconst;
     const int nvar = 2 * M + S + NC + 2 * S * M + S * S + 8;
     const int nparam = M + NC + 4;
@@ -140,7 +142,7 @@ int buildQuantityTables() {
 // Appends udf_work as function k = nudf, registers it as kinetic type 35+k
 // (counts, name, constant names in the pool, symbol positions) and gives the
 // pending steps t >= s with the file code of step s the code 35+k.
-int installUserFunction(int s) {
+int installUserFunction(Model& model, int s) {
     if (s < 0 || s >= model.nsteps) return 0;
     const int k = model.nudf;
     try {
@@ -181,11 +183,11 @@ int installUserFunction(int s) {
     model.nktypes = static_cast<int16_t>(NBUILTIN_TYPES + k + 1);
 
     // 4. The pending steps of the same file code take the new type.
-    shareUserFunction(s, k);
+    shareUserFunction(model, s, k);
     return 0;
 }
 
-void shareUserFunction(int s, int k) {
+void shareUserFunction(Model& model, int s, int k) {
     if (s < 0 || s >= model.nsteps) return;
     const int16_t filecode = model.kinetype[static_cast<std::size_t>(s)];
     for (int t = s; t < model.nsteps; ++t) {
@@ -198,7 +200,7 @@ void shareUserFunction(int s, int k) {
 }
 
 // Releases every block; the fixed tables stay.
-void freeModelStorage() {
+void freeModelStorage(Model& model) {
     std::vector<KineticType>().swap(model.ktype_table);
     model.nktypes = 0;
     model.ktname_pool.clear();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lsoda/lsoda.h"
 #include "model/events.h"
 #include "model/limits.h"
 #include "model/userfunction.h"
@@ -148,17 +149,16 @@ struct Model {
     EventSection events;
 };
 
-extern Model model;
-
 // Storage operations (0 on success, -1 when memory runs out).
-int allocateModelStorage();
-int sizeKineticConstants();
-int sizeStepMetabolites();
-int buildQuantityTables();
-int installUserFunction(int s);  // 0, or 4 when memory runs out
+int allocateModelStorage(Model& model);
+int sizeKineticConstants(Model& model);
+int sizeStepMetabolites(Model& model);
+// The quantity table also names the integrator's last step size (integ.hu).
+int buildQuantityTables(Model& model, IntegratorStats& integ);
+int installUserFunction(Model& model, int s);  // 0, or 4 when memory runs out
 // Gives the pending steps t >= s with the file code of step s the type 35+k.
-void shareUserFunction(int s, int k);
-void freeModelStorage();
+void shareUserFunction(Model& model, int s, int k);
+void freeModelStorage(Model& model);
 
 // The j-th constant name of a kinetic type (j from 0).
 const char* constantName(const KineticType& type, int j);

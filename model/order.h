@@ -1,6 +1,8 @@
 #pragma once
 // The analysed order of metabolites and steps applied to the model's tables.
 
+#include "model/model.h"
+
 namespace enzolt {
 
 // Carries the file-order tables through metorder and steporder after the
@@ -10,9 +12,9 @@ namespace enzolt {
 // file index to position) and modifier rows and columns. filesteps is the
 // number of steps the file gave (the analysis may have dropped some; they
 // keep the positions beyond nsteps).
-void applyAnalysedOrder(int filesteps);
+void applyAnalysedOrder(Model& model, int filesteps);
 
 // Position of the metabolite that stands at file index m.
-int metabolitePosition(int m);
+int metabolitePosition(const Model& model, int m);
 
 }  // namespace enzolt

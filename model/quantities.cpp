@@ -2,7 +2,6 @@
 
 #include <map>
 
-#include "lsoda/lsoda.h"
 #include "model/model.h"
 
 namespace enzolt {
@@ -11,11 +10,11 @@ namespace {
 
 using Idx = std::size_t;
 
-std::string met(int m) { return "[" + model.metname[Idx(m)] + "]"; }
+std::string met(const Model& model, int m) { return "[" + model.metname[Idx(m)] + "]"; }
 
 // Every value a quantity can refer to, with its name and meaning.
-std::map<const double*, QuantityName> namedValues(bool firstWords) {
-    auto step = [firstWords](int s) {
+std::map<const double*, QuantityName> namedValues(const Model& model, const IntegratorStats& integ, bool firstWords) {
+    auto step = [&model, firstWords](int s) {
         const std::string& n = model.stepname[Idx(s)];
         return firstWords ? n.substr(0, n.find(' ')) : n;
     };
@@ -24,8 +23,8 @@ std::map<const double*, QuantityName> namedValues(bool firstWords) {
     // The data file holds scaled coefficients when it is written and they are not asked unscaled.
     const std::string scaling = model.opt_dat != 0 && model.dat_unscaled == 0 ? "scaled " : "unscaled ";
     for (int m = 0; m < M; ++m) {
-        v[&model.x0[Idx(m)]] = {met(m) + "0", "starting concentration", -1};
-        v[&model.x[Idx(m)]] = {met(m), "concentration at the end of the run", -1};
+        v[&model.x0[Idx(m)]] = {met(model, m) + "0", "starting concentration", -1};
+        v[&model.x[Idx(m)]] = {met(model, m), "concentration at the end of the run", -1};
     }
     for (int s = 0; s < S; ++s) {
         v[&model.flux[Idx(s)]] = {"J(" + step(s) + ")", "flux", -1};
@@ -34,8 +33,8 @@ std::map<const double*, QuantityName> namedValues(bool firstWords) {
             v[model.kconst[Idx(s)] + j] = {std::string(constantName(t, j)) + "(" + step(s) + ")", "kinetic constant",
                                            -1};
         for (int m = 0; m < M; ++m) {
-            v[&model.elast[Idx(s)][Idx(m)]] = {"e(" + step(s) + "," + met(m) + ")", scaling + "elasticity", -1};
-            v[&model.ccc[Idx(m)][Idx(s)]] = {"CX(" + met(m) + "," + step(s) + ")",
+            v[&model.elast[Idx(s)][Idx(m)]] = {"e(" + step(s) + "," + met(model, m) + ")", scaling + "elasticity", -1};
+            v[&model.ccc[Idx(m)][Idx(s)]] = {"CX(" + met(model, m) + "," + step(s) + ")",
                                              scaling + "concentration control coefficient", -1};
         }
         for (int j = 0; j < S; ++j)
@@ -59,8 +58,9 @@ std::map<const double*, QuantityName> namedValues(bool firstWords) {
 
 }  // namespace
 
-std::vector<QuantityName> quantityNames(bool firstWords) {
-    const auto named = namedValues(firstWords);
+std::vector<QuantityName> quantityNames(const ModelContext& mc, bool firstWords) {
+    const Model& model = mc.model;
+    const auto named = namedValues(model, mc.integ, firstWords);
     std::vector<QuantityName> names;
     for (int n = 0; n < model.nvar; ++n) {
         auto it = named.find(model.vartab[Idx(n)]);
@@ -69,6 +69,6 @@ std::vector<QuantityName> quantityNames(bool firstWords) {
     return names;
 }
 
-int dataColumnShift() { return model.version < VERSION_NUMBERED_FROM_ZERO ? model.nmetab : 0; }
+int dataColumnShift(const Model& model) { return model.version < VERSION_NUMBERED_FROM_ZERO ? model.nmetab : 0; }
 
 }  // namespace enzolt

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "model/context.h"
+
 namespace enzolt {
 
 struct QuantityName {
@@ -17,10 +19,10 @@ struct QuantityName {
 // refers to, so the names follow the table whatever its layout. With
 // firstWords, a step is named by the part of its name before the first blank
 // (as a kinetic-constant line's label may name it).
-std::vector<QuantityName> quantityNames(bool firstWords = false);
+std::vector<QuantityName> quantityNames(const ModelContext& mc, bool firstWords = false);
 
 // Shift of the data-column numbers of the loaded file: a column line's number
 // q names quantity q + shift (nmetab below version 2.05, 0 from it).
-int dataColumnShift();
+int dataColumnShift(const Model& model);
 
 }  // namespace enzolt

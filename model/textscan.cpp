@@ -6,19 +6,17 @@ namespace enzolt {
 
 namespace {
 
-std::vector<TextSpan>* numberLog = nullptr;
-
-void logNumber(std::size_t start, std::size_t end) {
-    if (numberLog == nullptr) return;
+void logNumber(NumberLog& log, std::size_t start, std::size_t end) {
+    if (log.spans == nullptr) return;
     try {
-        numberLog->push_back({start, end});
-    } catch (...) { numberLog = nullptr; }
+        log.spans->push_back({start, end});
+    } catch (...) { log.spans = nullptr; }
 }
 
 bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Optional sign and decimal digits, accumulated modulo 2^32.
-bool readDigits(const std::string& text, std::size_t& r, uint32_t& value) {
+bool readDigits(NumberLog& log, const std::string& text, std::size_t& r, uint32_t& value) {
     std::size_t p = skipWhite(text, r);
     bool negative = false;
     if (charAt(text, p) == '-' || charAt(text, p) == '+') {
@@ -32,14 +30,12 @@ bool readDigits(const std::string& text, std::size_t& r, uint32_t& value) {
         ++p;
     }
     value = negative ? 0u - v : v;
-    logNumber(skipWhite(text, r), p);
+    logNumber(log, skipWhite(text, r), p);
     r = p;
     return true;
 }
 
 }  // namespace
-
-void setNumberLog(std::vector<TextSpan>* log) { numberLog = log; }
 
 bool findChar(const std::string& text, std::size_t p, char c, std::size_t& at) {
     for (; p < text.size() && text[p] != '\0'; ++p) {
@@ -80,39 +76,41 @@ std::size_t skipBlanks(const std::string& text, std::size_t p) {
     return p;
 }
 
-bool readInt16(const std::string& text, std::size_t& r, int16_t& value) {
+bool readInt16(NumberLog& log, const std::string& text, std::size_t& r, int16_t& value) {
     uint32_t v;
-    if (!readDigits(text, r, v)) return false;
+    if (!readDigits(log, text, r, v)) return false;
     value = static_cast<int16_t>(static_cast<uint16_t>(v));
     return true;
 }
 
-bool readInt32(const std::string& text, std::size_t& r, int32_t& value) {
+bool readInt32(NumberLog& log, const std::string& text, std::size_t& r, int32_t& value) {
     uint32_t v;
-    if (!readDigits(text, r, v)) return false;
+    if (!readDigits(log, text, r, v)) return false;
     value = static_cast<int32_t>(v);
     return true;
 }
 
 // A real by the C conversion convert (strtod, strtof), which skips white space itself.
 template <typename T>
-bool readReal(const std::string& text, std::size_t& r, T& value, T (*convert)(const char*, char**)) {
+bool readReal(NumberLog& log, const std::string& text, std::size_t& r, T& value, T (*convert)(const char*, char**)) {
     if (r >= text.size()) return false;
     const char* start = text.c_str() + r;
     char* end = nullptr;
     const T v = convert(start, &end);
     if (end == start) return false;
     value = v;
-    logNumber(skipWhite(text, r), r + static_cast<std::size_t>(end - start));
+    logNumber(log, skipWhite(text, r), r + static_cast<std::size_t>(end - start));
     r += static_cast<std::size_t>(end - start);
     return true;
 }
 
-bool readDouble(const std::string& text, std::size_t& r, double& value) {
-    return readReal(text, r, value, std::strtod);
+bool readDouble(NumberLog& log, const std::string& text, std::size_t& r, double& value) {
+    return readReal(log, text, r, value, std::strtod);
 }
 
-bool readFloat(const std::string& text, std::size_t& r, float& value) { return readReal(text, r, value, std::strtof); }
+bool readFloat(NumberLog& log, const std::string& text, std::size_t& r, float& value) {
+    return readReal(log, text, r, value, std::strtof);
+}
 
 bool readWord(const std::string& text, std::size_t& r, std::size_t maxlen, std::string& word) {
     std::size_t p = skipWhite(text, r);

@@ -14,6 +14,20 @@
 
 namespace enzolt {
 
+// A stretch of the text: its first character and the character after it.
+struct TextSpan {
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
+// Where the conversions below log the numbers they read: while spans is set,
+// every number read is appended to it (from its first character after the
+// skipped white space); null logs nothing. A log that runs out of memory is
+// dropped (spans becomes null).
+struct NumberLog {
+    std::vector<TextSpan>* spans = nullptr;
+};
+
 // Character at p, or NUL at and beyond the end.
 inline char charAt(const std::string& text, std::size_t p) { return p < text.size() ? text[p] : '\0'; }
 
@@ -34,24 +48,14 @@ std::size_t skipWhite(const std::string& text, std::size_t p);
 // space (space, tab, LF, VT, FF, CR), reads its item and leaves r after it.
 // Integers accept an optional sign and wrap to their width ("%d" 16-bit,
 // "%ld" 32-bit; "%u" values are read as "%d" and stored 8-bit by the callers).
-bool readInt16(const std::string& text, std::size_t& r, int16_t& value);
-bool readInt32(const std::string& text, std::size_t& r, int32_t& value);
-bool readDouble(const std::string& text, std::size_t& r, double& value);  // "%le"
-bool readFloat(const std::string& text, std::size_t& r, float& value);    // "%f", "%g"
+bool readInt16(NumberLog& log, const std::string& text, std::size_t& r, int16_t& value);
+bool readInt32(NumberLog& log, const std::string& text, std::size_t& r, int32_t& value);
+bool readDouble(NumberLog& log, const std::string& text, std::size_t& r, double& value);  // "%le"
+bool readFloat(NumberLog& log, const std::string& text, std::size_t& r, float& value);    // "%f", "%g"
 // "%s" / "%Ns": one word of non-white characters; maxlen 0 means no limit.
 bool readWord(const std::string& text, std::size_t& r, std::size_t maxlen, std::string& word);
 
 // The text from p up to the end of its line, without a CR before the LF, cut to maxlen.
 std::string restOfLine(const std::string& text, std::size_t p, std::size_t maxlen);
-
-// A stretch of the text: its first character and the character after it.
-struct TextSpan {
-    std::size_t start = 0;
-    std::size_t end = 0;
-};
-
-// While a log is set, every number that a conversion reads is appended to it
-// (from its first character after the skipped white space); null stops it.
-void setNumberLog(std::vector<TextSpan>* log);
 
 }  // namespace enzolt

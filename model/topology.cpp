@@ -15,35 +15,35 @@ namespace {
 using Idx = std::size_t;
 
 // "version %f" on the first line (without its LF): the number, or 0.
-float scanVersion(const std::string& text, std::size_t lf) {
+float scanVersion(LoadTrace& trace, const std::string& text, std::size_t lf) {
     static const char word[] = "version";
     const std::size_t n = sizeof word - 1;
     if (lf < n || text.compare(0, n, word) != 0) return 0.0f;
     std::string line = text.substr(0, lf);
     std::size_t r = n;
     float v = 0.0f;
-    return readFloat(line, r, v) ? v : 0.0f;
+    return readFloat(trace.numbers, line, r, v) ? v : 0.0f;
 }
 
 std::string num(int n) { return std::to_string(n); }
 
 // "step 2 (removal)" for the step of file index s once its line is read.
-std::string stepWords(int s) { return "step " + num(s + 1) + " (" + model.stepname[Idx(s)] + ")"; }
+std::string stepWords(Model& model, int s) { return "step " + num(s + 1) + " (" + model.stepname[Idx(s)] + ")"; }
 
 // [version <real>]
 // <title>
-int readTitle(const std::string& text, std::size_t& pos) {
+int readTitle(Model& model, LoadTrace& trace, const std::string& text, std::size_t& pos) {
     std::size_t lf;
     if (!findChar(text, 0, '\n', lf)) {
-        traceFail(text.size(), [] { return std::string("the first line (version or title) has no line feed"); });
+        traceFail(trace, text.size(), [] { return std::string("the first line (version or title) has no line feed"); });
         return ERR_TITLE;
     }
-    model.version = scanVersion(text, lf);
+    model.version = scanVersion(trace, text, lf);
     std::size_t start = 0;
     if (model.version != 0.0f) {
         start = lf + 1;
         if (!findChar(text, start, '\n', lf)) {
-            traceFail(text.size(),
+            traceFail(trace, text.size(),
                       [] { return std::string("the title line after the version line has no line feed"); });
             return ERR_TITLE;
         }
@@ -54,16 +54,16 @@ int readTitle(const std::string& text, std::size_t& pos) {
 }
 
 // <nsteps> <nmetab>        (nsteps first on the line)
-int readCounts(const std::string& text, std::size_t& pos) {
-    auto count = [&text](std::size_t at, int16_t& n, int code, const char* what, int limit) {
+int readCounts(Model& model, LoadTrace& trace, const std::string& text, std::size_t& pos) {
+    auto count = [&trace, &text](std::size_t at, int16_t& n, int code, const char* what, int limit) {
         std::size_t r = at;
-        const bool read = readInt16(text, r, n);
+        const bool read = readInt16(trace.numbers, text, r, n);
         if (read && n >= 1 && n <= limit) return 0;
         traceFail(
-            skipWhite(text, at),
+            trace, skipWhite(text, at),
             [&] {
                 return std::string("the number of ") + what +
-                       (read ? " is " + num(n) + ", outside 1.." + num(limit) : " " + unreadAt(at));
+                       (read ? " is " + num(n) + ", outside 1.." + num(limit) : " " + unreadAt(trace, at));
             },
             [] { return std::string("the counts line holds the number of steps, then the number of metabolites"); });
         return code;
@@ -73,7 +73,7 @@ int readCounts(const std::string& text, std::size_t& pos) {
     if (code != 0) return code;
     if (!nextField(text, pos)) {
         traceFail(
-            lineEnd(text, line), [] { return std::string("the number of metabolites is missing"); },
+            trace, lineEnd(text, line), [] { return std::string("the number of metabolites is missing"); },
             [] { return std::string("the counts line holds the number of steps, then the number of metabolites"); });
         return ERR_NMETAB;
     }
@@ -95,8 +95,8 @@ struct RowStop {
 // character; stop tells where a failing row stopped; what(), the row in
 // words, is asked for when a value came from the next line.
 template <typename Store, typename What>
-bool readRow(const std::string& text, std::size_t& pos, int count, Store store, std::size_t& rowStart, RowStop& stop,
-             What what) {
+bool readRow(LoadTrace& trace, const std::string& text, std::size_t& pos, int count, Store store, std::size_t& rowStart,
+             RowStop& stop, What what) {
     stop = RowStop();
     if (!nextLine(text, pos)) {
         stop = {0, text.size(), false, true};
@@ -111,10 +111,11 @@ bool readRow(const std::string& text, std::size_t& pos, int count, Store store, 
             return false;
         }
         if (pos > end)
-            traceOverrun(rowStart, [&] { return what() + " holds " + num(i) + " of " + num(count) + " values"; });
+            traceOverrun(trace, rowStart,
+                         [&] { return what() + " holds " + num(i) + " of " + num(count) + " values"; });
         std::size_t r = pos;
         int16_t v;
-        const bool read = readInt16(text, r, v);
+        const bool read = readInt16(trace.numbers, text, r, v);
         if (!read || !store(i, v)) {
             stop = {i, skipWhite(text, pos), read, false};
             return false;
@@ -124,20 +125,21 @@ bool readRow(const std::string& text, std::size_t& pos, int count, Store store, 
 }
 
 // The failing value of a row in words: "value 2 of 20 is not a number (found "x")".
-std::string stopWords(const std::string& text, const RowStop& stop, const char* value, int count) {
+std::string stopWords(LoadTrace& trace, const std::string& text, const RowStop& stop, const char* value, int count) {
     std::string w = std::string(value) + " " + num(stop.value + 1) + " of " + num(count);
     if (stop.ended) return w + " is missing: the file ends";
     if (stop.outOfRange) return w + " is out of range";
     (void)text;
-    return w + " " + unreadAt(stop.at);
+    return w + " " + unreadAt(trace, stop.at);
 }
 
 // <kinetic type> <flag> <step name, may contain blanks>
-bool readStepLine(const std::string& text, std::size_t& pos, int s, std::size_t& lineStart) {
+bool readStepLine(Model& model, LoadTrace& trace, const std::string& text, std::size_t& pos, int s,
+                  std::size_t& lineStart) {
     const int ns = model.nsteps;
-    auto fail = [s, ns](std::size_t at, std::string what) {
+    auto fail = [&trace, s, ns](std::size_t at, std::string what) {
         traceFail(
-            at, [&] { return "step line " + num(s + 1) + " of " + num(ns) + ": " + what; },
+            trace, at, [&] { return "step line " + num(s + 1) + " of " + num(ns) + ": " + what; },
             [] { return std::string("a step line holds the kinetic type code, a flag (0) and the step name"); });
         return false;
     };
@@ -146,11 +148,12 @@ bool readStepLine(const std::string& text, std::size_t& pos, int s, std::size_t&
     pos = skipBlanks(text, pos);
     std::size_t r = pos;
     int16_t code, flag;
-    if (!readInt16(text, r, code)) return fail(skipWhite(text, pos), "the kinetic type code " + unreadAt(pos));
+    if (!readInt16(trace.numbers, text, r, code))
+        return fail(skipWhite(text, pos), "the kinetic type code " + unreadAt(trace, pos));
     if (code < -1) return fail(skipWhite(text, pos), "the kinetic type code " + num(code) + " is below -1");
     if (!nextField(text, pos)) return fail(lineEnd(text, pos), "the flag is missing");
     r = pos;
-    if (!readInt16(text, r, flag)) return fail(skipWhite(text, pos), "the flag " + unreadAt(pos));
+    if (!readInt16(trace.numbers, text, r, flag)) return fail(skipWhite(text, pos), "the flag " + unreadAt(trace, pos));
     const std::size_t end = lineEnd(text, pos);
     std::size_t blank;
     if (!findChar(text, pos, ' ', blank) || blank > end) return fail(end, "the step name is missing after the flag");
@@ -162,11 +165,12 @@ bool readStepLine(const std::string& text, std::size_t& pos, int s, std::size_t&
 }
 
 // <status> <name>          (name one word; 21 characters read, 20 kept)
-bool readMetaboliteLine(const std::string& text, std::size_t& pos, int m, std::size_t& lineStart) {
+bool readMetaboliteLine(Model& model, LoadTrace& trace, const std::string& text, std::size_t& pos, int m,
+                        std::size_t& lineStart) {
     const int nm = model.nmetab;
-    auto fail = [m, nm](std::size_t at, std::string what) {
+    auto fail = [&trace, m, nm](std::size_t at, std::string what) {
         traceFail(
-            at, [&] { return "metabolite line " + num(m + 1) + " of " + num(nm) + ": " + what; },
+            trace, at, [&] { return "metabolite line " + num(m + 1) + " of " + num(nm) + ": " + what; },
             [] {
                 return std::string("a metabolite line holds the status (1 internal, 0 external) and a one-word name");
             });
@@ -177,7 +181,8 @@ bool readMetaboliteLine(const std::string& text, std::size_t& pos, int m, std::s
     std::size_t r = pos;
     int16_t status;
     std::string name;
-    if (!readInt16(text, r, status)) return fail(skipWhite(text, pos), "the status " + unreadAt(pos));
+    if (!readInt16(trace.numbers, text, r, status))
+        return fail(skipWhite(text, pos), "the status " + unreadAt(trace, pos));
     if (!readWord(text, r, NAME_LEN + 1, name)) return fail(skipWhite(text, r), "the name is missing");
     model.metstatus[Idx(m)] = status;
     model.metname[Idx(m)] = name.substr(0, NAME_LEN);
@@ -190,24 +195,25 @@ bool readMetaboliteLine(const std::string& text, std::size_t& pos, int m, std::s
 // metabolite); T5 step lines; T6 interaction loop rows (20 slots per step,
 // each naming an existing metabolite); T7 modifier rows (one value per
 // metabolite); T8 metabolite lines. The first failing item's code is returned.
-int parseTopology(const std::string& text, std::size_t& pos) {
-    int code = readTitle(text, pos);
-    loadTrace().record->countsLine = pos;
-    if (code == 0) code = readCounts(text, pos);
+int parseTopology(Model& model, LoadTrace& trace, const std::string& text, std::size_t& pos) {
+    int code = readTitle(model, trace, text, pos);
+    trace.record->countsLine = pos;
+    if (code == 0) code = readCounts(model, trace, text, pos);
     if (code != 0) return code;
     const int nm = model.nmetab, ns = model.nsteps;
-    LoadRecord& at = *loadTrace().record;
+    LoadRecord& at = *trace.record;
     RowStop stop;
 
     for (int m = 0; m < nm; ++m) {
-        auto store = [m](int s, int16_t v) {
+        auto store = [&model, m](int s, int16_t v) {
             model.stoi[Idx(m)][Idx(s)] = v;
             return true;
         };
         auto what = [m] { return "the stoichiometry row of metabolite " + num(m + 1); };
-        if (!readRow(text, pos, ns, store, at.stoiRow[Idx(m)], stop, what)) {
+        if (!readRow(trace, text, pos, ns, store, at.stoiRow[Idx(m)], stop, what)) {
             traceFail(
-                stop.at, [&] { return what() + " of " + num(nm) + ": " + stopWords(text, stop, "coefficient", ns); },
+                trace, stop.at,
+                [&] { return what() + " of " + num(nm) + ": " + stopWords(trace, text, stop, "coefficient", ns); },
                 [ns, nm] {
                     return "the matrix has one row per metabolite (" + num(nm) + ") with one coefficient per step (" +
                            num(ns) + ")";
@@ -216,19 +222,19 @@ int parseTopology(const std::string& text, std::size_t& pos) {
         }
     }
     for (int s = 0; s < ns; ++s)
-        if (!readStepLine(text, pos, s, at.stepLine[Idx(s)])) return ERR_KTYPE;
+        if (!readStepLine(model, trace, text, pos, s, at.stepLine[Idx(s)])) return ERR_KTYPE;
     for (int s = 0; s < ns; ++s) {
-        auto store = [s, nm](int slot, int16_t v) {
+        auto store = [&model, s, nm](int slot, int16_t v) {
             const int8_t v8 = static_cast<int8_t>(v);
             model.loopmat[Idx(s)][Idx(slot)] = v8;
             return v8 >= -nm && v8 <= nm;
         };
-        auto what = [s] { return "the interaction loop row of " + stepWords(s); };
-        if (!readRow(text, pos, MAXSLOT, store, at.loopRow[Idx(s)], stop, what)) {
+        auto what = [&model, s] { return "the interaction loop row of " + stepWords(model, s); };
+        if (!readRow(trace, text, pos, MAXSLOT, store, at.loopRow[Idx(s)], stop, what)) {
             traceFail(
-                stop.at,
+                trace, stop.at,
                 [&] {
-                    std::string w = what() + ": " + stopWords(text, stop, "slot", MAXSLOT);
+                    std::string w = what() + ": " + stopWords(trace, text, stop, "slot", MAXSLOT);
                     if (stop.outOfRange) w += ": it names metabolite " + num(model.loopmat[Idx(s)][Idx(stop.value)]);
                     return w;
                 },
@@ -240,14 +246,14 @@ int parseTopology(const std::string& text, std::size_t& pos) {
         }
     }
     for (int s = 0; s < ns; ++s) {
-        auto store = [s](int m, int16_t v) {
+        auto store = [&model, s](int m, int16_t v) {
             model.modif[Idx(s)][Idx(m)] = static_cast<uint8_t>(v);
             return true;
         };
-        auto what = [s] { return "the modifier row of " + stepWords(s); };
-        if (!readRow(text, pos, nm, store, at.modifRow[Idx(s)], stop, what)) {
+        auto what = [&model, s] { return "the modifier row of " + stepWords(model, s); };
+        if (!readRow(trace, text, pos, nm, store, at.modifRow[Idx(s)], stop, what)) {
             traceFail(
-                stop.at, [&] { return what() + ": " + stopWords(text, stop, "entry", nm); },
+                trace, stop.at, [&] { return what() + ": " + stopWords(trace, text, stop, "entry", nm); },
                 [nm] {
                     return "a modifier row holds one entry per metabolite (" + num(nm) +
                            "): 0, or the modifier's ordinal";
@@ -256,7 +262,7 @@ int parseTopology(const std::string& text, std::size_t& pos) {
         }
     }
     for (int m = 0; m < nm; ++m) {
-        if (!readMetaboliteLine(text, pos, m, at.metLine[Idx(m)])) return ERR_STATUS;
+        if (!readMetaboliteLine(model, trace, text, pos, m, at.metLine[Idx(m)])) return ERR_STATUS;
         at.fileStatus[Idx(m)] = model.metstatus[Idx(m)];
     }
     at.fileSteps = ns;

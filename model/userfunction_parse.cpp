@@ -97,10 +97,10 @@ bool rolesAgree(const UserFunction& f) {
 }
 
 // Reads an integer at p; p is left at its first character (after white space).
-bool readCount(const std::string& text, std::size_t& p, int16_t& value) {
+bool readCount(LoadTrace& trace, const std::string& text, std::size_t& p, int16_t& value) {
     p = skipWhite(text, p);
     std::size_t r = p;
-    return readInt16(text, r, value);
+    return readInt16(trace.numbers, text, r, value);
 }
 
 bool isByte(int16_t v) { return v >= 0 && v <= 255; }
@@ -116,7 +116,7 @@ bool isByte(int16_t v) { return v >= 0 && v <= 255; }
 // Steps: name line; counts line (each count after the next blank); node
 // line; symbol lines; literal lines; then the checks of limits, indices,
 // codes, roles and of the tree; hand back the read position.
-int parseUserFunction(std::string& text, std::size_t start, std::size_t& position) {
+int parseUserFunction(Model& model, LoadTrace& trace, std::string& text, std::size_t start, std::size_t& position) {
     UserFunction& f = model.udf_work;
 
     std::size_t lf;
@@ -128,12 +128,12 @@ int parseUserFunction(std::string& text, std::size_t start, std::size_t& positio
 
     std::size_t p = lf + 1;
     std::array<int16_t, 8> counts{};
-    if (!readCount(text, p, counts[0])) return PARSE_FAILED;
+    if (!readCount(trace, text, p, counts[0])) return PARSE_FAILED;
     for (std::size_t c = 1; c < counts.size(); ++c) {
         std::size_t blank;
         if (!findChar(text, p + 1, ' ', blank)) return PARSE_FAILED;
         p = blank + 1;
-        if (!readCount(text, p, counts[c])) return PARSE_FAILED;
+        if (!readCount(trace, text, p, counts[c])) return PARSE_FAILED;
     }
     f.nnodes = counts[0];
     f.nsymbols = counts[1];
@@ -153,7 +153,8 @@ int parseUserFunction(std::string& text, std::size_t start, std::size_t& positio
         const char kind = charAt(text, p);
         std::size_t r = p + 1;
         int16_t op, left, right;
-        if (kind == '\0' || !readInt16(text, r, op) || !readInt16(text, r, left) || !readInt16(text, r, right))
+        if (kind == '\0' || !readInt16(trace.numbers, text, r, op) || !readInt16(trace.numbers, text, r, left) ||
+            !readInt16(trace.numbers, text, r, right))
             return PARSE_FAILED;
         if (!isByte(op) || !isByte(left) || !isByte(right)) return PARSE_FAILED;
         n.kind = kind;
@@ -171,7 +172,7 @@ int parseUserFunction(std::string& text, std::size_t start, std::size_t& positio
         std::size_t r = p;
         int16_t role;
         std::string word;
-        if (!readInt16(text, r, role) || !readWord(text, r, UDF_SYMBOL_LEN, word)) return PARSE_FAILED;
+        if (!readInt16(trace.numbers, text, r, role) || !readWord(text, r, UDF_SYMBOL_LEN, word)) return PARSE_FAILED;
         if (role < 0 || role > 3) return PARSE_FAILED;
         sym.name.fill('\0');
         std::memcpy(sym.name.data(), word.data(), word.size());
@@ -181,7 +182,7 @@ int parseUserFunction(std::string& text, std::size_t start, std::size_t& positio
     for (int i = 0; i < f.nnumbers; ++i) {
         if (!nextLine(text, p)) return PARSE_FAILED;
         std::size_t r = p;
-        if (!readFloat(text, r, f.numbers[static_cast<std::size_t>(i)])) return PARSE_FAILED;
+        if (!readFloat(trace.numbers, text, r, f.numbers[static_cast<std::size_t>(i)])) return PARSE_FAILED;
     }
 
     if (!nodesValid(f) || !rolesAgree(f) || !acyclic(f)) return PARSE_FAILED;

@@ -1,22 +1,28 @@
 #pragma once
-// The engine as the Python module uses it: every call rebuilds the one
-// program-wide model from a simulation file's text and a list of parameter
-// changes, computes, and hands back plain values. The model's tables hold
-// pointers into themselves, so a model is never copied or kept between calls:
-// its text and its changes are all that a Python Model object holds.
+// The engine as the Python module uses it: a Context is one engine of its
+// own (engine/engine.h), made for one Python Model. Each call names the
+// simulation file's text and the list of parameter changes; the context loads
+// the text when it is not the one it holds, and otherwise puts the state it
+// had just after that load back in place and applies the changes, so that
+// numbers alone change nothing but numbers. It computes and hands back plain
+// values.
 //
-// Every call takes the engine lock, so calls from several threads run one
-// after another. While a call computes, the engine's console is quiet and its
-// messages go nowhere (unless setVerbose asked for them), its output files go
-// nowhere, and the caller's floating-point environment and SIGFPE action are
-// saved and put back afterwards, whether the run ended normally or after a
-// trap. Nothing here takes or needs the Python interpreter.
+// Contexts share nothing: calls on different contexts run at the same time
+// on different threads; calls on one context take its lock and run one after
+// another. While calls compute, the console of their engines is quiet and its
+// messages go nowhere (unless setVerbose asked for them), the output files go
+// nowhere, and the caller's SIGFPE action is replaced by the trap handler
+// (from the first call that enters to the last that leaves) and each calling
+// thread's floating-point environment is saved and put back, whether the run
+// ended normally or after a trap. Nothing here takes or needs the Python
+// interpreter.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "base/sink.h"
+#include "engine/engine.h"
 #include "model/loaddiag.h"
 
 namespace enzolt {
@@ -25,21 +31,16 @@ struct Model;
 
 namespace enzolt::python {
 
-// Once, before any other call: the model storage and the kinetic type
-// registry. Returns 0, or startEngine's code.
+// Once, before any other call. Returns 0.
 int start();
-
-// Runs f holding the engine lock: for work outside the engine calls that uses
-// the core's model tables (the SBML importer orders a model with the
-// program's analysis).
-void withEngineLock(const std::function<void()>& f);
 
 // With on, the engine's console messages reach standard output and error as
 // in the program, with the file's trace option; off (the default) they are
 // dropped.
 void setVerbose(bool on);
 
-// Seeds the random scans' generator (as the program does once at start).
+// Seeds the random scans' generator, the one that every context's random
+// scans continue (as the program seeds its own once at start).
 void seedRandom(int seed);
 
 // A parameter of the model's parameter table set to a value after loading:
@@ -146,24 +147,46 @@ struct ScanResult {
     int points = 0;
 };
 
-// Rebuilds the model from its text and changes as every call does and hands
-// it to `use` while the engine lock is held (companions that read a loaded
-// model, such as the SBML export). Returns 0, or the load's error code.
-int withModel(const std::string& text, const std::vector<Change>& changes, LoadDiagnostic& diag,
-              const std::function<void(const Model&)>& use);
+// One engine and what it holds of the last text it loaded.
+class Context {
+  public:
+    Context();
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
 
-// Each returns 0, or the loader's code with diag filled in. simulate and
-// steadyState return -1 with fpError set when a trap abandoned the run.
-int describe(const std::string& text, const std::vector<Change>& changes, Description& out, LoadDiagnostic& diag);
-// An endTime that is NaN and points <= 0 keep the model's. With
-// requestedTimes every row is at the output time asked for: a call of the
-// integrator that runs out of steps goes on to it instead of moving it.
-int simulate(const std::string& text, const std::vector<Change>& changes, double endTime, long points, TimeCourse& out,
-             LoadDiagnostic& diag, int& fpError, bool requestedTimes = false);
-int steadyState(const std::string& text, const std::vector<Change>& changes, SteadyState& out, LoadDiagnostic& diag,
-                int& fpError);
-int scan(const std::string& text, const std::vector<Change>& changes, const ScanRequest& request, ScanResult& out,
-         LoadDiagnostic& diag);
+    // Each returns 0, or the loader's code with diag filled in. simulate and
+    // steadyState return -1 with fpError set when a trap abandoned the run;
+    // scan returns -1 when a dimension of the request is not one a scan line
+    // may give, with "DIMENSION:WORDS" in problem (the core's words).
+    int describe(const std::string& text, const std::vector<Change>& changes, Description& out, LoadDiagnostic& diag);
+    // An endTime that is NaN and points <= 0 keep the model's. With
+    // requestedTimes every row is at the output time asked for: a call of the
+    // integrator that runs out of steps goes on to it instead of moving it.
+    int simulate(const std::string& text, const std::vector<Change>& changes, double endTime, long points,
+                 TimeCourse& out, LoadDiagnostic& diag, int& fpError, bool requestedTimes = false);
+    int steadyState(const std::string& text, const std::vector<Change>& changes, SteadyState& out, LoadDiagnostic& diag,
+                    int& fpError);
+    int scan(const std::string& text, const std::vector<Change>& changes, const ScanRequest& request, ScanResult& out,
+             LoadDiagnostic& diag, std::string& problem);
+
+    // Whether the request's dimensions are scan lines the core takes: 0, -1
+    // with problem as for scan, or the loader's code. Nothing runs.
+    int checkScan(const std::string& text, const std::vector<Change>& changes, const ScanRequest& request,
+                  LoadDiagnostic& diag, std::string& problem);
+
+    // Prepares the model from its text and changes as every call does and
+    // hands it to `use` while the context's lock is held (companions that
+    // read a loaded model, such as the SBML export). Returns 0, or the load's
+    // error code.
+    int withModel(const std::string& text, const std::vector<Change>& changes, LoadDiagnostic& diag,
+                  const std::function<void(const Model&)>& use);
+
+    struct State;
+
+  private:
+    std::unique_ptr<State> s_;
+};
 
 // The program's text for a loader code and for a floating-point error code.
 std::string loadErrorText(int code);

@@ -1,13 +1,19 @@
 #include "python/kinetictypes.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
+#include "engine/core.h"
 #include "model/model.h"
 
 namespace enzolt::python {
 
 std::vector<KineticTypeRecord> builtinKineticTypes() {
+    std::vector<KineticTypeRecord> none;
+    const std::unique_ptr<Engine> registry = newEngine();  // an engine's blank model holds the registry's records
+    if (!registry || resetModel(*registry) != 0) return none;
+    const Model& model = registry->model;
     std::vector<KineticTypeRecord> out;
     const int n = std::min<int>(NBUILTIN_TYPES, static_cast<int>(model.ktype_table.size()));
     for (int code = 1; code < n; ++code) {

@@ -1,6 +1,7 @@
-// enzolt._engine: the engine calls of python/engine.h for the Python package
-// enzolt, results as dictionaries of numpy arrays. Each call lets go of the
-// interpreter while the engine computes; the engine lock serialises calls.
+// enzolt._engine: the engine contexts of python/engine.h for the Python
+// package enzolt, results as dictionaries of numpy arrays. Each call lets go
+// of the interpreter while its engine computes; a context's lock serialises
+// the calls on that context only.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -66,7 +67,7 @@ py::dict statistics(const IntegratorStatistics& s) {
     return d;
 }
 
-// Runs f with the interpreter's lock released (the engine takes its own lock).
+// Runs f with the interpreter's lock released (the context takes its own lock).
 template <typename F>
 int withoutGil(F&& f) {
     py::gil_scoped_release release;
@@ -123,10 +124,10 @@ py::list executions(const std::vector<std::pair<double, std::string>>& in) {
     return out;
 }
 
-py::dict describeCall(const std::string& file, const std::vector<std::pair<int, double>>& changes) {
+py::dict describeCall(Context& c, const std::string& file, const std::vector<std::pair<int, double>>& changes) {
     Description d;
     LoadDiagnostic diag;
-    const int code = withoutGil([&] { return describe(file, changesFrom(changes), d, diag); });
+    const int code = withoutGil([&] { return c.describe(file, changesFrom(changes), d, diag); });
     py::dict r;
     r["warnings"] = warnings(diag);
     if (failed(r, code, diag)) return r;
@@ -169,13 +170,13 @@ py::dict describeCall(const std::string& file, const std::vector<std::pair<int, 
     return r;
 }
 
-py::dict simulateCall(const std::string& file, const std::vector<std::pair<int, double>>& changes, double endTime,
-                      long points, bool requestedTimes) {
+py::dict simulateCall(Context& c, const std::string& file, const std::vector<std::pair<int, double>>& changes,
+                      double endTime, long points, bool requestedTimes) {
     TimeCourse tc;
     LoadDiagnostic diag;
     int fpError = 0;
     const int code = withoutGil(
-        [&] { return simulate(file, changesFrom(changes), endTime, points, tc, diag, fpError, requestedTimes); });
+        [&] { return c.simulate(file, changesFrom(changes), endTime, points, tc, diag, fpError, requestedTimes); });
     py::dict r;
     if (failed(r, code, diag, fpError)) return r;
     const py::ssize_t rows = static_cast<py::ssize_t>(tc.t.size());
@@ -193,11 +194,11 @@ py::dict simulateCall(const std::string& file, const std::vector<std::pair<int, 
     return r;
 }
 
-py::dict steadyStateCall(const std::string& file, const std::vector<std::pair<int, double>>& changes) {
+py::dict steadyStateCall(Context& c, const std::string& file, const std::vector<std::pair<int, double>>& changes) {
     SteadyState ss;
     LoadDiagnostic diag;
     int fpError = 0;
-    const int code = withoutGil([&] { return steadyState(file, changesFrom(changes), ss, diag, fpError); });
+    const int code = withoutGil([&] { return c.steadyState(file, changesFrom(changes), ss, diag, fpError); });
     py::dict r;
     if (failed(r, code, diag, fpError)) return r;
     const py::ssize_t M = static_cast<py::ssize_t>(ss.x.size()), S = static_cast<py::ssize_t>(ss.flux.size());
@@ -219,7 +220,7 @@ py::dict steadyStateCall(const std::string& file, const std::vector<std::pair<in
     return r;
 }
 
-py::dict scanCall(const std::string& file, const std::vector<std::pair<int, double>>& changes, int mode,
+py::dict scanCall(Context& c, const std::string& file, const std::vector<std::pair<int, double>>& changes, int mode,
                   const std::vector<std::tuple<int, double, double, int, bool>>& dims, int samples, long seed,
                   const std::vector<std::tuple<int, int, int>>& quantities) {
     ScanRequest request;
@@ -231,8 +232,13 @@ py::dict scanCall(const std::string& file, const std::vector<std::pair<int, doub
     for (const auto& [kind, i, j] : quantities) request.quantities.push_back(Quantity{kind, i, j});
     ScanResult sr;
     LoadDiagnostic diag;
-    const int code = withoutGil([&] { return scan(file, changesFrom(changes), request, sr, diag); });
+    std::string problem;
+    const int code = withoutGil([&] { return c.scan(file, changesFrom(changes), request, sr, diag, problem); });
     py::dict r;
+    if (code == -1) {
+        r["scan_error"] = text(problem);
+        return r;
+    }
     if (failed(r, code, diag)) return r;
     const py::ssize_t points = sr.points;
     r["params"] = sr.params;
@@ -243,17 +249,33 @@ py::dict scanCall(const std::string& file, const std::vector<std::pair<int, doub
     return r;
 }
 
+// "" when the dimensions (param, min, max, intervals, log) are scan lines the
+// core takes, else "D:WORDS" (the first that is not, and the core's words).
+py::object checkScanCall(Context& c, const std::string& file, const std::vector<std::pair<int, double>>& changes,
+                         const std::vector<std::tuple<int, double, double, int, bool>>& dims) {
+    ScanRequest request;
+    request.mode = 1;
+    for (const auto& [p, lo, hi, intervals, log] : dims)
+        request.dims.push_back(ScanDimension{p, lo, hi, intervals, log});
+    LoadDiagnostic diag;
+    std::string problem;
+    const int code = withoutGil([&] { return c.checkScan(file, changesFrom(changes), request, diag, problem); });
+    py::dict r;
+    if (code > 0 && failed(r, code, diag)) return std::move(r);
+    return text(problem);
+}
+
 #ifdef ENZOLT_SBML_EXPORT
 // The model after its changes as an SBML document (tools/export): the text,
 // or the exporter's result code with its problems; its notes either way.
-py::dict toSbmlCall(const std::string& file, const std::vector<std::pair<int, double>>& changes,
+py::dict toSbmlCall(Context& c, const std::string& file, const std::vector<std::pair<int, double>>& changes,
                     const std::string& sidecar) {
     LoadDiagnostic diag;
     SbmlExport result;
     int rc = EXPORT_OK;
     const int code = withoutGil([&] {
-        return withModel(file, changesFrom(changes), diag,
-                         [&](const Model& model) { rc = exportLoadedModel(model, sidecar, result); });
+        return c.withModel(file, changesFrom(changes), diag,
+                           [&](const Model& model) { rc = exportLoadedModel(model, sidecar, result); });
     });
     py::dict r;
     if (failed(r, code, diag)) return r;
@@ -274,15 +296,21 @@ PYBIND11_MODULE(_engine, m) {
     for (const KineticTypeRecord& t : builtinKineticTypes())
         types.append(py::make_tuple(t.code, t.name, t.substrates, t.products, t.modifiers, t.constants));
     m.attr("KINETIC_TYPES") = types;
-    bindSbmlImport(m);
+    // One engine per Python Model; the methods let go of the interpreter while
+    // they compute, and calls on different contexts run in parallel.
+    py::class_<Context>(m, "Context")
+        .def(py::init<>())
+        .def("describe", &describeCall)
+        .def("simulate", &simulateCall, py::arg("file"), py::arg("changes"), py::arg("end_time"), py::arg("points"),
+             py::arg("requested_times") = false)
+        .def("steady_state", &steadyStateCall)
+        .def("scan", &scanCall)
+        .def("check_scan", &checkScanCall)
 #ifdef ENZOLT_SBML_EXPORT
-    m.def("to_sbml", &toSbmlCall);
+        .def("to_sbml", &toSbmlCall)
 #endif
-    m.def("describe", &describeCall);
-    m.def("simulate", &simulateCall, py::arg("file"), py::arg("changes"), py::arg("end_time"), py::arg("points"),
-          py::arg("requested_times") = false);
-    m.def("steady_state", &steadyStateCall);
-    m.def("scan", &scanCall);
+        ;
+    bindSbmlImport(m);
     m.def("set_verbose", &setVerbose, py::call_guard<py::gil_scoped_release>());
     m.def("seed", &seedRandom, py::call_guard<py::gil_scoped_release>());
     m.def("load_error_text", [](int code) { return text(loadErrorText(code)); });

@@ -53,7 +53,7 @@ py::tuple importCall(const std::string& source, bool isPath, const py::dict& o) 
     SbmlImportResult r;
     {
         py::gil_scoped_release release;
-        withEngineLock([&] { r = isPath ? importSbmlPath(source, options) : importSbmlText(source, options); });
+        r = isPath ? importSbmlPath(source, options) : importSbmlText(source, options);  // no engine state: no lock
     }
     py::list problems;
     for (const SbmlProblem& p : r.problems) problems.append(py::make_tuple(p.element, p.reason));

@@ -1,5 +1,6 @@
 #pragma once
 // Fluxes, mass balances and the Jacobian of the model at given concentrations.
+#include "rates/context.h"
 
 namespace enzolt {
 
@@ -7,12 +8,13 @@ namespace enzolt {
 // balances and the Jacobian use. The evaluations do not check it against the
 // model: call it whenever the model is bound after loading, and again after
 // any change of stoi, nindep or nsteps.
-void bindRateIndex();
-void computeFluxes(double* x);
-void computeMassBalances(double* x);
-// Integrator form: y and ydot are 1-based.
-void integratorRhs(int neq, double t, double* y, double* ydot);
-void clearJacobian();
-void computeJacobian(double* x);
+void bindRateIndex(RatesContext& rc);
+void computeFluxes(RatesContext& rc, double* x);
+void computeMassBalances(RatesContext& rc, double* x);
+// Integrator form: y and ydot are 1-based; user is the RatesContext* whose
+// model is integrated (the integrator context's `user`, set by the caller).
+void integratorRhs(int neq, double t, double* y, double* ydot, void* user);
+void clearJacobian(RatesContext& rc);
+void computeJacobian(RatesContext& rc, double* x);
 
 }  // namespace enzolt

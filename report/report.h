@@ -3,15 +3,16 @@
 #include <cstdio>
 #include <string>
 
+#include "report/context.h"
+
 namespace enzolt {
 
-extern std::string repfile;  // report file name
 // Starts the report of the simulation file simfile (NAME.sim gives NAME.txt).
-void reportHeader(const std::string& simfile);
-void reportIntegration();
-void reportSteadyState(int r, int s);
-void reportTechnical();
-void reportFpErrorSection();
-void writeTimeStamp(std::FILE* f);
+void reportHeader(ReportContext& rp, const std::string& simfile);
+void reportIntegration(ReportContext& rp);
+void reportSteadyState(ReportContext& rp, int r, int s);
+void reportTechnical(ReportContext& rp);
+void reportFpErrorSection(ReportContext& rp);
+void writeTimeStamp(ReportContext& rp, std::FILE* f);
 
 }  // namespace enzolt

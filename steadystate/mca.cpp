@@ -13,7 +13,6 @@
 #include <cstring>
 
 #include "kinetics/binding.h"
-#include "model/model.h"
 #include "steadystate/floatbits.h"
 #include "steadystate/linalg.h"
 
@@ -21,68 +20,7 @@ namespace enzolt {
 
 namespace {
 
-Matrix45d w1{};      // U elast (nindep x nint); later the product of the flux control
-Matrix45d dxv{};     // reduced Jacobian U elast L0 (nindep x nindep), overwritten by its decomposition
-Matrix45d dxvinv{};  // its inverse
-Matrix45d w2{};      // L0 Dxv^-1 (nint x nindep)
-
 using Row = std::array<double, MAXMET>;
-
-// What the products need to know of a factor's block: whether it is finite
-// and, when listed, the non-zero columns of each row, increasing.
-struct Pattern {
-    bool finite = true;
-    bool listed = false;
-    std::array<std::array<int, MAXMET>, MAXMET> cols{};
-    std::array<int, MAXMET> count{};
-};
-
-// Fills p from the block [0, rows) x [0, ncols) of m; list: also the columns.
-template <typename M>
-void scan(const M& m, int rows, int ncols, bool list, Pattern& p) {
-    uint64_t carry = 0;
-    for (int i = 0; i < rows; i++) {
-        const auto& row = m[i];
-        if (!list) {
-            for (int j = 0; j < ncols; j++) carry |= exponentCarry(static_cast<double>(row[j]));
-            continue;
-        }
-        int c = 0;
-        for (int j = 0; j < ncols; j++) {
-            double v = static_cast<double>(row[j]);
-            carry |= exponentCarry(v);
-            p.cols[i][c] = j;
-            c += v != 0.0;
-        }
-        p.count[i] = c;
-    }
-    p.finite = (carry & NEGATIVE_ZERO_BITS) == 0;
-    p.listed = list;
-}
-
-// The pattern of a block of a fixed table (U, L0), scanned again only when the
-// counts or the table's rows differ from those it was scanned from.
-struct TablePattern {
-    Pattern p;
-    bool built = false;
-    int rows = 0, ncols = 0;
-    Matrix45f copy{};
-
-    const Pattern& of(const Matrix45f& m, int r, int c) {
-        size_t bytes = sizeof(m[0]) * static_cast<size_t>(r);
-        if (!built || rows != r || ncols != c || (bytes > 0 && std::memcmp(copy.data(), m.data(), bytes) != 0)) {
-            scan(m, r, c, true, p);
-            for (int i = 0; i < r; i++) copy[i] = m[i];
-            rows = r;
-            ncols = c;
-            built = true;
-        }
-        return p;
-    }
-};
-
-TablePattern uPattern, l0Pattern;
-Pattern elastPattern, w1Pattern, densePattern;
 
 // out[j] += f * b[j] (SUBTRACT: -=) for j = 0..n-1, two entries per pass.
 template <bool SUBTRACT, typename B>
@@ -132,12 +70,12 @@ void product(const A& a, const Pattern& pa, const B& b, const Pattern& pb, Matri
 }
 
 // Sum of |rate| over the steps whose coefficient in row m has the sign of sign.
-double rateSum(int m, int sign) {
-    double* xss = model.xss.data();
+double rateSum(SteadyContext& sc, int m, int sign) {
+    double* xss = sc.model.xss.data();
     double t = 0.0;
-    for (int j = 0; j < model.nsteps; j++) {
-        int c = model.stoi_an[m][j];
-        if ((sign > 0 && c > 0) || (sign < 0 && c < 0)) t += std::fabs(ratefn[j](xss, j));
+    for (int j = 0; j < sc.model.nsteps; j++) {
+        int c = sc.model.stoi_an[m][j];
+        if ((sign > 0 && c > 0) || (sign < 0 && c < 0)) t += std::fabs(sc.ratefn[j](sc, xss, j));
     }
     return t;
 }
@@ -149,27 +87,27 @@ double rateSum(int m, int sign) {
 // 2. xss over that total; with no rate at all 0 when the metabolite did not move,
 //    1e308 when it did;
 // 3. 0 for the external positions.
-void computeTransitionTimes() {
-    for (int m = 0; m < model.nint; m++) {
-        double t = rateSum(m, 1);
-        if (t == 0.0) t = rateSum(m, -1);
+void computeTransitionTimes(SteadyContext& sc) {
+    for (int m = 0; m < sc.model.nint; m++) {
+        double t = rateSum(sc, m, 1);
+        if (t == 0.0) t = rateSum(sc, m, -1);
         if (t != 0.0)
-            model.tt[m] = model.xss[m] / t;
+            sc.model.tt[m] = sc.model.xss[m] / t;
         else
-            model.tt[m] = model.x0[m] == model.xss[m] ? 0.0 : 1e308;
+            sc.model.tt[m] = sc.model.x0[m] == sc.model.xss[m] ? 0.0 : 1e308;
     }
-    for (int m = model.nint; m < model.nmetab; m++) model.tt[m] = 0.0;
+    for (int m = sc.model.nint; m < sc.model.nmetab; m++) sc.model.tt[m] = 0.0;
 }
 
 // Derivatives bound to zeroDerivative are 0.0 without a call.
-void computeElasticities() {
-    double* xss = model.xss.data();
-    for (int s = 0; s < model.nsteps; s++) {
-        for (int m = 0; m < model.nint; m++) {
-            DerivativeFunction f = dratefn[s][m];
-            model.elast[s][m] = f == &zeroDerivative ? 0.0 : f(xss, s, m);
+void computeElasticities(SteadyContext& sc) {
+    double* xss = sc.model.xss.data();
+    for (int s = 0; s < sc.model.nsteps; s++) {
+        for (int m = 0; m < sc.model.nint; m++) {
+            DerivativeFunction f = sc.dratefn[s][m];
+            sc.model.elast[s][m] = f == &zeroDerivative ? 0.0 : f(sc, xss, s, m);
         }
-        for (int m = model.nint; m < model.nmetab; m++) model.elast[s][m] = 0.0;
+        for (int m = sc.model.nint; m < sc.model.nmetab; m++) sc.model.elast[s][m] = 0.0;
     }
 }
 
@@ -178,69 +116,69 @@ void computeElasticities() {
 // 4. W2 = L0 Dxv^-1; 5. ccc = 0 - W2 U; 6. zero rows for the external positions.
 // Each entry is its sum over k in increasing order, started at 0.0; terms with
 // a zero factor are passed over where that changes nothing (product).
-int computeConcentrationControl() {
-    int r = model.nindep;
-    int ni = model.nint;
-    int ns = model.nsteps;
-    const Matrix45f& u = model.stoi_red;
-    const Matrix45f& l0 = model.redinv;
-    const Pattern& pu = uPattern.of(u, r, ns);
-    const Pattern& pl0 = l0Pattern.of(l0, ni, r);
+int computeConcentrationControl(SteadyContext& sc) {
+    int r = sc.model.nindep;
+    int ni = sc.model.nint;
+    int ns = sc.model.nsteps;
+    const Matrix45f& u = sc.model.stoi_red;
+    const Matrix45f& l0 = sc.model.redinv;
+    const Pattern& pu = sc.mca.uPattern.of(u, r, ns);
+    const Pattern& pl0 = sc.mca.l0Pattern.of(l0, ni, r);
 
-    scan(model.elast, ns, ni, true, elastPattern);
-    product<false>(u, pu, model.elast, elastPattern, w1, r, ns, ni);
-    scan(w1, r, ni, true, w1Pattern);
-    product<false>(w1, w1Pattern, l0, pl0, dxv, r, ni, r);
-    if (invertMatrix(dxv, dxvinv, r) == 2) {
+    scan(sc.model.elast, ns, ni, true, sc.mca.elastPattern);
+    product<false>(u, pu, sc.model.elast, sc.mca.elastPattern, sc.mca.w1, r, ns, ni);
+    scan(sc.mca.w1, r, ni, true, sc.mca.w1Pattern);
+    product<false>(sc.mca.w1, sc.mca.w1Pattern, l0, pl0, sc.mca.dxv, r, ni, r);
+    if (invertMatrix(sc.mca.dxv, sc.mca.dxvinv, r) == 2) {
         std::fputs("  * non-invertible Dxv\n", stdout);
         return 1;
     }
-    scan(dxvinv, r, r, false, densePattern);
-    product<false>(l0, pl0, dxvinv, densePattern, w2, ni, r, r);
-    scan(w2, ni, r, false, densePattern);
-    product<true>(w2, densePattern, u, pu, model.ccc, ni, r, ns);
-    for (int m = ni; m < model.nmetab; m++)
-        for (int j = 0; j < ns; j++) model.ccc[m][j] = 0.0;
+    scan(sc.mca.dxvinv, r, r, false, sc.mca.densePattern);
+    product<false>(l0, pl0, sc.mca.dxvinv, sc.mca.densePattern, sc.mca.w2, ni, r, r);
+    scan(sc.mca.w2, ni, r, false, sc.mca.densePattern);
+    product<true>(sc.mca.w2, sc.mca.densePattern, u, pu, sc.model.ccc, ni, r, ns);
+    for (int m = ni; m < sc.model.nmetab; m++)
+        for (int j = 0; j < ns; j++) sc.model.ccc[m][j] = 0.0;
     return 0;
 }
 
 // Flux control coefficients C^J = 1 + elast C: the sum over k in increasing
 // order (as in product), then 1 added on the diagonal.
-void computeFluxControl() {
-    int ns = model.nsteps;
-    int ni = model.nint;
-    scan(model.elast, ns, ni, true, elastPattern);
-    scan(model.ccc, ni, ns, false, densePattern);
-    product<false>(model.elast, elastPattern, model.ccc, densePattern, model.fcc, ns, ni, ns);
-    for (int i = 0; i < ns; i++) model.fcc[i][i] += 1.0;
+void computeFluxControl(SteadyContext& sc) {
+    int ns = sc.model.nsteps;
+    int ni = sc.model.nint;
+    scan(sc.model.elast, ns, ni, true, sc.mca.elastPattern);
+    scan(sc.model.ccc, ni, ns, false, sc.mca.densePattern);
+    product<false>(sc.model.elast, sc.mca.elastPattern, sc.model.ccc, sc.mca.densePattern, sc.model.fcc, ns, ni, ns);
+    for (int i = 0; i < ns; i++) sc.model.fcc[i][i] += 1.0;
 }
 
 // Scales the coefficients in place by concentrations and fluxes; a coefficient
 // whose divisor (or flux factor) is below ssres in magnitude gets SCALE_UNDEFINED:
 // 1. elast[s][m] x[m]/v[s]; 2. ccc[m][j] v[j]/x[m]; 3. fcc[i][j] v[j]/v[i].
-void scaleControlAnalysis() {
-    const Vector45d& v = model.flux;
-    const Vector45d& x = model.xss;
-    double res = model.ssres;
-    int ns = model.nsteps;
+void scaleControlAnalysis(SteadyContext& sc) {
+    const Vector45d& v = sc.model.flux;
+    const Vector45d& x = sc.model.xss;
+    double res = sc.model.ssres;
+    int ns = sc.model.nsteps;
     for (int s = 0; s < ns; s++)
-        for (int m = 0; m < model.nmetab; m++)
-            model.elast[s][m] = std::fabs(v[s]) >= res ? model.elast[s][m] * x[m] / v[s] : SCALE_UNDEFINED;
-    for (int m = 0; m < model.nmetab; m++)
+        for (int m = 0; m < sc.model.nmetab; m++)
+            sc.model.elast[s][m] = std::fabs(v[s]) >= res ? sc.model.elast[s][m] * x[m] / v[s] : SCALE_UNDEFINED;
+    for (int m = 0; m < sc.model.nmetab; m++)
         for (int j = 0; j < ns; j++)
-            model.ccc[m][j] = std::fabs(x[m]) >= res ? model.ccc[m][j] * v[j] / x[m] : SCALE_UNDEFINED;
+            sc.model.ccc[m][j] = std::fabs(x[m]) >= res ? sc.model.ccc[m][j] * v[j] / x[m] : SCALE_UNDEFINED;
     for (int i = 0; i < ns; i++)
         for (int j = 0; j < ns; j++)
-            model.fcc[i][j] =
-                std::fabs(v[i]) >= res && std::fabs(v[j]) >= res ? model.fcc[i][j] * v[j] / v[i] : SCALE_UNDEFINED;
+            sc.model.fcc[i][j] =
+                std::fabs(v[i]) >= res && std::fabs(v[j]) >= res ? sc.model.fcc[i][j] * v[j] / v[i] : SCALE_UNDEFINED;
 }
 
-int isEquilibrium() {
-    double* xss = model.xss.data();
+int isEquilibrium(SteadyContext& sc) {
+    double* xss = sc.model.xss.data();
     double m = 0.0;
-    for (int s = 0; s < model.nsteps; s++)
-        if (ratefn[s](xss, s) > m) m = ratefn[s](xss, s);
-    return m <= model.ssres ? 1 : 0;
+    for (int s = 0; s < sc.model.nsteps; s++)
+        if (sc.ratefn[s](sc, xss, s) > m) m = sc.ratefn[s](sc, xss, s);
+    return m <= sc.model.ssres ? 1 : 0;
 }
 
 }  // namespace enzolt

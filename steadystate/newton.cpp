@@ -13,35 +13,24 @@
 
 namespace enzolt {
 
-int newton_maxit = 50;
-
 namespace {
 
 constexpr int MAX_TRIALS = 32;  // damping trials per iteration, divisors 1 .. 2^31
 
-Vector45d xn{};          // current iterate
-Matrix45d jwork{};       // copy of the Jacobian (overwritten by its decomposition)
-Matrix45d jinv{};        // inverse of its independent block
-Vector45d dx{};          // full Newton step
-Vector45d damped{};      // damped step of the current trial
-double norm = 0.0;       // residual norm of the current iterate
-double trialNorm = 0.0;  // residual norm of the trial point
-uint32_t divisor = 1;    // damping divisor
-
 // Euclidean norm of dxdt over positions 0..n-1.
-double residualNorm(int n) {
+double residualNorm(const Model& model, int n) {
     double sum = 0.0;
     for (int i = 0; i < n; i++) sum += model.dxdt[i] * model.dxdt[i];
     return std::sqrt(sum);
 }
 
-void trace(const char* text) {
+void trace(const Model& model, const char* text) {
     if (model.opt_trace) std::fputs(text, stdout);
 }
 
 }  // namespace
 
-void computeDependentConcentrations(double* x) {
+void computeDependentConcentrations(const Model& model, double* x) {
     for (int i = model.nindep; i < model.nint; i++) {
         double sum = 0.0;
         for (int j = 0; j < model.nindep; j++) sum += static_cast<double>(model.conserv[i][j]) * x[j];
@@ -59,50 +48,52 @@ void computeDependentConcentrations(double* x) {
 // 4. all trials used: converged or stuck; otherwise accept the trial point
 //    and stop when its norm is below ssres;
 // 5. after newton_maxit iterations: no convergence.
-int newton() {
+int newton(SteadyContext& sc) {
+    Model& model = sc.model;
+    NewtonWork& w = sc.newton;
     int nmetab = model.nmetab;
     int nint = model.nint;
     int nindep = model.nindep;
     double* xss = model.xss.data();
 
-    for (int k = 0; k < nmetab; k++) xn[k] = xss[k] = model.x[k];
-    computeMassBalances(xn.data());
-    norm = residualNorm(nint);
-    if (norm < model.ssres) return 0;
+    for (int k = 0; k < nmetab; k++) w.xn[k] = xss[k] = model.x[k];
+    computeMassBalances(sc, w.xn.data());
+    w.norm = residualNorm(model, nint);
+    if (w.norm < model.ssres) return 0;
 
-    for (int it = 0; it < newton_maxit; it++) {
+    for (int it = 0; it < sc.newton_maxit; it++) {
         if (model.opt_trace) std::printf("\nnewton() - iteration %2d, ", it);
 
-        computeJacobian(xn.data());
-        jwork = model.jac;
-        if (invertMatrix(jwork, jinv, nindep) == 2) return 3;
-        matrixTimesVector(jinv, model.dxdt.data(), dx.data(), nindep, nindep);
+        computeJacobian(sc, w.xn.data());
+        w.jwork = model.jac;
+        if (invertMatrix(w.jwork, w.jinv, nindep) == 2) return 3;
+        matrixTimesVector(w.jinv, model.dxdt.data(), w.dx.data(), nindep, nindep);
 
-        trialNorm = 2.0 * norm;
-        divisor = 1;
+        w.trialNorm = 2.0 * w.norm;
+        w.divisor = 1;
         int trials = 0;
-        while (trials < MAX_TRIALS && trialNorm > norm) {
-            trace(".");
-            if (trials > 0) divisor *= 2;
-            for (int i = 0; i < nindep; i++) damped[i] = dx[i] / divisor;
-            vectorAddScaled(xn.data(), damped.data(), -1.0, xss, nindep);
-            computeDependentConcentrations(xss);
-            computeMassBalances(xss);
-            trialNorm = residualNorm(nindep);
+        while (trials < MAX_TRIALS && w.trialNorm > w.norm) {
+            trace(model, ".");
+            if (trials > 0) w.divisor *= 2;
+            for (int i = 0; i < nindep; i++) w.damped[i] = w.dx[i] / w.divisor;
+            vectorAddScaled(w.xn.data(), w.damped.data(), -1.0, xss, nindep);
+            computeDependentConcentrations(model, xss);
+            computeMassBalances(sc, xss);
+            w.trialNorm = residualNorm(model, nindep);
             trials++;
         }
-        norm = trialNorm;
+        w.norm = w.trialNorm;
 
         if (trials == MAX_TRIALS) {
-            if (norm < model.ssres) return 0;
-            trace(" local minima ");
+            if (w.norm < model.ssres) return 0;
+            trace(model, " local minima ");
             return 1;
         }
-        if (model.opt_trace) std::printf(" re=% .4le", norm);
-        for (int k = 0; k < nint; k++) xn[k] = xss[k];
-        if (norm < model.ssres) return 0;
+        if (model.opt_trace) std::printf(" re=% .4le", w.norm);
+        for (int k = 0; k < nint; k++) w.xn[k] = xss[k];
+        if (w.norm < model.ssres) return 0;
     }
-    trace(" no solution ");
+    trace(model, " no solution ");
     return 2;
 }
 

@@ -428,7 +428,10 @@ class Model:
         self._text = text
         self.name = name
         self._changes = {}
-        r = _engine.describe(self._text, [])
+        # The model's own engine: it keeps the text loaded, so that later
+        # calls with changed numbers only set them.
+        self._ctx = _engine.Context()
+        r = self._ctx.describe(self._text, [])
         # Said when the file is loaded; the caller of load() or loads() is
         # three frames above this one.
         self.warnings = _issue_warnings(r.get("warnings", ()), name, 3)
@@ -453,7 +456,7 @@ class Model:
         return sorted(self._changes.items())
 
     def _describe(self):
-        return _raise_for(_engine.describe(self._text, self._change_list()))
+        return _raise_for(self._ctx.describe(self._text, self._change_list()))
 
     def _fresh(self):
         if self._desc is None:
@@ -594,7 +597,7 @@ class Model:
         for name in ("end_time", "rtol", "atol"):
             if name != "end_time" or end_time is None:
                 _checked_option(name, getattr(self, name))
-        r = _engine.simulate(
+        r = self._ctx.simulate(
             self._text,
             self._change_list(),
             math.nan if end_time is None else float(end_time),
@@ -606,7 +609,7 @@ class Model:
         return tc
 
     def _steady(self):
-        return _raise_for(_engine.steady_state(self._text, self._change_list()))
+        return _raise_for(self._ctx.steady_state(self._text, self._change_list()))
 
     def steady_state(self):
         """The steady-state search of the program's run of this model: after
@@ -644,13 +647,13 @@ class Model:
         issued as a UserWarning. Raises NotImplementedError when the module
         was built without libSBML, RuntimeError when the model cannot be
         exported."""
-        if not hasattr(_engine, "to_sbml"):
+        if not hasattr(_engine.Context, "to_sbml"):
             raise NotImplementedError("this build of enzolt has no SBML export (libSBML was not found)")
         side = b""
         if sidecar is not None:
             with open(sidecar, "rb") as f:
                 side = f.read()
-        r = _raise_for(_engine.to_sbml(self._text, self._change_list(), side))
+        r = _raise_for(self._ctx.to_sbml(self._text, self._change_list(), side))
         if r["code"] != 0:
             raise RuntimeError("cannot export the model: " + "; ".join(r["problems"]))
         for note in r["notes"]:
@@ -694,17 +697,20 @@ class Model:
                     raise ValueError(f"the grid has {count} points, more than {MAX_POINTS}")
         if seed is not None and not 0 <= int(seed) <= 65535:
             raise ValueError("seed must be 0..65535")
-        r = _raise_for(
-            _engine.scan(
-                self._text,
-                self._change_list(),
-                mode,
-                dims,
-                0 if samples is None else int(samples),
-                -1 if seed is None else int(seed),
-                coded,
-            )
+        r = self._ctx.scan(
+            self._text,
+            self._change_list(),
+            mode,
+            dims,
+            0 if samples is None else int(samples),
+            -1 if seed is None else int(seed),
+            coded,
         )
+        if "scan_error" in r:
+            # A range the core's scan lines refuse, in the core's words.
+            d, _, words = _decode(r["scan_error"]).partition(":")
+            raise ValueError(f"{list(parameters)[int(d)]}: {words}")
+        r = _raise_for(r)
         numbers = {v: k for k, v in self._names.items() if ":" in k or k in _OPTION_PARAMS or v < len(self.metabolites)}
         names = [numbers.get(p, str(p)) for p in r["params"]]
         grid = (self._fresh()["scan_mode"] if mode == 0 else mode) != 2
@@ -720,15 +726,19 @@ class Model:
                 raise ValueError(f"{name}: a grid range is (min, max, intervals[, log])")
             lo, hi, n = _finite(name, ranges[0]), _finite(name, ranges[1]), int(ranges[2])
             log = bool(ranges[3]) if len(ranges) == 4 else False
-            if not 0 <= n <= 32767:
+            if not -32768 <= n <= 32767:
                 raise ValueError(f"{name}: intervals must be 0..32767")
         else:
             if len(ranges) not in (2, 3):
                 raise ValueError(f"{name}: a random range is (min, max[, log])")
             lo, hi, n = _finite(name, ranges[0]), _finite(name, ranges[1]), 0
             log = bool(ranges[2]) if len(ranges) == 3 else False
-        if log and not (lo > 0 and hi > 0):
-            raise ValueError(f"{name}: a logarithmic range needs positive bounds")
+        # The core's own checks of a scan line (as the loader makes them).
+        problem = self._ctx.check_scan(self._text, self._change_list(), [(p, lo, hi, n, log)])
+        if isinstance(problem, dict):
+            _raise_for(problem)
+        if problem:
+            raise ValueError(f"{name}: {_decode(problem).partition(':')[2]}")
         option = p - len(self.metabolites) - self._nconst
         if 0 <= option < len(_OPTION_PARAMS):
             for bound in (lo, hi):

@@ -79,9 +79,17 @@ def _line(where, value, limit):
 
 
 def _real(v):
-    """The shortest text that reads back to the same double, exponent without
-    leading zeros (1e-06 -> 1e-6)."""
-    return re.sub(r"e([+-])0*(\d)", r"e\1\2", repr(float(v)))
+    """A text that reads back to the same double: Python's own, or, when that
+    is long, a shorter exponent form (3e7 for 30000000.0); exponents without
+    a plus sign or leading zeros."""
+    v = float(v)
+    plain = repr(v)
+    for digits in range(17):
+        short = f"{v:.{digits}e}"
+        if float(short) == v:
+            break
+    short, plain = (re.sub(r"e\+?(-?)0*(\d)", r"e\1\2", t) for t in (short, plain))
+    return short if len(plain) > 8 and len(short) < len(plain) else plain
 
 
 def _listed(seq):

@@ -1,6 +1,6 @@
 // The engine's interface: quiet loading with the loader's diagnostic, a run's
 // files through a sink, and the code of a trap from one point.
-#include "batch/core.h"
+#include "engine/core.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include "base/console.h"
 #include "simfixture.h"
 #include "support/testsupport.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -64,7 +65,7 @@ SimFixture timeCourse(const std::string& datfile) {
 
 class Core : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_EQ(enzolt::startEngine(), 0); }
+    void SetUp() override { ASSERT_EQ(enzolt::startEngine(testEngine()), 0); }
     TempDir dir;
 };
 
@@ -72,15 +73,15 @@ TEST_F(Core, TextLoadsLikeItsFileWithTheSameDiagnostic) {
     const std::string bad = "version 2.05\ntitle\n0 2\n";
     writeFile(dir.file("bad.sim"), bad);
     LoadDiagnostic fromFile, fromText;
-    const int code = enzolt::loadModelFile(dir.file("bad.sim"), fromFile);
+    const int code = enzolt::loadModelFile(testEngine(), dir.file("bad.sim"), fromFile);
     EXPECT_NE(code, 0);
-    EXPECT_EQ(enzolt::loadModelText(bad, fromText), code);
+    EXPECT_EQ(enzolt::loadModelText(testEngine(), bad, fromText), code);
     EXPECT_EQ(fromText.code, code);
     EXPECT_EQ(fromText.line, 3);
     EXPECT_EQ(fromText.line, fromFile.line);
     EXPECT_EQ(fromText.column, fromFile.column);
     LoadDiagnostic good;
-    EXPECT_EQ(enzolt::loadModelText(timeCourse("out.dat").text(), good), 0);
+    EXPECT_EQ(enzolt::loadModelText(testEngine(), timeCourse("out.dat").text(), good), 0);
     EXPECT_EQ(good.code, 0);
 }
 
@@ -88,13 +89,13 @@ TEST_F(Core, TextLoadsLikeItsFileWithTheSameDiagnostic) {
 // (time stamps aside) and every output time, and nothing reaches the disk.
 TEST_F(Core, SinkGetsTheFilesTheDefaultWrites) {
     LoadDiagnostic diag;
-    ASSERT_EQ(enzolt::loadModelText(timeCourse(dir.file("disk.dat")).text(), diag), 0);
-    enzolt::runTask(dir.file("disk.sim"));
-    ASSERT_EQ(enzolt::loadModelText(timeCourse(dir.file("memory.dat")).text(), diag), 0);
+    ASSERT_EQ(enzolt::loadModelText(testEngine(), timeCourse(dir.file("disk.dat")).text(), diag), 0);
+    enzolt::runTask(testEngine(), dir.file("disk.sim"));
+    ASSERT_EQ(enzolt::loadModelText(testEngine(), timeCourse(dir.file("memory.dat")).text(), diag), 0);
     MemorySink sink;
-    enzolt::setRunSink(&sink);
-    enzolt::runTask(dir.file("memory.sim"));
-    enzolt::setRunSink(nullptr);
+    enzolt::setRunSink(testEngine(), &sink);
+    enzolt::runTask(testEngine(), dir.file("memory.sim"));
+    enzolt::setRunSink(testEngine(), nullptr);
 
     EXPECT_EQ(sink.points, 12);  // t = 0, 1, ..., 10 and one interval past the end
     EXPECT_EQ(sink.files[dir.file("memory.dyn")], readFile(dir.file("disk.dyn")));
@@ -112,15 +113,15 @@ TEST_F(Core, RunPointGivesTheTrapsCodeAndTheNextPointRuns) {
     f.removalConstants = "0.0 1.0 1.0 0.0";
     f.a0 = "1.0";
     LoadDiagnostic diag;
-    ASSERT_EQ(enzolt::loadModelText(f.text(), diag), 0);
-    enzolt::startFileOutputs(dir.file("trap.sim"));
+    ASSERT_EQ(enzolt::loadModelText(testEngine(), f.text(), diag), 0);
+    enzolt::startFileOutputs(testEngine(), dir.file("trap.sim"));
     testing::internal::CaptureStdout();
-    EXPECT_EQ(enzolt::runPoint(dir.file("trap.sim"), 0), 131);
-    EXPECT_EQ(enzolt::runPoint(dir.file("trap.sim"), 0), 131);
+    EXPECT_EQ(enzolt::runPoint(testEngine(), dir.file("trap.sim"), 0), 131);
+    EXPECT_EQ(enzolt::runPoint(testEngine(), dir.file("trap.sim"), 0), 131);
     testing::internal::GetCapturedStdout();
-    ASSERT_EQ(enzolt::loadModelText(timeCourse(dir.file("fine.dat")).text(), diag), 0);
+    ASSERT_EQ(enzolt::loadModelText(testEngine(), timeCourse(dir.file("fine.dat")).text(), diag), 0);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(enzolt::runPoint(dir.file("fine.sim"), 0), 0);
+    EXPECT_EQ(enzolt::runPoint(testEngine(), dir.file("fine.sim"), 0), 0);
     testing::internal::GetCapturedStdout();
 }
 
@@ -152,13 +153,13 @@ TEST_F(Core, SinkHearsEveryRunStartAndItsOutcome) {
     };
     for (const Case& c : cases) {
         LoadDiagnostic diag;
-        ASSERT_EQ(enzolt::loadModelText(c.file.text(), diag), 0);
+        ASSERT_EQ(enzolt::loadModelText(testEngine(), c.file.text(), diag), 0);
         OutcomeSink sink;
-        enzolt::setRunSink(&sink);
+        enzolt::setRunSink(testEngine(), &sink);
         testing::internal::CaptureStdout();
-        enzolt::runTask(dir.file("outcome.sim"));
+        enzolt::runTask(testEngine(), dir.file("outcome.sim"));
         testing::internal::GetCapturedStdout();
-        enzolt::setRunSink(nullptr);
+        enzolt::setRunSink(testEngine(), nullptr);
         EXPECT_EQ(sink.starts, 1);
         ASSERT_EQ(sink.ends.size(), 1u);
         EXPECT_EQ(sink.ends[0].fpError, c.expected.fpError);
@@ -174,20 +175,20 @@ TEST_F(Core, QuietConsoleWritesNoBeep) {
     trap.removalConstants = "0.0 1.0 1.0 0.0";
     trap.a0 = "1.0";
     LoadDiagnostic diag;
-    ASSERT_EQ(enzolt::loadModelText(trap.text(), diag), 0);
-    setConsoleQuiet(true);
+    ASSERT_EQ(enzolt::loadModelText(testEngine(), trap.text(), diag), 0);
+    testEngine().console.quiet = true;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    beep();
-    EXPECT_EQ(enzolt::runPoint(dir.file("trap.sim"), 0), 131);
+    beep(testEngine().console);
+    EXPECT_EQ(enzolt::runPoint(testEngine(), dir.file("trap.sim"), 0), 131);
     const std::string err = testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
-    setConsoleQuiet(false);
+    testEngine().console.quiet = false;
     EXPECT_EQ(err.find('\a'), std::string::npos);
     int column = -1, row = -1;
-    setConsoleQuiet(true);
-    getCursor(column, row);
-    setConsoleQuiet(false);
+    testEngine().console.quiet = true;
+    getCursor(testEngine().console, column, row);
+    testEngine().console.quiet = false;
     EXPECT_EQ(column, 0);
     EXPECT_EQ(row, 0);
 }

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "batch/core.h"
+#include "engine/core.h"
 #include "model/model.h"
 #include "support/masks.h"
 #include "support/testsupport.h"
+#include "support/testengine.h"
 
 namespace fs = std::filesystem;
 
@@ -42,7 +43,7 @@ std::map<std::string, std::string> runText(const std::string& text) {
 std::string withTrace(const std::string& text, bool trace) {
     enzolt::LoadDiagnostic diag;
     enzolt::LoadRecord record;
-    EXPECT_EQ(enzolt::loadModelText(text, diag, &record), 0);
+    EXPECT_EQ(enzolt::loadModelText(enzolt::testEngine(), text, diag, &record), 0);
     std::string t = text;
     const std::size_t a = record.optionLine[0];
     EXPECT_TRUE(t.compare(a, 2, "0 ") == 0 || t.compare(a, 2, "1 ") == 0);
@@ -54,7 +55,7 @@ std::string withTrace(const std::string& text, bool trace) {
 // compares time and the first metabolite, so both are searched on every step.
 std::string withNeverFiringEvent(const std::string& text) {
     enzolt::LoadDiagnostic diag;
-    EXPECT_EQ(enzolt::loadModelText(text, diag), 0);
+    EXPECT_EQ(enzolt::loadModelText(enzolt::testEngine(), text, diag), 0);
     const std::string m = enzolt::model.metname[0];
     std::string t = text;
     if (!t.empty() && t.back() != '\n') t += '\n';
@@ -62,7 +63,7 @@ std::string withNeverFiringEvent(const std::string& text) {
 }
 
 TEST(EventsIdentity, NeverFiringEventsChangeNoOutputByte) {
-    ASSERT_EQ(enzolt::startEngine(), 0);
+    ASSERT_EQ(enzolt::startEngine(enzolt::testEngine()), 0);
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto& e : fs::directory_iterator(sourcePath("examples")))
         if (e.path().extension() == ".sim")

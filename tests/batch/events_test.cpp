@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "batch/core.h"
+#include "engine/core.h"
 #include "model/model.h"
+#include "support/testengine.h"
 
 namespace {
 
@@ -45,18 +46,18 @@ class PointSink : public enzolt::RunSink {
 class Events : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(enzolt::startEngine(), 0);
-        enzolt::setRunSink(&sink);
+        ASSERT_EQ(enzolt::startEngine(enzolt::testEngine()), 0);
+        enzolt::setRunSink(enzolt::testEngine(), &sink);
     }
-    void TearDown() override { enzolt::setRunSink(nullptr); }
+    void TearDown() override { enzolt::setRunSink(enzolt::testEngine(), nullptr); }
 
     // Loads text and runs its one point; the time points are in sink.
     void run(const std::string& text) {
         enzolt::LoadDiagnostic diag;
-        ASSERT_EQ(enzolt::loadModelText(text, diag), 0) << diag.item;
+        ASSERT_EQ(enzolt::loadModelText(enzolt::testEngine(), text, diag), 0) << diag.item;
         sink.points.clear();
         ::testing::internal::CaptureStdout();
-        enzolt::runPoint("d.sim", 0);
+        enzolt::runPoint(enzolt::testEngine(), "d.sim", 0);
         std::fflush(stdout);
         out = ::testing::internal::GetCapturedStdout();
     }

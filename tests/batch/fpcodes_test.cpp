@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "batch/fprecovery.h"
+#include "engine/fprecovery.h"
 
 using namespace enzolt;
 

@@ -12,6 +12,7 @@
 #include "batchrun.h"
 #include "simfixture.h"
 #include "support/testsupport.h"
+#include "support/testengine.h"
 
 using namespace batchrun;
 

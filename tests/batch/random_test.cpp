@@ -6,8 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "batch/random.h"
+#include "engine/random.h"
 #include "support/testsupport.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -22,13 +23,13 @@ TEST(R250, FirstValuesMatchReference) {
     while (in >> word) {
         if (word == "seed") {
             in >> seed;
-            randomSeed(static_cast<uint16_t>(seed));
+            randomSeed(testEngine().random, static_cast<uint16_t>(seed));
             ++seeds;
             n = 0;
             continue;
         }
         ASSERT_GE(seed, 0);
-        EXPECT_EQ(randomNext(), std::stoul(word)) << "seed " << seed << ", value " << n;
+        EXPECT_EQ(randomNext(testEngine().random), std::stoul(word)) << "seed " << seed << ", value " << n;
         ++n;
     }
     EXPECT_EQ(seeds, 6);
@@ -36,12 +37,12 @@ TEST(R250, FirstValuesMatchReference) {
 }
 
 TEST(R250, UniformInSteps) {
-    randomSeed(4660);
-    const unsigned first = randomNext();
-    randomSeed(4660);
-    EXPECT_EQ(randomUniform(), first / 65536.0);
+    randomSeed(testEngine().random, 4660);
+    const unsigned first = randomNext(testEngine().random);
+    randomSeed(testEngine().random, 4660);
+    EXPECT_EQ(randomUniform(testEngine().random), first / 65536.0);
     for (int k = 0; k < 2000; ++k) {
-        const double u = randomUniform();
+        const double u = randomUniform(testEngine().random);
         EXPECT_GE(u, 0.0);
         EXPECT_LT(u, 1.0);
         EXPECT_EQ(u * 65536.0, static_cast<double>(static_cast<unsigned>(u * 65536.0)));

@@ -11,6 +11,7 @@
 #include "batchrun.h"
 #include "simfixture.h"
 #include "support/testsupport.h"
+#include "support/testengine.h"
 
 using namespace batchrun;
 

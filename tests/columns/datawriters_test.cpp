@@ -8,6 +8,7 @@
 #include "model/model.h"
 #include "columns/datafile.h"
 #include "support/testsupport.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -38,14 +39,14 @@ TEST(DataWriters, SequenceOfAFileWithScanBlocksAndAnError) {
     TempDir dir;
     oneColumn(dir.file("d.dat"));
     writeFile(model.datfile, "old contents\n");
-    EXPECT_EQ(dat_reset(), 0);
+    EXPECT_EQ(dat_reset(testEngine()), 0);
     EXPECT_EQ(readFile(model.datfile), "");
-    EXPECT_EQ(dat_header(), 0);
-    EXPECT_EQ(dat_out(), 0);
-    EXPECT_EQ(dat_blank(), 0);
+    EXPECT_EQ(dat_header(testEngine()), 0);
+    EXPECT_EQ(dat_out(testEngine()), 0);
+    EXPECT_EQ(dat_blank(testEngine()), 0);
     model.tend = -3.0;
-    EXPECT_EQ(dat_out(), 0);
-    EXPECT_EQ(dat_error(), 0);
+    EXPECT_EQ(dat_out(testEngine()), 0);
+    EXPECT_EQ(dat_error(testEngine()), 0);
     EXPECT_EQ(readFile(model.datfile),
               "tend      \n"
               " 2.00e+00 \n"
@@ -58,14 +59,14 @@ TEST(DataWriters, NoColumnsGiveEmptyLines) {
     TempDir dir;
     oneColumn(dir.file("d.dat"));
     model.ndatcol = 0;
-    EXPECT_EQ(dat_header(), 0);
-    EXPECT_EQ(dat_out(), 0);
+    EXPECT_EQ(dat_header(testEngine()), 0);
+    EXPECT_EQ(dat_out(testEngine()), 0);
     EXPECT_EQ(readFile(model.datfile), "\n\n");
 }
 
 struct OpenFailure {
     const char* writer;
-    int (*call)();
+    int (*call)(ModelContext&);
     const char* message;  // with the file name in place of %s
 };
 
@@ -84,9 +85,9 @@ TEST(DataWriters, OpenFailureIsReportedOnlyUnderTracing) {
         char expected[256];
         std::snprintf(expected, sizeof expected, c.message, model.datfile.c_str());
         model.opt_trace = 1;
-        EXPECT_EQ(captured(c.call), std::make_pair(std::string(expected), -1));
+        EXPECT_EQ(captured([&] { return c.call(testEngine()); }), std::make_pair(std::string(expected), -1));
         model.opt_trace = 0;
-        EXPECT_EQ(captured(c.call), std::make_pair(std::string(), -1));
+        EXPECT_EQ(captured([&] { return c.call(testEngine()); }), std::make_pair(std::string(), -1));
     }
 }
 

@@ -11,13 +11,14 @@
 #include "columns/datafile.h"
 #include "support/columnfile.h"
 #include "support/testsupport.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
 namespace {
 
-double constantRate(double*, int) { return 1.5; }
-double minusFirst(double* x, int) { return -x[0]; }
+double constantRate(const KineticsContext&, double*, int) { return 1.5; }
+double minusFirst(const KineticsContext&, double* x, int) { return -x[0]; }
 
 // Two internal metabolites (the second name is cut), one external one, two
 // steps (the second name is cut); data columns x[0] and tend.
@@ -48,8 +49,8 @@ void handModel(int sep, int width, int quote) {
 
 std::string dynLines(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "w");
-    writeDynTitles(f);
-    writeDynLine(f, 1.5, model.x.data());
+    writeDynTitles(model, f);
+    writeDynLine(testEngine(), f, 1.5, model.x.data());
     std::fclose(f);
     return readFile(path);
 }
@@ -109,9 +110,9 @@ TEST_P(Layout, TimeCourseAndDataFileLines) {
     handModel(c.sep, c.width, c.quote);
     EXPECT_EQ(dynLines(dir.file("t.dyn")), c.dyn);
     model.datfile = dir.file("t.dat");
-    ASSERT_EQ(dat_reset(), 0);
-    ASSERT_EQ(dat_header(), 0);
-    ASSERT_EQ(dat_out(), 0);
+    ASSERT_EQ(dat_reset(testEngine()), 0);
+    ASSERT_EQ(dat_header(testEngine()), 0);
+    ASSERT_EQ(dat_out(testEngine()), 0);
     EXPECT_EQ(readFile(model.datfile), c.data);
 }
 
@@ -127,7 +128,7 @@ TEST(Layout, NumberCellOfWidth12) {
     handModel(1, 12, 0);
     model.x[0] = 1.5;
     model.datfile = dir.file("w.dat");
-    ASSERT_EQ(dat_out(), 0);
+    ASSERT_EQ(dat_out(testEngine()), 0);
     const std::string line = readFile(model.datfile);
     EXPECT_EQ(line, " 1.5000e+00 , 1.0000e+10 \n");
     EXPECT_EQ(line.find(','), 12u);

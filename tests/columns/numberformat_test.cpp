@@ -19,6 +19,7 @@
 #include "model/model.h"
 #include "columns/columns.h"
 #include "columns/numberformat.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -282,13 +283,13 @@ TEST(NumberFormat, CellWritersWriteWhatPrintfWrites) {
                     want += cell;
                 }
                 EXPECT_EQ(written([&](std::FILE* f) {
-                              writeNumberCells(f, sep, first, values.data(), static_cast<int>(values.size()));
+                              writeNumberCells(model, f, sep, first, values.data(), static_cast<int>(values.size()));
                           }),
                           want)
                     << "width " << w;
                 EXPECT_EQ(written([&](std::FILE* f) {
                               for (size_t i = 0; i < values.size(); i++)
-                                  writeNumberCell(f, sep, first && i == 0, values[i]);
+                                  writeNumberCell(model, f, sep, first && i == 0, values[i]);
                           }),
                           want)
                     << "width " << w;
@@ -310,7 +311,8 @@ TEST(NumberFormat, CellWritersWriteWhatPrintfWrites) {
                 std::snprintf(cell, sizeof cell, "%s%.*s%s%*s", "J(", kept, name.c_str(), ")", blanks, "");
                 want += cell;
                 if (quote) want += '"';
-                EXPECT_EQ(written([&](std::FILE* f) { writeTitleCell(f, ',', false, "J(", name, room, ")"); }), want)
+                EXPECT_EQ(written([&](std::FILE* f) { writeTitleCell(model, f, ',', false, "J(", name, room, ")"); }),
+                          want)
                     << "room " << room << " name of " << name.size();
             }
     model.dat_colwidth = width;

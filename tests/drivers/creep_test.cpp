@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/testsupport.h"
+#include "support/testengine.h"
 
 namespace {
 

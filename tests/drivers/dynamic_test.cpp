@@ -16,6 +16,7 @@
 #include "support/columnfile.h"
 #include "support/simtext.h"
 #include "support/testsupport.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -32,10 +33,10 @@ void settleIntegrator() {
     for (int k = 0; k < model.nmetab; ++k) y[static_cast<size_t>(k) + 1] = model.x[k];
     double t = 0.0;
     int istate = 1;
-    setIntegratorTrace(0);
-    lsoda(integratorRhs, model.nint, y.data(), &t, 1e-6, 1, tol.data(), tol.data(), 1, &istate, 1, 2, 0, 0, 0, 1000, 0,
-          12, 5, 0.0, 0.0, 0.0, 0.0);
-    releaseIntegratorStorage();
+    setIntegratorTrace(testEngine(), 0);
+    lsoda(testEngine(), integratorRhs, model.nint, y.data(), &t, 1e-6, 1, tol.data(), tol.data(), 1, &istate, 1, 2, 0,
+          0, 0, 1000, 0, 12, 5, 0.0, 0.0, 0.0, 0.0);
+    releaseIntegratorStorage(testEngine());
 }
 
 // A loaded model, run by the driver with stdout and stderr captured.
@@ -52,7 +53,7 @@ struct DriverRun {
     int dyn() {
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        result = dynamic();
+        result = dynamic(testEngine());
         std::fflush(stdout);
         out = ::testing::internal::GetCapturedStdout();
         err = ::testing::internal::GetCapturedStderr();
@@ -60,7 +61,7 @@ struct DriverRun {
     }
     int toSteadyState() {
         ::testing::internal::CaptureStdout();
-        result = int_to_ss();
+        result = int_to_ss(testEngine());
         std::fflush(stdout);
         out = ::testing::internal::GetCapturedStdout();
         return result;
@@ -183,12 +184,12 @@ TEST(Dynamic, FirstIntervalBeyondThousandSteps) {
     for (int k = 0; k < model.nmetab; ++k) y[static_cast<size_t>(k) + 1] = model.x[k];
     double t = 0.0;
     int istate = 1;
-    setIntegratorTrace(0);
-    lsoda(integratorRhs, model.nint, y.data(), &t, 100.0, 1, rtol.data(), atol.data(), 1, &istate, 1, 2, 0, 0, 0, 1000,
-          0, 12, 5, 0.0, 0.0, 0.0, 0.0);
+    setIntegratorTrace(testEngine(), 0);
+    lsoda(testEngine(), integratorRhs, model.nint, y.data(), &t, 100.0, 1, rtol.data(), atol.data(), 1, &istate, 1, 2,
+          0, 0, 0, 1000, 0, 12, 5, 0.0, 0.0, 0.0, 0.0);
     ASSERT_EQ(istate, -1);
     const double reached = integ.tcur;
-    releaseIntegratorStorage();
+    releaseIntegratorStorage(testEngine());
 
     DriverRun run(sim);
     ASSERT_EQ(run.dyn(), 0);
@@ -283,7 +284,7 @@ TEST(IntToSs, FromInitialConcentrations) {
     model.x[0] = 123.0;  // ignored: the integration starts from x0
     EXPECT_EQ(run.toSteadyState(), 0);
     EXPECT_EQ(run.out, "");
-    computeMassBalances(model.x.data());
+    computeMassBalances(testEngine(), model.x.data());
     EXPECT_LE(std::fabs(model.dxdt[0]), 1e-9);
     EXPECT_NEAR(model.x[0], 2.0, 1e-8);
     const double exponent = std::log10(tout);

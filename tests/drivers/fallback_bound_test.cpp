@@ -13,6 +13,7 @@
 #include "model/model.h"
 #include "support/simtext.h"
 #include "support/testsupport.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -34,9 +35,9 @@ int timeCourseThenFallback(const std::string& path, std::string& out) {
     TempDir dir;
     EXPECT_EQ(simtext::load(path, dir.file("m.dyn")), 0);
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(dynamic(), 0);
+    EXPECT_EQ(dynamic(testEngine()), 0);
     model.tend = 1e10;
-    const int r = int_to_ss();
+    const int r = int_to_ss(testEngine());
     std::fflush(stdout);
     out = ::testing::internal::GetCapturedStdout();
     return r;
@@ -74,7 +75,7 @@ TEST(FallbackStepBound, AModelThatNeedsTheBoundReachesItsSteadyState) {
         EXPECT_EQ(simtext::load(dir.file("m.sim"), dir.file("m.dyn")), 0);
         model.tend = 1e10;
         ::testing::internal::CaptureStdout();
-        const int r = int_to_ss();
+        const int r = int_to_ss(testEngine());
         out = ::testing::internal::GetCapturedStdout();
         x = model.x;
         return r;

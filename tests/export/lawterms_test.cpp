@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "batch/core.h"
+#include "engine/core.h"
 #include "kinetics/binding.h"
 #include "model/model.h"
 #include "tools/export/loadedmodel.h"
+#include "support/testengine.h"
 
 namespace {
 
@@ -83,17 +84,17 @@ double evaluate(const LawTerm& t, const ExportStep& step, const std::vector<doub
 }  // namespace
 
 TEST(ExportedLaws, EveryBuiltinTypeComputesTheProgramsRateBitForBit) {
-    ASSERT_EQ(enzolt::startEngine(), 0);
+    ASSERT_EQ(enzolt::startEngine(enzolt::testEngine()), 0);
     for (const Counts& c : TYPES) {
         SCOPED_TRACE("type " + std::to_string(c.type));
         enzolt::LoadDiagnostic diag;
-        ASSERT_EQ(enzolt::loadModelText(oneStepModel(c), diag), 0) << diag.item;
+        ASSERT_EQ(enzolt::loadModelText(enzolt::testEngine(), oneStepModel(c), diag), 0) << diag.item;
         ExportModel m;
         std::vector<std::string> problems;
         ASSERT_EQ(readLoadedModel(enzolt::model, 1, m, problems), READ_OK);
         ASSERT_EQ(m.steps.size(), 1u);
         std::vector<double> x(enzolt::model.x0.begin(), enzolt::model.x0.begin() + enzolt::model.nmetab);
-        const double expected = enzolt::ratefn[0](x.data(), 0);
+        const double expected = enzolt::ratefn[0](enzolt::testEngine(), x.data(), 0);
         EXPECT_EQ(evaluate(m.steps[0].rate, m.steps[0], x), expected);
         EXPECT_EQ(m.steps[0].constants.size(), static_cast<size_t>(c.nk));
     }

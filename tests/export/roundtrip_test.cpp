@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "base/sink.h"
-#include "batch/core.h"
+#include "engine/core.h"
 #include "model/model.h"
 #include "support/testsupport.h"
+#include "support/testengine.h"
 
 namespace fs = std::filesystem;
 
@@ -63,18 +64,18 @@ class RecordingSink : public enzolt::RunSink {
 bool runOnce(const std::string& path, RunRecord& r) {
     using enzolt::model;
     enzolt::LoadDiagnostic diag;
-    if (enzolt::loadModelFile(path, diag) != 0) return false;
+    if (enzolt::loadModelFile(enzolt::testEngine(), path, diag) != 0) return false;
     r.nmetab = model.nmetab;
     r.nint = model.nint;
     r.nsteps = model.nsteps;
     r.abstol = model.abstol;
     for (int s = 0; s < model.nsteps; ++s) r.types.push_back(model.ktype[static_cast<size_t>(s)]);
     RecordingSink sink(r);
-    enzolt::setRunSink(&sink);
-    enzolt::startFileOutputs(path);
-    enzolt::runPoint(path, 0);
-    enzolt::finishFileOutputs();
-    enzolt::setRunSink(nullptr);
+    enzolt::setRunSink(enzolt::testEngine(), &sink);
+    enzolt::startFileOutputs(enzolt::testEngine(), path);
+    enzolt::runPoint(enzolt::testEngine(), path, 0);
+    enzolt::finishFileOutputs(enzolt::testEngine());
+    enzolt::setRunSink(enzolt::testEngine(), nullptr);
     return true;
 }
 
@@ -126,7 +127,7 @@ bool sameBuiltinTypes(const RunRecord& a, const RunRecord& b) {
 
 TEST(ExportRoundTrip, EveryExampleAndFixtureModelRunsTheSameAfterExportAndImport) {
     if (std::string(ENZOLT_IMPORT_EXE).empty()) GTEST_SKIP() << "enzolt-import is not built";
-    ASSERT_EQ(enzolt::startEngine(), 0);
+    ASSERT_EQ(enzolt::startEngine(enzolt::testEngine()), 0);
     int compared = 0, exact = 0;
     for (const std::string& path : fixtureModels()) {
         SCOPED_TRACE(path);
@@ -259,7 +260,7 @@ TEST(ExportRoundTrip, EverySuiteCaseThatImportsGivesTheSameFileAfterExportAndImp
     for (const auto& e : fs::directory_iterator(folder))
         if (e.is_directory() && selectedCase(e.path().filename().string())) cases.push_back(e.path().string());
     std::sort(cases.begin(), cases.end());
-    ASSERT_EQ(enzolt::startEngine(), 0);
+    ASSERT_EQ(enzolt::startEngine(enzolt::testEngine()), 0);
     int imported = 0, same = 0;
     std::vector<std::string> known;
     for (const std::string& dir : cases) {

@@ -18,6 +18,7 @@
 #include "model/loader.h"
 #include "model/loadrecord.h"
 #include "model/model.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -81,8 +82,8 @@ bool consistent() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (allocateModelStorage() != 0) std::abort();
-    initKineticTypes();
+    if (allocateModelStorage(model) != 0) std::abort();
+    initKineticTypes(model);
     const char* dir = std::getenv("TMPDIR");
     inputPath = std::string(dir ? dir : "/tmp") + "/enzolt-fuzz-" + std::to_string(getpid()) + ".sim";
     return 0;
@@ -94,21 +95,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
     std::fclose(f);
 
-    const int code = loadSimulationFile(inputPath);
+    const int code = loadSimulationFile(testEngine(), inputPath);
     if (!knownCode(code)) std::abort();
     std::ostringstream plain;
     if (code == 0) {
         if (!consistent()) std::abort();
-        computeConservedTotals();
-        dumpModel(plain);
+        computeConservedTotals(model);
+        dumpModel(testEngine(), plain);
     }
     LoadDiagnostic diag;
     LoadRecord record;
-    if (loadSimulationFile(inputPath, &diag, &record) != code) std::abort();
+    if (loadSimulationFile(testEngine(), inputPath, &diag, &record) != code) std::abort();
     if (code == 0) {
-        computeConservedTotals();
+        computeConservedTotals(model);
         std::ostringstream traced;
-        dumpModel(traced);
+        dumpModel(testEngine(), traced);
         if (traced.str() != plain.str()) std::abort();
     }
     return 0;

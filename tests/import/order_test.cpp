@@ -9,11 +9,12 @@
 #include <iterator>
 #include <random>
 
-#include "batch/core.h"
+#include "engine/core.h"
 #include "model/analysis.h"
 #include "model/model.h"
 #include "tools/import/analysedorder.h"
 #include "tools/import/simwriter.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -47,7 +48,7 @@ void analyseAsWritten(const ImportedModel& m) {
         for (size_t j = 0; j < m.steps.size(); ++j) model.stoi[i][j] = static_cast<int16_t>(m.steps[j].stoich[i]);
     }
     for (size_t j = 0; j < m.steps.size(); ++j) model.kinetype[j] = 3;
-    analyseStoichiometry();
+    analyseStoichiometry(model);
 }
 
 // Checks that the written order needs no exchange: positions equal file
@@ -98,7 +99,7 @@ void expectLoadedInOrder(ImportedModel m, const std::string& what) {
     ImportOptions o;
     o.dyn = o.ss = o.report = false;
     LoadDiagnostic diag;
-    ASSERT_EQ(enzolt::loadModelText(writeSimulationFile(m, o), diag), 0) << what;
+    ASSERT_EQ(enzolt::loadModelText(testEngine(), writeSimulationFile(m, o), diag), 0) << what;
     EXPECT_EQ(model.nint, m.nint) << what;
     EXPECT_EQ(model.nsteps, m.nsteps) << what;
     for (size_t p = 0; p < m.metab.size(); ++p) EXPECT_EQ(model.metorder[p], static_cast<int16_t>(p)) << what;
@@ -106,7 +107,7 @@ void expectLoadedInOrder(ImportedModel m, const std::string& what) {
 }
 
 TEST(AnalysedOrder, TheLoaderReadsTheWrittenOrderWithoutExchange) {
-    ASSERT_EQ(enzolt::startEngine(), 0);
+    ASSERT_EQ(enzolt::startEngine(testEngine()), 0);
     expectLoadedInOrder(network({false, true, true}, {{-1, 1, 0}, {0, -1, 1}, {0, 0, -1}}), "external first");
     expectLoadedInOrder(network({true, true, true}, {{1, -1, 0}, {-1, 1, 0}, {0, 1, -1}}), "conserved pair");
     expectLoadedInOrder(network({true, true, true}, {{0, 0, 0}, {1, -1, 0}, {0, 1, -1}}), "column exchange");
@@ -133,7 +134,7 @@ TEST(ImportOrder, AModelLoadedInTheProgramIsLeftAsItWas) {
     std::ifstream in(ENZOLT_SOURCE_DIR "/tests/import/data/two-step.sim", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     LoadDiagnostic diag;
-    ASSERT_EQ(enzolt::loadModelText(text, diag), 0);
+    ASSERT_EQ(enzolt::loadModelText(testEngine(), text, diag), 0);
     const int nmetab = model.nmetab, nint = model.nint;
     const auto stoi = model.stoi;
     const std::string title = model.title;

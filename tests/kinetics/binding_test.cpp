@@ -7,6 +7,7 @@
 
 #include "kinetics/userrate.h"
 #include "kinetics_support.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -36,7 +37,7 @@ class Binding : public ::testing::Test {
 TEST_F(Binding, ReversibleMichaelisMentenTakesItsSubstrateAndProduct) {
     sizeSteps({22}, 10);
     setSlots(0, {-5, 8});  // substrate 4, product 7
-    bindKinetics();
+    bindKinetics(testEngine());
     EXPECT_EQ(list(0), (std::vector<int>{4, 7}));
     EXPECT_EQ(ratefn[0], builtinRate(22));
     EXPECT_EQ(dratefn[0][4], builtinDerivative(22, 0));
@@ -49,22 +50,22 @@ TEST_F(Binding, ConstantRatesAndIrreversibleProductsGetZeroDerivatives) {
     setSlots(0, {1});
     setSlots(1, {-2});
     setSlots(2, {-1, 3});
-    bindKinetics();
+    bindKinetics(testEngine());
     EXPECT_TRUE(boundColumns(0).empty());
     EXPECT_TRUE(boundColumns(1).empty());
     EXPECT_EQ(boundColumns(2), (std::vector<int>{0}));
     EXPECT_EQ(dratefn[2][2], &zeroDerivative);
     model.kconst[2][0] = 2.0;
     x[0] = 3.0;
-    EXPECT_EQ(ratefn[2](x.data(), 2), 6.0);
-    EXPECT_EQ(dratefn[2][0](x.data(), 2, 0), 2.0);
+    EXPECT_EQ(ratefn[2](testEngine(), x.data(), 2), 6.0);
+    EXPECT_EQ(dratefn[2][0](testEngine(), x.data(), 2, 0), 2.0);
 }
 
 TEST_F(Binding, ModifierFollowsSubstrateAndProduct) {
     sizeSteps({23}, 12);
     setSlots(0, {3, -2});  // product 2 in slot 0, substrate 1 in slot 1
     model.modif[0][9] = 1;
-    bindKinetics();
+    bindKinetics(testEngine());
     EXPECT_EQ(list(0), (std::vector<int>{1, 2, 9}));
     EXPECT_EQ(dratefn[0][9], builtinDerivative(23, 2));
 }
@@ -76,7 +77,7 @@ TEST_F(Binding, SubstratesInSlotOrder) {
     slots[0] = -3;  // metabolite 2
     slots[1] = 1;   // product 0
     setSlots(0, slots);
-    bindKinetics();
+    bindKinetics(testEngine());
     EXPECT_EQ(list(0), (std::vector<int>{2, 4, 0}));
 }
 
@@ -86,7 +87,7 @@ TEST_F(Binding, UserDefinedStepGetsUserRateAndNumericDerivatives) {
     sizeSteps({code}, 8);
     setSlots(0, {-6, 3, -1});
     model.modif[0][4] = 1;
-    bindKinetics();
+    bindKinetics(testEngine());
     EXPECT_EQ(list(0), (std::vector<int>{5, 0, 2, 4}));
     EXPECT_EQ(ratefn[0], &userRate);
     EXPECT_EQ(boundColumns(0), (std::vector<int>{0, 2, 4, 5}));
@@ -99,14 +100,14 @@ TEST_F(Binding, RebindingWithFewerStepsLeavesLaterEntries) {
     setSlots(1, {-2, 3});
     setSlots(2, {-3, 4});
     model.modif = {};
-    bindKinetics();
+    bindKinetics(testEngine());
     const RateFunction old2 = ratefn[2];
     const auto oldRow2 = dratefn[2];
     dratefn[0][4] = &numericDerivative;  // a column beyond nmetab
 
     sizeSteps({22}, 4);
     setSlots(0, {-4, 1});
-    bindKinetics();
+    bindKinetics(testEngine());
     EXPECT_EQ(ratefn[0], builtinRate(22));
     EXPECT_EQ(ratefn[2], old2);
     EXPECT_EQ(dratefn[2], oldRow2);
@@ -116,23 +117,23 @@ TEST_F(Binding, RebindingWithFewerStepsLeavesLaterEntries) {
 TEST_F(Binding, SquaredSubstrateGetsTheSummedDerivative) {
     sizeSteps({5}, 3);
     setSlots(0, {-2, -2, 1});  // v = S·S·k
-    bindKinetics();
+    bindKinetics(testEngine());
     EXPECT_EQ(list(0), (std::vector<int>{1, 1, 0}));
     model.kconst[0][0] = 1.5;
     x[1] = 3.0;
-    EXPECT_EQ(ratefn[0](x.data(), 0), 13.5);
-    EXPECT_EQ(dratefn[0][1](x.data(), 0, 1), 9.0);  // 2·k·S
+    EXPECT_EQ(ratefn[0](testEngine(), x.data(), 0), 13.5);
+    EXPECT_EQ(dratefn[0][1](testEngine(), x.data(), 0, 1), 9.0);  // 2·k·S
     EXPECT_EQ(dratefn[0][0], &zeroDerivative);
 }
 
 TEST_F(Binding, SubstrateThatIsAlsoProductGetsTheSummedDerivative) {
     sizeSteps({4}, 2);
     setSlots(0, {-1, 1});  // v = k1·S − k2·S
-    bindKinetics();
+    bindKinetics(testEngine());
     model.kconst[0][0] = 2.0;
     model.kconst[0][1] = 0.5;
     x[0] = 7.0;
-    EXPECT_EQ(dratefn[0][0](x.data(), 0, 0), 1.5);
+    EXPECT_EQ(dratefn[0][0](testEngine(), x.data(), 0, 0), 1.5);
 }
 
 // A metabolite that is substrate and inhibitor: the bound entry is the full
@@ -141,7 +142,7 @@ TEST_F(Binding, SubstrateThatAlsoInhibitsGetsTheFullDerivative) {
     sizeSteps({23}, 3);
     setSlots(0, {-1, 2});
     model.modif[0][0] = 1;
-    bindKinetics();
+    bindKinetics(testEngine());
     EXPECT_EQ(list(0), (std::vector<int>{0, 1, 0}));
     const std::vector<double> k = {0.7, 1.3, 2.1, 0.9, 0.45};
     for (size_t j = 0; j < k.size(); ++j) model.kconst[0][j] = k[j];
@@ -149,12 +150,12 @@ TEST_F(Binding, SubstrateThatAlsoInhibitsGetsTheFullDerivative) {
     x[1] = 0.3;
     auto rate = [&](double S) {
         x[0] = S;
-        const double v = ratefn[0](x.data(), 0);
+        const double v = ratefn[0](testEngine(), x.data(), 0);
         x[0] = 0.8;
         return v;
     };
     const double ref = richardsonDerivative(rate, 0.8, 0.008);
-    EXPECT_NEAR(dratefn[0][0](x.data(), 0, 0), ref, 1e-8 * std::fabs(ref));
+    EXPECT_NEAR(dratefn[0][0](testEngine(), x.data(), 0, 0), ref, 1e-8 * std::fabs(ref));
 }
 
 // Numeric derivatives already move every position of their metabolite: they are
@@ -163,7 +164,7 @@ TEST_F(Binding, NumericDerivativeOfARepeatedMetaboliteIsNotSummed) {
     sizeSteps({34}, 3);
     setSlots(0, {-1, 2});
     model.modif[0][0] = 1;
-    bindKinetics();
+    bindKinetics(testEngine());
     EXPECT_EQ(dratefn[0][0], &numericDerivative);
 }
 
@@ -175,7 +176,7 @@ TEST_F(Binding, ModifiersByOrdinalAndOnlyUpToTheTypesCount) {
     model.modif[0][1] = 2;
     model.modif[0][8] = 1;
     model.modif[0][5] = 3;  // beyond the type's two modifiers
-    bindKinetics();
+    bindKinetics(testEngine());
     EXPECT_EQ(list(0), (std::vector<int>{3, 8, 1}));
     EXPECT_EQ(dratefn[0][5], &zeroDerivative);
 }
@@ -191,7 +192,7 @@ TEST_F(Binding, MissingOrdinalNeverLeavesTheListOpen) {
     model.modif[0][3] = 1;
     model.modif[0][6] = 3;
     setSlots(1, {-7, 8});
-    bindKinetics();
+    bindKinetics(testEngine());
     EXPECT_EQ(list(0), (std::vector<int>{0, 3, 3}));
     EXPECT_EQ(list(1), (std::vector<int>{6, 7}));
 }
@@ -200,7 +201,7 @@ TEST_F(Binding, SurplusSlotsOfANonMassActionTypeStayOutOfTheList) {
     sizeSteps({21, 3}, 8);
     setSlots(0, {-1, 3, -2, 4});  // two substrates and two products for a 1:1 type
     setSlots(1, {-6, 7});
-    bindKinetics();
+    bindKinetics(testEngine());
     EXPECT_EQ(list(0), (std::vector<int>{0, 2}));
     EXPECT_EQ(list(1), (std::vector<int>{5, 6}));
     EXPECT_EQ(boundColumns(0), (std::vector<int>{0}));
@@ -209,7 +210,7 @@ TEST_F(Binding, SurplusSlotsOfANonMassActionTypeStayOutOfTheList) {
 TEST_F(Binding, SlotsNamingNoMetaboliteAreSkipped) {
     sizeSteps({3}, 3);
     setSlots(0, {-100, -2, 90, 3});
-    bindKinetics();
+    bindKinetics(testEngine());
     EXPECT_EQ(list(0), (std::vector<int>{1, 2}));
 }
 
@@ -217,10 +218,10 @@ TEST_F(Binding, SlotsNamingNoMetaboliteAreSkipped) {
 // it would get a zero rate and zero derivatives rather than an empty entry.
 TEST_F(Binding, CodeWithoutRateLawIsHarmless) {
     sizeSteps({33, 0}, 2);
-    bindKinetics();
+    bindKinetics(testEngine());
     for (int s = 0; s < 2; ++s) {
         ASSERT_NE(ratefn[s], nullptr);
-        EXPECT_EQ(ratefn[s](x.data(), s), 0.0);
+        EXPECT_EQ(ratefn[s](testEngine(), x.data(), s), 0.0);
         EXPECT_TRUE(boundColumns(s).empty());
     }
 }

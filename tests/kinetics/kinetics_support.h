@@ -11,14 +11,15 @@
 #include "kinetics/ratelaws.h"
 #include "kinetics/registry.h"
 #include "model/model.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
 // Fresh storage and registry, no steps, empty topology tables.
 inline void resetKineticsModel() {
-    freeModelStorage();
-    allocateModelStorage();
-    initKineticTypes();
+    freeModelStorage(model);
+    allocateModelStorage(model);
+    initKineticTypes(model);
     model.nktypes = NBUILTIN_TYPES;
     model.nsteps = 0;
     model.nmetab = 0;
@@ -34,8 +35,8 @@ inline void sizeSteps(const std::vector<int>& codes, int nmetab) {
     model.nsteps = static_cast<int16_t>(codes.size());
     model.nmetab = static_cast<int16_t>(nmetab);
     for (size_t s = 0; s < codes.size(); ++s) model.ktype[s] = static_cast<int16_t>(codes[s]);
-    sizeStepMetabolites();
-    sizeKineticConstants();
+    sizeStepMetabolites(model);
+    sizeKineticConstants(model);
 }
 
 // Step 0 alone, of type code, with its participants at the given metabolite

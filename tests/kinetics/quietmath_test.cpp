@@ -12,6 +12,7 @@
 #include "kinetics/quietmath.h"
 #include "kinetics/userrate.h"
 #include "kinetics_support.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -112,13 +113,13 @@ TEST(QuietMath, RateLawsWithDomainErrorsDoNotTrap) {
     std::array<double, MAXMET> x{};
     x[0] = -1.0;
     ArmedTraps armed;
-    EXPECT_TRUE(std::isnan(ratefn[0](x.data(), 0)));
+    EXPECT_TRUE(std::isnan(ratefn[0](testEngine(), x.data(), 0)));
 
     setSingleStep(34, {0, 1, 2}, {0.7, 1.3, 2.1, 0.9, 0.45, -1.0});  // I^n with I = 0, n = −1
     x[0] = 1.0;
     x[1] = 0.5;
     x[2] = 0.0;
-    EXPECT_EQ(ratefn[0](x.data(), 0), 0.0);  // the inhibition term is infinite
+    EXPECT_EQ(ratefn[0](testEngine(), x.data(), 0), 0.0);  // the inhibition term is infinite
 }
 
 TEST(QuietMath, UserFunctionLogarithmOfZeroDoesNotTrap) {
@@ -127,10 +128,10 @@ TEST(QuietMath, UserFunctionLogarithmOfZeroDoesNotTrap) {
     const int code = registerUserFunction(makeUserFunction("log", nodes, {{1, 0}}, {}, 1, 1, 0, 0));
     sizeSteps({code}, 2);
     setSlots(0, {-1, 2});
-    bindKinetics();
+    bindKinetics(testEngine());
     std::array<double, MAXMET> x{};
     ArmedTraps armed;
-    EXPECT_EQ(userRate(x.data(), 0), -kInf);
+    EXPECT_EQ(userRate(testEngine(), x.data(), 0), -kInf);
 }
 
 }  // namespace

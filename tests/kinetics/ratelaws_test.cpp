@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kinetics_support.h"
+#include "support/testengine.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ class RateLaws : public ::testing::Test {
         return [this, m](double value) {
             const double saved = x[m];
             x[m] = value;
-            const double v = ratefn[0](x.data(), 0);
+            const double v = ratefn[0](testEngine(), x.data(), 0);
             x[m] = saved;
             return v;
         };
@@ -200,7 +201,7 @@ TEST_F(RateLaws, EveryCodeMatchesItsFormula) {
         for (const auto& c : kPoints) {
             if (!lc.zerosAllowed && hasZero(c, n)) continue;
             place(c, n);
-            const double v = ratefn[0](x.data(), 0);
+            const double v = ratefn[0](testEngine(), x.data(), 0);
             const double ref = lc.formula(c.data(), lc.k.data());
             // Only the rounding of a different operation order separates the two.
             EXPECT_NEAR(v, ref, 1e-13 * std::fabs(ref) + 1e-15)
@@ -228,7 +229,7 @@ TEST_F(RateLaws, AnalyticDerivativesMatchDifferenceQuotients) {
                 place(c, n);
                 const int m = kPositions[p];
                 const double ref = richardsonDerivative(rateAlong(m), c[p], 1e-2 * std::max(std::fabs(c[p]), 0.25));
-                const double got = d != nullptr ? d(x.data(), 0, m) : 0.0;
+                const double got = d != nullptr ? d(testEngine(), x.data(), 0, m) : 0.0;
                 EXPECT_NEAR(got, ref, 1e-8 * std::max(1.0, std::fabs(ref)))
                     << lc.label << " (code " << lc.code << ") position " << p << (d ? "" : " (none bound)") << " at "
                     << c[0] << ", " << c[1] << ", " << c[2];
@@ -278,16 +279,16 @@ TEST_F(RateLaws, Code3And4Numbers) {
     setSingleStep(3, {0, 1}, {2.0});
     x[0] = 3.0;
     x[1] = 5.0;
-    EXPECT_EQ(ratefn[0](x.data(), 0), 6.0);
-    EXPECT_EQ(builtinDerivative(3, 0)(x.data(), 0, 0), 2.0);
+    EXPECT_EQ(ratefn[0](testEngine(), x.data(), 0), 6.0);
+    EXPECT_EQ(builtinDerivative(3, 0)(testEngine(), x.data(), 0, 0), 2.0);
     EXPECT_EQ(builtinDerivative(3, 1), nullptr);
 
     setSingleStep(4, {0, 1}, {2.0, 1.0});
     x[0] = 3.0;
     x[1] = 4.0;
-    EXPECT_EQ(ratefn[0](x.data(), 0), 2.0);
-    EXPECT_EQ(builtinDerivative(4, 0)(x.data(), 0, 0), 2.0);
-    EXPECT_EQ(builtinDerivative(4, 1)(x.data(), 0, 1), -1.0);
+    EXPECT_EQ(ratefn[0](testEngine(), x.data(), 0), 2.0);
+    EXPECT_EQ(builtinDerivative(4, 0)(testEngine(), x.data(), 0, 0), 2.0);
+    EXPECT_EQ(builtinDerivative(4, 1)(testEngine(), x.data(), 0, 1), -1.0);
 }
 
 TEST_F(RateLaws, Code10SecondSubstrateDerivative) {
@@ -296,17 +297,17 @@ TEST_F(RateLaws, Code10SecondSubstrateDerivative) {
     x[2] = 7.0;  // S2
     x[8] = 3.0;  // S3
     x[1] = 5.0;  // P
-    EXPECT_EQ(ratefn[0](x.data(), 0), 2.0 * 7.0 * 3.0 * 1.5 - 5.0 * 0.5);
-    EXPECT_EQ(builtinDerivative(10, 1)(x.data(), 0, 2), 1.5 * 2.0 * 3.0);
-    EXPECT_EQ(builtinDerivative(10, 3)(x.data(), 0, 1), -0.5);
+    EXPECT_EQ(ratefn[0](testEngine(), x.data(), 0), 2.0 * 7.0 * 3.0 * 1.5 - 5.0 * 0.5);
+    EXPECT_EQ(builtinDerivative(10, 1)(testEngine(), x.data(), 0, 2), 1.5 * 2.0 * 3.0);
+    EXPECT_EQ(builtinDerivative(10, 3)(testEngine(), x.data(), 0, 1), -0.5);
 }
 
 TEST_F(RateLaws, MichaelisMentenAtHalfSaturation) {
     const double Km = 0.8, V = 2.3;
     setSingleStep(21, {0, 1}, {Km, V});
     x[0] = Km;
-    EXPECT_DOUBLE_EQ(ratefn[0](x.data(), 0), V / 2.0);
-    EXPECT_DOUBLE_EQ(builtinDerivative(21, 0)(x.data(), 0, 0), V / (4.0 * Km));
+    EXPECT_DOUBLE_EQ(ratefn[0](testEngine(), x.data(), 0), V / 2.0);
+    EXPECT_DOUBLE_EQ(builtinDerivative(21, 0)(testEngine(), x.data(), 0, 0), V / (4.0 * Km));
 }
 
 TEST_F(RateLaws, ActivatorsAtZeroGiveZeroWithFiniteDerivatives) {
@@ -315,11 +316,12 @@ TEST_F(RateLaws, ActivatorsAtZeroGiveZeroWithFiniteDerivatives) {
         x[0] = 1.2;
         x[1] = 0.4;
         x[2] = 0.0;
-        EXPECT_EQ(ratefn[0](x.data(), 0), 0.0) << code;
-        for (int p = 0; p < 3; ++p) EXPECT_TRUE(std::isfinite(builtinDerivative(code, p)(x.data(), 0, p))) << code;
-        EXPECT_EQ(builtinDerivative(code, 0)(x.data(), 0, 0), 0.0) << code;  // A·… with A = 0
+        EXPECT_EQ(ratefn[0](testEngine(), x.data(), 0), 0.0) << code;
+        for (int p = 0; p < 3; ++p)
+            EXPECT_TRUE(std::isfinite(builtinDerivative(code, p)(testEngine(), x.data(), 0, p))) << code;
+        EXPECT_EQ(builtinDerivative(code, 0)(testEngine(), x.data(), 0, 0), 0.0) << code;  // A·… with A = 0
         // the activator switches the rate on
-        EXPECT_GT(builtinDerivative(code, 2)(x.data(), 0, 2), 0.0) << code;
+        EXPECT_GT(builtinDerivative(code, 2)(testEngine(), x.data(), 0, 2), 0.0) << code;
     }
 }
 
@@ -328,9 +330,9 @@ TEST_F(RateLaws, InhibitorChangesSpecificInhibition) {
     x[0] = 1.0;
     x[1] = 0.2;
     x[2] = 0.0;
-    const double free = ratefn[0](x.data(), 0);
+    const double free = ratefn[0](testEngine(), x.data(), 0);
     x[2] = 1.0;
-    const double inhibited = ratefn[0](x.data(), 0);
+    const double inhibited = ratefn[0](testEngine(), x.data(), 0);
     EXPECT_GT(free, inhibited);
     EXPECT_GT(inhibited, 0.0);
 }
@@ -341,11 +343,11 @@ TEST_F(RateLaws, MixedInhibitionAndBottsMoralesAreOneLaw) {
     for (const auto& c : kPoints) {
         place(c, 3);
         setSingleStep(25, {7, 3, 12}, kMod2);
-        const double v25 = ratefn[0](x.data(), 0);
-        const double d25 = builtinDerivative(25, 2)(x.data(), 0, 12);
+        const double v25 = ratefn[0](testEngine(), x.data(), 0);
+        const double d25 = builtinDerivative(25, 2)(testEngine(), x.data(), 0, 12);
         setSingleStep(29, {7, 3, 12}, kMod2);
-        EXPECT_EQ(ratefn[0](x.data(), 0), v25);
-        EXPECT_EQ(builtinDerivative(29, 2)(x.data(), 0, 12), d25);
+        EXPECT_EQ(ratefn[0](testEngine(), x.data(), 0), v25);
+        EXPECT_EQ(builtinDerivative(29, 2)(testEngine(), x.data(), 0, 12), d25);
     }
 }
 
@@ -353,11 +355,11 @@ TEST_F(RateLaws, HillWithCoefficientOneIsMichaelisMenten) {
     for (double S : {0.0, 0.3, 0.8, 4.0}) {
         setSingleStep(21, {0, 1}, {0.8, 2.3});
         x[0] = S;
-        const double v21 = ratefn[0](x.data(), 0);
-        const double d21 = builtinDerivative(21, 0)(x.data(), 0, 0);
+        const double v21 = ratefn[0](testEngine(), x.data(), 0);
+        const double d21 = builtinDerivative(21, 0)(testEngine(), x.data(), 0, 0);
         setSingleStep(30, {0, 1}, {0.8, 2.3, 1.0});
-        EXPECT_EQ(ratefn[0](x.data(), 0), v21) << S;
-        EXPECT_NEAR(builtinDerivative(30, 0)(x.data(), 0, 0), d21, 1e-15 * std::fabs(d21)) << S;
+        EXPECT_EQ(ratefn[0](testEngine(), x.data(), 0), v21) << S;
+        EXPECT_NEAR(builtinDerivative(30, 0)(testEngine(), x.data(), 0, 0), d21, 1e-15 * std::fabs(d21)) << S;
     }
 }
 
@@ -365,14 +367,14 @@ TEST_F(RateLaws, UniBiDimerIgnoresItsLastTwoConstants) {
     for (const auto& c : kPoints) {
         place(c, 2);
         setSingleStep(32, {7, 3}, {0.6, 1.1, 2.0, 0.7, 3.0, 4.0});
-        const double v = ratefn[0](x.data(), 0);
-        const double dA = builtinDerivative(32, 0)(x.data(), 0, 7);
-        const double dP = builtinDerivative(32, 1)(x.data(), 0, 3);
+        const double v = ratefn[0](testEngine(), x.data(), 0);
+        const double dA = builtinDerivative(32, 0)(testEngine(), x.data(), 0, 7);
+        const double dP = builtinDerivative(32, 1)(testEngine(), x.data(), 0, 3);
         model.kconst[0][4] = -123.0;
         model.kconst[0][5] = 1e30;
-        EXPECT_EQ(ratefn[0](x.data(), 0), v);
-        EXPECT_EQ(builtinDerivative(32, 0)(x.data(), 0, 7), dA);
-        EXPECT_EQ(builtinDerivative(32, 1)(x.data(), 0, 3), dP);
+        EXPECT_EQ(ratefn[0](testEngine(), x.data(), 0), v);
+        EXPECT_EQ(builtinDerivative(32, 0)(testEngine(), x.data(), 0, 7), dA);
+        EXPECT_EQ(builtinDerivative(32, 1)(testEngine(), x.data(), 0, 3), dP);
     }
 }
 
@@ -386,16 +388,16 @@ TEST_F(RateLaws, NumericDerivativeAtZeroPerturbsAroundSsresAndRestoresZero) {
     x[2] = 0.0;
     const double base = model.ssres, h = base * 0.01;
     x[2] = base - h;
-    const double vlow = ratefn[0](x.data(), 0);
+    const double vlow = ratefn[0](testEngine(), x.data(), 0);
     x[2] = base + h;
-    const double vhigh = ratefn[0](x.data(), 0);
+    const double vhigh = ratefn[0](testEngine(), x.data(), 0);
     x[2] = 0.0;
-    const double d = numericDerivative(x.data(), 0, 2);
+    const double d = numericDerivative(testEngine(), x.data(), 0, 2);
     EXPECT_EQ(d, (vhigh - vlow) / (base * 0.02));
     EXPECT_EQ(x[2], 0.0);
     EXPECT_FALSE(std::signbit(x[2]));
     x[2] = -0.0;  // the saved value comes back, sign included
-    numericDerivative(x.data(), 0, 2);
+    numericDerivative(testEngine(), x.data(), 0, 2);
     EXPECT_TRUE(std::signbit(x[2]));
 }
 
@@ -406,11 +408,11 @@ TEST_F(RateLaws, NumericDerivativeRestoresTheSavedValueExactly) {
     x[2] = 0.3;
     const double h = 0.1 * 0.01;
     x[0] = 0.1 - h;
-    const double vlow = ratefn[0](x.data(), 0);
+    const double vlow = ratefn[0](testEngine(), x.data(), 0);
     x[0] = 0.1 + h;
-    const double vhigh = ratefn[0](x.data(), 0);
+    const double vhigh = ratefn[0](testEngine(), x.data(), 0);
     x[0] = 0.1;
-    EXPECT_EQ(numericDerivative(x.data(), 0, 0), (vhigh - vlow) / (0.1 * 0.02));
+    EXPECT_EQ(numericDerivative(testEngine(), x.data(), 0, 0), (vhigh - vlow) / (0.1 * 0.02));
     EXPECT_EQ(x[0], 0.1);
 }
 
@@ -418,7 +420,7 @@ TEST_F(RateLaws, NumericDerivativeOfALinearRateIsItsConstant) {
     setSingleStep(3, {5, 6}, {2.5});
     for (double S : {0.0, 1e-3, 0.7, 3.0, 1e4}) {
         x[5] = S;
-        EXPECT_NEAR(numericDerivative(x.data(), 0, 5), 2.5, 1e-12) << S;
+        EXPECT_NEAR(numericDerivative(testEngine(), x.data(), 0, 5), 2.5, 1e-12) << S;
         EXPECT_EQ(x[5], S);
     }
 }
@@ -432,7 +434,7 @@ TEST_F(RateLaws, NumericDerivativeOfAllostericInhibition) {
     x[2] = 0.8;
     for (int m = 0; m < 3; ++m) {
         const double ref = richardsonDerivative(rateAlong(m), x[m], 1e-3);
-        EXPECT_NEAR(numericDerivative(x.data(), 0, m), ref, 1e-3 * std::fabs(ref)) << m;
+        EXPECT_NEAR(numericDerivative(testEngine(), x.data(), 0, m), ref, 1e-3 * std::fabs(ref)) << m;
     }
 }
 

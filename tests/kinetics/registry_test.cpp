@@ -6,6 +6,7 @@
 
 #include "kinetics/registry.h"
 #include "model/model.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -72,7 +73,7 @@ class Registry : public ::testing::Test {
   protected:
     void SetUp() override {
         if (model.ktype_table.size() < NBUILTIN_TYPES) model.ktype_table.resize(NBUILTIN_TYPES);
-        initKineticTypes();
+        initKineticTypes(model);
     }
     const KineticType& type(int code) { return model.ktype_table[code]; }
 };
@@ -94,7 +95,7 @@ TEST_F(Registry, EveryBuiltinCodeMatchesTheTable) {
 
 TEST_F(Registry, CodeThirtyThreeStaysUnset) {
     model.ktype_table[33] = KineticType{};
-    initKineticTypes();
+    initKineticTypes(model);
     EXPECT_EQ(type(33).name, nullptr);
     EXPECT_EQ(type(33).constnames, nullptr);
     EXPECT_EQ(type(33).nconstants, 0);
@@ -118,7 +119,7 @@ TEST_F(Registry, EqualConstantListsShareOneText) {
 TEST_F(Registry, GrowsATooSmallTableToTheBuiltinCodes) {
     std::vector<KineticType> saved = model.ktype_table;
     model.ktype_table.clear();
-    initKineticTypes();
+    initKineticTypes(model);
     EXPECT_EQ(model.ktype_table.size(), static_cast<size_t>(NBUILTIN_TYPES));
     EXPECT_STREQ(type(34).name, "Allosteric inhibition");
     model.ktype_table = saved;

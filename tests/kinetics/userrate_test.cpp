@@ -7,6 +7,7 @@
 
 #include "kinetics/userrate.h"
 #include "kinetics_support.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -39,7 +40,7 @@ class UserRate : public ::testing::Test {
         sizeSteps({code}, 2);
         setSlots(0, {-1, 2});
         for (size_t j = 0; j < k.size(); ++j) model.kconst[0][j] = k[j];
-        bindKinetics();
+        bindKinetics(testEngine());
     }
 
     std::array<double, MAXMET> x{};
@@ -51,7 +52,7 @@ TEST_F(UserRate, SaturableExampleIsMichaelisMenten) {
     for (double S : {0.0, 0.4, 1.7, 30.0}) {
         x[0] = S;
         x[1] = 99.0;  // the product does not enter
-        EXPECT_EQ(userRate(x.data(), 0), 2.5 * S / (0.4 + S)) << S;
+        EXPECT_EQ(userRate(testEngine(), x.data(), 0), 2.5 * S / (0.4 + S)) << S;
     }
 }
 
@@ -84,7 +85,8 @@ TEST_F(UserRate, FunctionAndOperatorCodes) {
         singleStep(makeUserFunction("code", nodes, {{1, 0}, {0, 0}}, {}, 1, 1, 0, 1), {1.3});
         for (double S : {0.25, 2.0, 7.5}) {
             x[0] = S;
-            EXPECT_EQ(userRate(x.data(), 0), c.expected(S, 1.3)) << c.kind << " " << c.code << " at " << S;
+            EXPECT_EQ(userRate(testEngine(), x.data(), 0), c.expected(S, 1.3))
+                << c.kind << " " << c.code << " at " << S;
         }
     }
 }
@@ -94,14 +96,14 @@ TEST_F(UserRate, PowerOfALiteralTwoSquares) {
                                 {2.0f}, 1, 1, 0, 0),
                {});
     x[0] = 3.0;
-    EXPECT_EQ(userRate(x.data(), 0), 9.0);
+    EXPECT_EQ(userRate(testEngine(), x.data(), 0), 9.0);
     x[0] = -1.5;
-    EXPECT_EQ(userRate(x.data(), 0), 2.25);
+    EXPECT_EQ(userRate(testEngine(), x.data(), 0), 2.25);
 }
 
 TEST_F(UserRate, LiteralIsSinglePrecisionWidened) {
     singleStep(makeUserFunction("tenth", {{'F', 43, 1, 0}, {'N', 0, 0, 0}}, {}, {0.1f}, 1, 1, 0, 0), {});
-    const double v = userRate(x.data(), 0);
+    const double v = userRate(testEngine(), x.data(), 0);
     EXPECT_EQ(v, static_cast<double>(0.1f));
     EXPECT_NE(v, 0.1);
     EXPECT_EQ(std::to_string(v).substr(0, 10), "0.100000");
@@ -119,11 +121,11 @@ TEST_F(UserRate, TwoStepsShareOneFunction) {
     model.kconst[0][1] = 0.5;
     model.kconst[1][0] = 7.0;
     model.kconst[1][1] = 3.0;
-    bindKinetics();
+    bindKinetics(testEngine());
     x[0] = 1.5;
     x[2] = 6.0;
-    EXPECT_EQ(userRate(x.data(), 0), 2.0 * 1.5 / (0.5 + 1.5));
-    EXPECT_EQ(userRate(x.data(), 1), 7.0 * 6.0 / (3.0 + 6.0));
+    EXPECT_EQ(userRate(testEngine(), x.data(), 0), 2.0 * 1.5 / (0.5 + 1.5));
+    EXPECT_EQ(userRate(testEngine(), x.data(), 1), 7.0 * 6.0 / (3.0 + 6.0));
 }
 
 TEST_F(UserRate, DerivativesAreNumericAndZeroForNonParticipants) {
@@ -132,13 +134,13 @@ TEST_F(UserRate, DerivativesAreNumericAndZeroForNonParticipants) {
                                 {{0, 0}, {1, 0}}, {}, 1, 1, 0, 1),
                {4.0});
     model.nmetab = 3;
-    bindKinetics();
+    bindKinetics(testEngine());
     EXPECT_EQ(dratefn[0][0], &numericDerivative);
     EXPECT_EQ(dratefn[0][1], &numericDerivative);  // the product is a participant
     EXPECT_EQ(dratefn[0][2], &zeroDerivative);
     x[0] = 0.6;
-    EXPECT_NEAR(dratefn[0][0](x.data(), 0, 0), 4.0, 1e-13);
-    EXPECT_EQ(dratefn[0][1](x.data(), 0, 1), 0.0);
+    EXPECT_NEAR(dratefn[0][0](testEngine(), x.data(), 0, 0), 4.0, 1e-13);
+    EXPECT_EQ(dratefn[0][1](testEngine(), x.data(), 0, 1), 0.0);
     EXPECT_EQ(x[0], 0.6);
 }
 
@@ -146,10 +148,10 @@ TEST_F(UserRate, EvaluateNodeGivesAnyNodesValue) {
     singleStep(saturable(), {2.5, 0.4});
     const UserFunction& f = model.udf[0];
     x[0] = 1.6;
-    EXPECT_EQ(evaluateNode(x.data(), 0, f, 2), 2.5 * 1.6);
-    EXPECT_EQ(evaluateNode(x.data(), 0, f, 3), 0.4 + 1.6);
-    EXPECT_EQ(evaluateNode(x.data(), 0, f, 6), 0.4);
-    EXPECT_EQ(evaluateNode(x.data(), 0, f, 0), evaluateNode(x.data(), 0, f, 1));
+    EXPECT_EQ(evaluateNode(testEngine(), x.data(), 0, f, 2), 2.5 * 1.6);
+    EXPECT_EQ(evaluateNode(testEngine(), x.data(), 0, f, 3), 0.4 + 1.6);
+    EXPECT_EQ(evaluateNode(testEngine(), x.data(), 0, f, 6), 0.4);
+    EXPECT_EQ(evaluateNode(testEngine(), x.data(), 0, f, 0), evaluateNode(testEngine(), x.data(), 0, f, 1));
 }
 
 // Trees that no well-formed definition produces yield a quiet NaN instead of
@@ -171,7 +173,7 @@ TEST_F(UserRate, MalformedTreesYieldNoValue) {
         const std::vector<SymbolRow> symbols = {{1, 0}, {0, 5}, {2, 9}, {7, 0}};
         singleStep(makeUserFunction("bad", trees[i], symbols, {1.0f}, 1, 1, 0, 1), {1.0});
         x[0] = 2.0;
-        EXPECT_TRUE(std::isnan(userRate(x.data(), 0))) << "tree " << i;
+        EXPECT_TRUE(std::isnan(userRate(testEngine(), x.data(), 0))) << "tree " << i;
     }
 }
 

@@ -98,18 +98,18 @@ double runAgainstFixture(const std::string& fixture) {
     if (f == nullptr) return 1.0;
     std::vector<double> y = p.y0;
     std::vector<double> rtol(p.neq + 1, p.rtol), atol(p.neq + 1, p.atol);
-    setIntegratorTrace(0);
+    setIntegratorTrace(testIntegrator(), 0);
     double t = 0.0;
     int istate = 1;
     int mxstep = p.mxstep;
-    lsoda(f, p.neq, y.data(), &t, 0.0, 1, rtol.data(), atol.data(), 1, &istate, 1, 2, 0, 0, 0, mxstep, 0, p.mxordn,
-          p.mxords, 0.0, 0.0, 0.0, 0.0);
+    lsoda(testIntegrator(), f, p.neq, y.data(), &t, 0.0, 1, rtol.data(), atol.data(), 1, &istate, 1, 2, 0, 0, 0, mxstep,
+          0, p.mxordn, p.mxords, 0.0, 0.0, 0.0, 0.0);
     EXPECT_EQ(istate, 1);
     double worst = 0.0;
     for (size_t k = 0; k < p.out.size(); ++k) {
         const RefOutput& r = p.out[k];
-        lsoda(f, p.neq, y.data(), &t, r.tout, 1, rtol.data(), atol.data(), 1, &istate, 1, 2, 0, 0, 0, mxstep, 0,
-              p.mxordn, p.mxords, 0.0, 0.0, 0.0, 0.0);
+        lsoda(testIntegrator(), f, p.neq, y.data(), &t, r.tout, 1, rtol.data(), atol.data(), 1, &istate, 1, 2, 0, 0, 0,
+              mxstep, 0, p.mxordn, p.mxords, 0.0, 0.0, 0.0, 0.0);
         SCOPED_TRACE(fixture + " output " + std::to_string(k) + " tout " + std::to_string(r.tout));
         EXPECT_EQ(istate, r.istate);
         EXPECT_EQ(integ.nst, r.nst);
@@ -128,8 +128,8 @@ double runAgainstFixture(const std::string& fixture) {
             break;
         }
     }
-    releaseIntegratorStorage();
-    setIntegratorTrace(1);
+    releaseIntegratorStorage(testIntegrator());
+    setIntegratorTrace(testIntegrator(), 1);
     return worst;
 }
 

@@ -45,14 +45,15 @@ struct Problem {
 };
 
 int run(Problem& p, Call c) {
-    lsoda(c.f, c.neq, p.y.data(), &p.t, c.tout, c.itol, c.rtol.data(), c.atol.data(), c.itask, &c.istate, c.iopt, c.jt,
-          c.ml, c.mu, c.ixpr, c.mxstep, c.mxhnil, c.mxordn, c.mxords, c.tcrit, c.h0, c.hmax, c.hmin);
+    lsoda(testIntegrator(), c.f, c.neq, p.y.data(), &p.t, c.tout, c.itol, c.rtol.data(), c.atol.data(), c.itask,
+          &c.istate, c.iopt, c.jt, c.ml, c.mu, c.ixpr, c.mxstep, c.mxhnil, c.mxordn, c.mxords, c.tcrit, c.h0, c.hmax,
+          c.hmin);
     return c.istate;
 }
 
 // Runs the call with tracing on and returns what it printed.
 std::string printed(Problem& p, const Call& c, int& istate) {
-    setIntegratorTrace(1);
+    setIntegratorTrace(testIntegrator(), 1);
     testing::internal::CaptureStdout();
     istate = run(p, c);
     std::fflush(stdout);
@@ -61,7 +62,7 @@ std::string printed(Problem& p, const Call& c, int& istate) {
 
 // A successful start to t = 1: resets the illegal-input counter.
 void startedProblem(Problem& p) {
-    setIntegratorTrace(0);
+    setIntegratorTrace(testIntegrator(), 0);
     p = Problem();
     ASSERT_EQ(run(p, Call()), 2);
 }
@@ -70,8 +71,8 @@ class LsodaInterface : public ::testing::Test {
   protected:
     void SetUp() override { startedProblem(p); }
     void TearDown() override {
-        releaseIntegratorStorage();
-        setIntegratorTrace(1);
+        releaseIntegratorStorage(testIntegrator());
+        setIntegratorTrace(testIntegrator(), 1);
     }
     Problem p;
 };
@@ -138,7 +139,7 @@ std::vector<CheckCase> checkCases() {
         {"memory",
          [](Problem& p) {
              fresh(p);
-             lsodaFailAllocationAt(3);
+             lsodaFailAllocationAt(testIntegrator(), 3);
          },
          [](Call&) {}, 1, "\nlsoda -- insufficient memory for your problem"},
         {"rtol", fresh, [](Call& c) { c.rtol[1] = -0.001; }, 1, "\nlsoda -- rtol = -0.001 is less than 0."},
@@ -232,7 +233,7 @@ TEST(LsodaArguments, EachCheckPrintsItsMessageOnlyWhenTracing) {
             c.istate = k.istate;
             k.change(c);
             const Problem before = p;
-            setIntegratorTrace(trace);
+            setIntegratorTrace(testIntegrator(), trace);
             testing::internal::CaptureStdout();
             const int istate = run(p, c);
             std::fflush(stdout);
@@ -241,11 +242,11 @@ TEST(LsodaArguments, EachCheckPrintsItsMessageOnlyWhenTracing) {
             EXPECT_EQ(out, trace ? std::string(k.text) : std::string());
             EXPECT_EQ(p.t, before.t);
             if (k.istate == 1) { EXPECT_EQ(p.y, before.y); }
-            lsodaFailAllocationAt(0);
+            lsodaFailAllocationAt(testIntegrator(), 0);
         }
     }
-    releaseIntegratorStorage();
-    setIntegratorTrace(1);
+    releaseIntegratorStorage(testIntegrator());
+    setIntegratorTrace(testIntegrator(), 1);
 }
 
 TEST_F(LsodaInterface, TooManyStepsReturnsTheLastPointReached) {
@@ -263,13 +264,13 @@ TEST_F(LsodaInterface, TooManyStepsReturnsTheLastPointReached) {
     // Continuing with istate 3 and a larger limit does not start again.
     c.istate = 3;
     c.mxstep = 1000;
-    setIntegratorTrace(0);
+    setIntegratorTrace(testIntegrator(), 0);
     EXPECT_EQ(run(p, c), 2);
     EXPECT_GT(integ.nst, 5);
     EXPECT_EQ(p.t, 40.0);
 }
 
-void growthRhs(int, double, double* y, double* ydot) { ydot[1] = y[1]; }
+void growthRhs(int, double, double* y, double* ydot, void*) { ydot[1] = y[1]; }
 
 // y' = y with a pure absolute tolerance: tolsf = 200 eta |y| / atol grows
 // past 0.01 * 200 as y does.
@@ -344,7 +345,7 @@ TEST_F(LsodaInterface, WeightTurningNegativeDuringTheIntegration) {
 }
 
 TEST_F(LsodaInterface, FirstCallsWithToutEqualToT) {
-    releaseIntegratorStorage();
+    releaseIntegratorStorage(testIntegrator());
     Call c;
     c.tout = 0.0;
     Problem q;
@@ -403,7 +404,7 @@ TEST_F(LsodaInterface, IllegalInputCounterSurvivesProblems) {
 
 // mxhnil 0 means ten "t + h = t" warnings, the tenth followed by the
 // closing pair. At t = 1e15 the fast decay keeps h far below eta * t.
-void fastDecayRhs(int, double, double* y, double* ydot) { ydot[1] = -1e9 * y[1]; }
+void fastDecayRhs(int, double, double* y, double* ydot, void*) { ydot[1] = -1e9 * y[1]; }
 
 TEST_F(LsodaInterface, RoundoffWarningsStopAfterMxhnil) {
     for (const int mxhnil : {0, 3}) {
@@ -467,12 +468,12 @@ TEST_F(LsodaInterface, StorageLifetime) {
     c.mxstep = 3;
     EXPECT_EQ(run(p, c), -1);
     EXPECT_EQ(ls.st.yh[1], yh1);
-    releaseIntegratorStorage();
+    releaseIntegratorStorage(testIntegrator());
     EXPECT_FALSE(ls.st.held);
     EXPECT_TRUE(ls.st.yh.empty());
     EXPECT_TRUE(ls.st.wm.empty());
     EXPECT_TRUE(ls.st.ewt.empty());
-    releaseIntegratorStorage();  // twice: nothing happens
+    releaseIntegratorStorage(testIntegrator());  // twice: nothing happens
     EXPECT_FALSE(ls.st.held);
     // A continuation after the release is refused, not run on freed storage.
     int istate = 0;
@@ -490,8 +491,8 @@ TEST_F(LsodaInterface, StorageLifetime) {
     EXPECT_EQ(run(q = Problem(), again), 2);
     EXPECT_EQ(ls.st.yh.size(), 14u);
     // A failed allocation frees what the call had taken.
-    setIntegratorTrace(0);
-    lsodaFailAllocationAt(16);
+    setIntegratorTrace(testIntegrator(), 0);
+    lsodaFailAllocationAt(testIntegrator(), 16);
     EXPECT_EQ(run(q = Problem(), again), -3);
     EXPECT_FALSE(ls.st.held);
     EXPECT_TRUE(ls.st.yh.empty());
@@ -502,7 +503,7 @@ TEST_F(LsodaInterface, ScalarTolerancesReadOnlyTheFirstElement) {
     Call c;
     c.tout = 40.0;
     Problem a;
-    setIntegratorTrace(0);
+    setIntegratorTrace(testIntegrator(), 0);
     EXPECT_EQ(run(a, c), 2);
     const int nst = integ.nst;
     c.rtol = {-5.0, 1e-4, NAN, -1.0};
@@ -532,19 +533,19 @@ TEST_F(LsodaInterface, OtherJacobianTypesAreReported) {
 TEST_F(LsodaInterface, InterpolationRefusesAnOrderAboveTheCurrentOne) {
     std::vector<double> dky(4);
     int iflag = 0;
-    setIntegratorTrace(1);
+    setIntegratorTrace(testIntegrator(), 1);
     testing::internal::CaptureStdout();
-    intdy(p.t, ls.nq + 1, dky.data(), &iflag);
+    intdy(ls, p.t, ls.nq + 1, dky.data(), &iflag);
     std::fflush(stdout);
     char expect[60];
     std::snprintf(expect, sizeof expect, "\nintdy -- k = %d illegal", ls.nq + 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), expect);
     EXPECT_EQ(iflag, -1);
     // The first derivative at tcur agrees with the right-hand side there.
-    intdy(ls.tn, 1, dky.data(), &iflag);
+    intdy(ls, ls.tn, 1, dky.data(), &iflag);
     EXPECT_EQ(iflag, 0);
     std::vector<double> f(4);
-    robertsonRhs(3, ls.tn, ls.st.yh[1], f.data());
+    robertsonRhs(3, ls.tn, ls.st.yh[1], f.data(), nullptr);
     for (int i = 1; i <= 3; ++i) EXPECT_NEAR(dky[i], f[i], 1e-3 * std::fabs(f[i]) + 1e-9);
 }
 
@@ -587,7 +588,7 @@ TEST(LsodaReports, MethodSwitchesAsTheReferenceReportsThem) {
     c.rtol[1] = 1e-6;
     c.atol[1] = 1e-8;
     c.ixpr = 1;
-    setIntegratorTrace(1);
+    setIntegratorTrace(testIntegrator(), 1);
     testing::internal::CaptureStdout();
     for (int k = 1; k <= 120; ++k) {
         c.tout = 0.5 * k;
@@ -596,7 +597,7 @@ TEST(LsodaReports, MethodSwitchesAsTheReferenceReportsThem) {
     }
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), expect);
-    releaseIntegratorStorage();
+    releaseIntegratorStorage(testIntegrator());
 }
 
 // ixpr 2: after every internal step the current method, order, counts,
@@ -632,12 +633,12 @@ TEST(LsodaReports, PerStepTraceFollowsEveryStep) {
     EXPECT_EQ(printed(p, c, istate), expect);
     EXPECT_EQ(istate, 2);
     // The trace changes nothing in the integration.
-    setIntegratorTrace(0);
+    setIntegratorTrace(testIntegrator(), 0);
     Problem q;
     EXPECT_EQ(run(q, c), 2);
     EXPECT_EQ(q.y, p.y);
-    releaseIntegratorStorage();
-    setIntegratorTrace(1);
+    releaseIntegratorStorage(testIntegrator());
+    setIntegratorTrace(testIntegrator(), 1);
 }
 
 // itask 2 returns after every step: the times are those of the Fortran
@@ -648,7 +649,7 @@ TEST(LsodaTasks, OneStepCallsFollowTheReferenceSteps) {
     Call c;
     c.tout = 40.0;
     c.itask = 2;
-    setIntegratorTrace(0);
+    setIntegratorTrace(testIntegrator(), 0);
     for (const auto& s : steps) {
         ASSERT_EQ(run(p, c), 2);
         c.istate = 2;
@@ -656,14 +657,14 @@ TEST(LsodaTasks, OneStepCallsFollowTheReferenceSteps) {
         EXPECT_EQ(integ.nst, std::stoi(s[6]));
         EXPECT_EQ(p.y[1], ls.st.yh[1][1]);
     }
-    releaseIntegratorStorage();
-    setIntegratorTrace(1);
+    releaseIntegratorStorage(testIntegrator());
+    setIntegratorTrace(testIntegrator(), 1);
 }
 
 // itask 3 stops at the first step at or past tout without interpolating;
 // itask 4 and 5 never step past tcrit and end exactly on it.
 TEST(LsodaTasks, StopAtStepsAndAtTcrit) {
-    setIntegratorTrace(0);
+    setIntegratorTrace(testIntegrator(), 0);
     Problem p;
     Call c;
     c.itask = 3;
@@ -701,11 +702,11 @@ TEST(LsodaTasks, StopAtStepsAndAtTcrit) {
     g.tout = 2.0;
     ASSERT_EQ(run(s, g), 2);
     for (int i = 1; i <= 3; ++i) EXPECT_NEAR(r.y[i], s.y[i], 1e-4 * std::fabs(s.y[i]) + 1e-6);
-    releaseIntegratorStorage();
-    setIntegratorTrace(1);
+    releaseIntegratorStorage(testIntegrator());
+    setIntegratorTrace(testIntegrator(), 1);
 }
 
-void decayRhs(int, double, double* y, double* ydot) {
+void decayRhs(int, double, double* y, double* ydot, void*) {
     ydot[1] = -y[1];
     ydot[2] = -2.0 * y[2];
     ydot[3] = -3.0 * y[3];
@@ -714,7 +715,7 @@ void decayRhs(int, double, double* y, double* ydot) {
 // istate 3 may drop trailing equations: the remaining ones go on without a
 // restart.
 TEST(LsodaTasks, Istate3WithFewerEquations) {
-    setIntegratorTrace(0);
+    setIntegratorTrace(testIntegrator(), 0);
     Problem p;
     p.y = {0.0, 1.0, 1.0, 1.0, 7.0};
     Call c;
@@ -732,20 +733,20 @@ TEST(LsodaTasks, Istate3WithFewerEquations) {
     EXPECT_NEAR(p.y[2], std::exp(-4.0), 1e-6);
     EXPECT_NEAR(p.y[3], std::exp(-3.0), 1e-6);  // as left at t = 1
     EXPECT_EQ(p.y[4], 7.0);                     // beyond neq: never touched
-    releaseIntegratorStorage();
-    setIntegratorTrace(1);
+    releaseIntegratorStorage(testIntegrator());
+    setIntegratorTrace(testIntegrator(), 1);
 }
 
 int largestNeqSeen = 0;
-void recordingRhs(int neq, double t, double* y, double* ydot) {
+void recordingRhs(int neq, double t, double* y, double* ydot, void*) {
     largestNeqSeen = neq > largestNeqSeen ? neq : largestNeqSeen;
-    decayRhs(neq, t, y, ydot);
+    decayRhs(neq, t, y, ydot, nullptr);
 }
 
 // A continuation call (istate 2) does not re-read neq: the right-hand side
 // keeps getting the number of equations the storage was made for.
 TEST(LsodaTasks, ContinuationKeepsTheEquationCount) {
-    setIntegratorTrace(0);
+    setIntegratorTrace(testIntegrator(), 0);
     Problem p;
     p.y = {0.0, 1.0, 1.0, 1.0, 0.0};
     Call c;
@@ -757,8 +758,8 @@ TEST(LsodaTasks, ContinuationKeepsTheEquationCount) {
     largestNeqSeen = 0;
     EXPECT_EQ(run(p, c), 2);
     EXPECT_EQ(largestNeqSeen, 3);
-    releaseIntegratorStorage();
-    setIntegratorTrace(1);
+    releaseIntegratorStorage(testIntegrator());
+    setIntegratorTrace(testIntegrator(), 1);
 }
 
 }  // namespace

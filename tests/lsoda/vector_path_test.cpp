@@ -198,12 +198,12 @@ std::vector<uint64_t> integrate(ProblemRhs f, std::vector<double> y, double rtol
     o.rtol = rt.data();
     o.atol = at.data();
     o.mxords = mxords;
-    setIntegratorTrace(0);
+    setIntegratorTrace(testIntegrator(), 0);
     double t = 0.0;
     int istate = 1;
     std::vector<uint64_t> seen;
     for (double tout : touts) {
-        lsoda(f, neq, y.data(), &t, tout, &istate, o);
+        lsoda(testIntegrator(), f, neq, y.data(), &t, tout, &istate, o);
         if (tout == 0.0) continue;  // the first call only starts the problem
         for (int v : {istate, integ.nst, integ.nfe, integ.nje, integ.nqu, integ.mused})
             seen.push_back(static_cast<uint64_t>(v));
@@ -213,8 +213,8 @@ std::vector<uint64_t> integrate(ProblemRhs f, std::vector<double> y, double rtol
         for (int i = 1; i <= neq; ++i) seen.push_back(bits(y[i]));
         if (istate < 0) break;
     }
-    releaseIntegratorStorage();
-    setIntegratorTrace(1);
+    releaseIntegratorStorage(testIntegrator());
+    setIntegratorTrace(testIntegrator(), 1);
     return seen;
 }
 

@@ -5,6 +5,7 @@
 #include "modeltest.h"
 
 #include "model/analysis.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -25,7 +26,7 @@ class Analysis : public ModelTest {
             for (std::size_t j = 0; j < n.stoi[m].size(); ++j) model.stoi[m][j] = static_cast<int16_t>(n.stoi[m][j]);
         }
         for (int j = 0; j < model.nsteps; ++j) model.kinetype[j] = static_cast<int16_t>(j + 1);
-        analyseStoichiometry();
+        analyseStoichiometry(model);
     }
     static std::vector<int> metorder() { return {model.metorder.begin(), model.metorder.begin() + model.nmetab}; }
     static std::vector<int> steporder(int n) { return {model.steporder.begin(), model.steporder.begin() + n}; }
@@ -68,7 +69,7 @@ TEST_F(Analysis, ConservedPair) {
     EXPECT_EQ(block(model.conserv, 1, 2, 2), (F{{1, 1}}));
     model.x0[0] = 0.75;
     model.x0[1] = 2.0;
-    computeConservedTotals();
+    computeConservedTotals(model);
     EXPECT_EQ(model.contotal[1], 2.75);
 }
 
@@ -153,7 +154,7 @@ TEST_F(Analysis, TwoRelationshipsWithNonUnitCoefficient) {
     model.x0[1] = 1.0;  // C
     model.x0[2] = 3.0;  // B
     model.x0[3] = 0.5;  // D
-    computeConservedTotals();
+    computeConservedTotals(model);
     EXPECT_EQ(model.contotal[2], 5.0);
     EXPECT_EQ(model.contotal[3], 1.5);
 }

@@ -6,6 +6,7 @@
 #include "modeltest.h"
 
 #include <algorithm>
+#include "support/testengine.h"
 
 namespace {
 

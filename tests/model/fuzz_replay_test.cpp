@@ -7,6 +7,7 @@
 #include <set>
 
 #include "model/analysis.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -24,11 +25,11 @@ TEST_F(FuzzReplay, EveryCommittedInputLoadsOrFailsWithACode) {
         if (!fs::exists(dir)) continue;
         for (const auto& entry : fs::directory_iterator(dir)) {
             if (!entry.is_regular_file() || entry.path().filename().string()[0] == '.') continue;
-            const int code = loadSimulationFile(entry.path().string());
+            const int code = loadSimulationFile(testEngine(), entry.path().string());
             EXPECT_TRUE(codes.count(code)) << entry.path() << " gave " << code;
             if (code == 0) {
                 ++loaded;
-                computeConservedTotals();
+                computeConservedTotals(model);
                 EXPECT_FALSE(dump().empty());
             }
             ++inputs;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/errors.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -28,7 +29,7 @@ TEST_P(LoaderErrors, Diagnostic) {
     writeFile(path, caseText(c));
     LoadDiagnostic diag;
     diag.item = "left from before";
-    ASSERT_EQ(loadSimulationFile(path, &diag), c.code);
+    ASSERT_EQ(loadSimulationFile(testEngine(), path, &diag), c.code);
     EXPECT_EQ(diag.code, c.code);
     EXPECT_EQ(diag.line, c.line) << c.what;
     EXPECT_EQ(diag.column, c.column) << c.what;
@@ -44,8 +45,8 @@ INSTANTIATE_TEST_SUITE_P(Table, LoaderErrors, ::testing::ValuesIn(CASES),
 using LoaderFiles = ModelTest;
 
 TEST_F(LoaderFiles, MissingFileIsCode9) {
-    EXPECT_EQ(loadSimulationFile(dir.file("absent.sim")), 9);
-    EXPECT_EQ(loadSimulationFile(dir.path()), 9);
+    EXPECT_EQ(loadSimulationFile(testEngine(), dir.file("absent.sim")), 9);
+    EXPECT_EQ(loadSimulationFile(testEngine(), dir.path()), 9);
 }
 
 // Every code the loader returns has a message of its own in the table.
@@ -122,7 +123,7 @@ TEST_F(LoaderFiles, ShortRowShiftsTheRest) {
     const std::string path = dir.file("short.sim");
     writeFile(path, joinLines(lines));
     LoadDiagnostic diag;
-    ASSERT_EQ(loadSimulationFile(path, &diag), 19);
+    ASSERT_EQ(loadSimulationFile(testEngine(), path, &diag), 19);
     EXPECT_NE(
         diag.hint.find("earlier, on line 4, the stoichiometry row of metabolite 1 holds 1 of 2 values: reading went "
                        "on into the next line"),

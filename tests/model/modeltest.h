@@ -13,6 +13,7 @@
 #include "model/loader.h"
 #include "model/model.h"
 #include "support/testsupport.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -45,18 +46,18 @@ inline const char* const WORKED_EXAMPLE =
 class ModelTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(allocateModelStorage(), 0);
-        initKineticTypes();
+        ASSERT_EQ(allocateModelStorage(model), 0);
+        initKineticTypes(model);
     }
     // Writes text as a simulation file and loads it.
     int load(const std::string& text) {
         const std::string path = dir.file("model.sim");
         writeFile(path, text);
-        return loadSimulationFile(path);
+        return loadSimulationFile(testEngine(), path);
     }
     static std::string dump() {
         std::ostringstream out;
-        dumpModel(out);
+        dumpModel(testEngine(), out);
         return out.str();
     }
     TempDir dir;

@@ -4,6 +4,7 @@
 #include "modeltest.h"
 
 #include "kinetics/binding.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -80,7 +81,7 @@ TEST_F(AnalysedOrder, StepsFollowTheirPosition) {
     EXPECT_EQ(model.loopmat[2][1], 4);
     // The data column names the flux at position 1, the step A to B.
     EXPECT_EQ(model.datcol[0], &model.flux[1]);
-    bindKinetics();
+    bindKinetics(testEngine());
     EXPECT_EQ(participants(1, 2), (std::vector<int>{0, 1}));
     EXPECT_EQ(participants(2, 2), (std::vector<int>{0, 3}));
     EXPECT_EQ(participants(3, 2), (std::vector<int>{1, 3}));
@@ -156,7 +157,7 @@ TEST_F(AnalysedOrder, MetabolitesFollowTheirPosition) {
     // Parameter 4 is x0 at position 4: the inhibitor I.
     EXPECT_EQ(model.param[4].value, &model.x0[4]);
     EXPECT_EQ(model.param[4].max, 1.0);
-    bindKinetics();
+    bindKinetics(testEngine());
     EXPECT_EQ(participants(0, 1), (std::vector<int>{0}));
     EXPECT_EQ(participants(1, 3), (std::vector<int>{0, 1, 4}));
     EXPECT_EQ(participants(2, 2), (std::vector<int>{1, 3}));

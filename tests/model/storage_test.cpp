@@ -3,6 +3,7 @@
 #include "modeltest.h"
 
 #include "lsoda/lsoda.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -18,12 +19,12 @@ TEST_F(Storage, AllocateAndFree) {
         EXPECT_EQ(model.kconst[s], nullptr);
         EXPECT_EQ(model.stepmet[s], nullptr);
     }
-    freeModelStorage();
+    freeModelStorage(model);
     EXPECT_TRUE(model.ktype_table.empty());
     EXPECT_TRUE(model.kconst_block.empty());
     EXPECT_EQ(model.kconst[0], nullptr);
     EXPECT_TRUE(model.vartab.empty());
-    EXPECT_EQ(allocateModelStorage(), 0);
+    EXPECT_EQ(allocateModelStorage(model), 0);
 }
 
 // A type without constants (code 0 here) takes no room: its reference equals the next step's.
@@ -33,8 +34,8 @@ TEST_F(Storage, PerStepReferences) {
     model.ktype[0] = 3;   // one constant, one substrate, one product
     model.ktype[1] = 0;   // nothing
     model.ktype[2] = 23;  // five constants, substrate, product, modifier
-    ASSERT_EQ(sizeKineticConstants(), 0);
-    ASSERT_EQ(sizeStepMetabolites(), 0);
+    ASSERT_EQ(sizeKineticConstants(model), 0);
+    ASSERT_EQ(sizeStepMetabolites(model), 0);
     EXPECT_EQ(model.nconst, 6);
     EXPECT_EQ(model.kconst[0], model.kconst_block.data());
     EXPECT_EQ(model.kconst[1], model.kconst[0] + 1);
@@ -60,8 +61,8 @@ TEST_F(Storage, NumberingAtTheLimits) {
     model.nsteps = 45;
     model.nktypes = 35;
     for (int s = 0; s < 45; ++s) model.ktype[s] = 4;
-    ASSERT_EQ(sizeKineticConstants(), 0);
-    ASSERT_EQ(buildQuantityTables(), 0);
+    ASSERT_EQ(sizeKineticConstants(model), 0);
+    ASSERT_EQ(buildQuantityTables(model, integ), 0);
     const int NC = 90;
     ASSERT_EQ(model.nvar, 2 * 45 + 45 + NC + 2 * 2025 + 2025 + 8);
     ASSERT_EQ(model.nparam, 45 + NC + 4);

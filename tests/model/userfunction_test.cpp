@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "model/userfunction_parse.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -31,12 +32,12 @@ const std::string FIRST_ORDER =
 
 using UserFunctionParse = ModelTest;
 
-int parse(std::string text, std::size_t& pos) { return parseUserFunction(text, 0, pos); }
+int parse(std::string text, std::size_t& pos) { return parseUserFunction(model, testEngine().trace, text, 0, pos); }
 
 TEST_F(UserFunctionParse, ExampleBlock) {
     std::string text = SATURABLE + "next line\n";
     std::size_t pos = 99;
-    ASSERT_EQ(parseUserFunction(text, 0, pos), 0);
+    ASSERT_EQ(parseUserFunction(model, testEngine().trace, text, 0, pos), 0);
     EXPECT_EQ(pos, text.find("2 P"));                 // the start of the last line read
     EXPECT_EQ(text[std::strlen("saturable")], '\0');  // the name line's end is cut
     const UserFunction& f = model.udf_work;
@@ -73,10 +74,10 @@ TEST_F(UserFunctionParse, LiteralsAndPositionAfterNodes) {
     ASSERT_EQ(parse("power\n4 1 1 0 1 0 0 0\nF 43 1 0,O 94 2 3,I 0 0 0,N 0 0 0,\n1 S\n0.1\n", pos), 0);
     EXPECT_EQ(model.udf_work.numbers[0], 0.1f);
     std::string bare = "none\n2 0 1 0 0 0 0 0\nF 45 1 0,N 0 0 0,\n7.5\n";
-    ASSERT_EQ(parseUserFunction(bare, 0, pos), 0);
+    ASSERT_EQ(parseUserFunction(model, testEngine().trace, bare, 0, pos), 0);
     EXPECT_EQ(pos, bare.find("7.5"));
     std::string nothing = "one\n2 0 0 0 0 0 0 0\nF 43 1 0,F 45 0 0,rest\n";
-    ASSERT_NE(parseUserFunction(nothing, 0, pos), 0);  // node 1 reaches node 0 and back
+    ASSERT_NE(parseUserFunction(model, testEngine().trace, nothing, 0, pos), 0);  // node 1 reaches node 0 and back
 }
 
 // Long names are cut: 63 characters of function name (CR dropped), 8 of symbol name.

@@ -2,6 +2,7 @@
 #include "modeltest.h"
 
 #include "model/analysis.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -16,7 +17,7 @@ TEST_F(WorkedExample, LoadsAndDumpsWhole) {
 
 // The bundled copy in examples/ is the same model.
 TEST_F(WorkedExample, GalleryCopyIsTheSameModel) {
-    ASSERT_EQ(loadSimulationFile(sourcePath("examples/two-step.sim")), 0);
+    ASSERT_EQ(loadSimulationFile(testEngine(), sourcePath("examples/two-step.sim")), 0);
     EXPECT_EQ(dump(), readFile(sourcePath("tests/model/data/worked-example.dump")));
 }
 

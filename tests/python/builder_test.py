@@ -134,8 +134,6 @@ def without_date(files):
 def comparable(model):
     d = dict(model._desc)
     d.pop("param_spans")  # where the numbers stand in the text
-    if d["scan_mode"] != 2:
-        d.pop("scan_samples")  # read but unused unless the scan is random
     return d
 
 
@@ -224,6 +222,12 @@ class MeaningTest(unittest.TestCase):
         expected = (3.0 * a / 1.0 - 0.0) / (1 + i / 2.0 + (a / 1.0 + 0.0) * (1 + i / 4.0))
         self.assertAlmostEqual(m.simulate().flux[0, 0], expected, places=14)
 
+    def test_every_number_reads_back_to_the_same_double(self):
+        for v in (-0.0, 0.1, 1 / 3, 3e7, 123456789.0, 1e16, 2.5e-310, 1.7976931348623157e308, -4.9e-324):
+            with self.subTest(v=v):
+                m = one_metabolite_pair().step("s", "A -> B", law=3, k=v).metabolite("C", v).build()
+                self.assertTrue(same_bits(m.constants["s"]["k"], v) and same_bits(m.concentrations["C"], v))
+
     def test_names_and_numbers_follow_the_analysed_order(self):
         # Externals declared first and a conserved pair: the analysis moves
         # the metabolites; data columns and scans still name the right ones.
@@ -291,7 +295,7 @@ class BadArgumentTest(unittest.TestCase):
             (lambda b: b.data_columns(["J(s)"]), ValueError, "data_columns: the model has no step yet"),
             (lambda b: b.step("s", "A -> B", law=3, k=1).data_columns(["[A]", "J(x)"]), KeyError, "data_columns: column 2: no quantity 'J(x)'; did you mean 'J(s)'?"),
             (lambda b: b.step("s", "A -> B", law=3, k=1).scan({"s:K": (1, 2, 3)}), KeyError, "scan: no parameter 's:K'"),
-            (lambda b: b.step("s", "A -> B", law=3, k=1).scan({"s:k": (-1, 2, 3, True)}), ValueError, "scan: s:k: a logarithmic range needs positive bounds"),
+            (lambda b: b.step("s", "A -> B", law=3, k=1).scan({"s:k": (-1, 2, 3, True)}), ValueError, "scan: s:k: a logarithmic scan needs both bounds above 0"),
             (lambda b: b.step("s", "A -> B", law=3, k=1).scan({"s:k": (1, 2)}, samples=-1), ValueError, "scan: samples: must be 0..32767"),
             (lambda b: b.step("s", "A -> B", law=3, k=1).link("s:k", "B:k", 2.0), KeyError, "link: master: no parameter 'B:k'"),
             (lambda b: b.step("z", "A + Z -> A + Z", law=13, k=1), ValueError, "step 'z': reaction: changes no internal metabolite"),

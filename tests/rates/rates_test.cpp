@@ -10,6 +10,7 @@
 #include "rates/rates.h"
 #include "kinetics/binding.h"
 #include "support/handmodel.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -34,7 +35,7 @@ void referenceBalances(double* x, double* out) {
     for (int i = 0; i < model.nindep; i++) {
         double sum = 0.0;
         for (int s = 0; s < model.nsteps; s++)
-            if (model.stoi[i][s] != 0) sum += model.stoi[i][s] * ratefn[s](x, s);
+            if (model.stoi[i][s] != 0) sum += model.stoi[i][s] * ratefn[s](testEngine(), x, s);
         out[i] = sum;
     }
     for (int i = model.nindep; i < model.nint; i++) {
@@ -51,7 +52,8 @@ void referenceJacobian(double* x, Matrix45d& jac) {
     for (int i = 0; i < model.nindep; i++)
         for (int s = 0; s < model.nsteps; s++)
             if (model.stoi[i][s] != 0)
-                for (int k = 0; k < model.nint; k++) jac[i][k] += model.stoi[i][s] * dratefn[s][k](x, s, k);
+                for (int k = 0; k < model.nint; k++)
+                    jac[i][k] += model.stoi[i][s] * dratefn[s][k](testEngine(), x, s, k);
     for (int i = model.nindep; i < model.nint; i++)
         for (int k = 0; k < model.nint; k++) {
             double sum = 0.0;
@@ -69,7 +71,7 @@ class Rates : public ::testing::Test {
 };
 
 TEST_F(Rates, IntegratorFormGivesTheNumbersOfTheMassBalances) {
-    computeMassBalances(model.x.data());
+    computeMassBalances(testEngine(), model.x.data());
     Vector45d dxdt = model.dxdt;
 
     std::array<double, MAXMET + 1> y{}, ydot{};
@@ -77,7 +79,7 @@ TEST_F(Rates, IntegratorFormGivesTheNumbersOfTheMassBalances) {
     for (int k = 0; k < model.nmetab; k++) y[k + 1] = model.x[k];
     ydot.fill(SENTINEL);
     model.dxdt.fill(SENTINEL);
-    integratorRhs(model.nint, 0.0, y.data(), ydot.data());
+    integratorRhs(model.nint, 0.0, y.data(), ydot.data(), static_cast<RatesContext*>(&testEngine()));
 
     EXPECT_EQ(ydot[0], SENTINEL);
     for (int i = 0; i < model.nint; i++) EXPECT_EQ(ydot[i + 1], dxdt[i]) << i;
@@ -91,7 +93,7 @@ TEST_F(Rates, MassBalancesEqualThePerCoefficientSumsWithOneRateCallPerStep) {
     hand::resetCounters();
 
     model.dxdt.fill(SENTINEL);
-    computeMassBalances(model.x.data());
+    computeMassBalances(testEngine(), model.x.data());
     for (int i = 0; i < model.nint; i++) EXPECT_EQ(model.dxdt[i], ref[i]) << i;
     for (int k = model.nint; k < MAXMET; k++) EXPECT_EQ(model.dxdt[k], SENTINEL) << k;
 
@@ -99,13 +101,13 @@ TEST_F(Rates, MassBalancesEqualThePerCoefficientSumsWithOneRateCallPerStep) {
     // dependent row of A) never.
     std::array<int, 6> expected = {1, 1, 1, 1, 1, 0};
     for (int s = 0; s < 6; s++) EXPECT_EQ(hand::rateCalls[s], expected[s]) << s;
-    computeMassBalances(model.x.data());
-    computeMassBalances(model.x.data());
+    computeMassBalances(testEngine(), model.x.data());
+    computeMassBalances(testEngine(), model.x.data());
     for (int s = 0; s < 6; s++) EXPECT_EQ(hand::rateCalls[s], 3 * expected[s]) << s;
 }
 
 TEST_F(Rates, DependentDerivativeFollowsTheConservationRelationship) {
-    computeMassBalances(model.x.data());
+    computeMassBalances(testEngine(), model.x.data());
     // A + B conserved: dA/dt = -dB/dt, although A's own row (with the leak)
     // would give a different sum.
     EXPECT_EQ(model.dxdt[2], 0.0 - model.dxdt[0]);
@@ -115,25 +117,25 @@ TEST_F(Rates, DependentDerivativeFollowsTheConservationRelationship) {
 }
 
 TEST_F(Rates, ChangedStoichiometryWithTheSameCountsIsFollowedAfterRebinding) {
-    computeMassBalances(model.x.data());
+    computeMassBalances(testEngine(), model.x.data());
     model.stoi[1][4] = 0;  // drain no longer takes S
     model.stoi[1][5] = 2;  // the leak now produces two S
-    bindRateIndex();
+    bindRateIndex(testEngine());
     Vector45d ref{};
     referenceBalances(model.x.data(), ref.data());
     hand::resetCounters();
-    computeMassBalances(model.x.data());
+    computeMassBalances(testEngine(), model.x.data());
     for (int i = 0; i < model.nint; i++) EXPECT_EQ(model.dxdt[i], ref[i]) << i;
     EXPECT_EQ(hand::rateCalls[4], 0);
     EXPECT_EQ(hand::rateCalls[5], 1);
 }
 
 TEST_F(Rates, ExternalConcentrationsAreReadButGetNoDerivative) {
-    computeMassBalances(model.x.data());
+    computeMassBalances(testEngine(), model.x.data());
     double before = model.dxdt[1];
     model.dxdt[3] = model.dxdt[4] = model.dxdt[5] = SENTINEL;
     model.x[3] = 5.0;  // X0 feeds S
-    computeMassBalances(model.x.data());
+    computeMassBalances(testEngine(), model.x.data());
     EXPECT_GT(model.dxdt[1], before);
     EXPECT_EQ(model.dxdt[3], SENTINEL);
     EXPECT_EQ(model.dxdt[4], SENTINEL);
@@ -142,7 +144,7 @@ TEST_F(Rates, ExternalConcentrationsAreReadButGetNoDerivative) {
 
 TEST_F(Rates, FluxesCallEachRateLawOnce) {
     model.flux.fill(SENTINEL);
-    computeFluxes(model.x.data());
+    computeFluxes(testEngine(), model.x.data());
     for (int s = 0; s < model.nsteps; s++) {
         EXPECT_EQ(model.flux[s], hand::lawRate(hand::laws[s], model.x.data())) << s;
         EXPECT_EQ(hand::rateCalls[s], 1) << s;
@@ -152,13 +154,13 @@ TEST_F(Rates, FluxesCallEachRateLawOnce) {
 
 TEST_F(Rates, NoIndependentMetaboliteCallsNoRateLaw) {
     model.nindep = 0;
-    bindRateIndex();
+    bindRateIndex(testEngine());
     model.dxdt.fill(SENTINEL);
-    computeMassBalances(model.x.data());
+    computeMassBalances(testEngine(), model.x.data());
     for (int i = 0; i < model.nint; i++) EXPECT_EQ(model.dxdt[i], 0.0) << i;
     EXPECT_EQ(model.dxdt[model.nint], SENTINEL);
     for (auto& row : model.jac) row.fill(SENTINEL);
-    computeJacobian(model.x.data());
+    computeJacobian(testEngine(), model.x.data());
     for (int i = 0; i < model.nint; i++)
         for (int k = 0; k < model.nint; k++) EXPECT_EQ(model.jac[i][k], 0.0);
     EXPECT_EQ(hand::totalRateCalls(), 0);
@@ -171,7 +173,7 @@ TEST_F(Rates, JacobianEqualsThePerCoefficientSumsWithOneCallPerDerivative) {
     hand::resetCounters();
 
     for (auto& row : model.jac) row.fill(SENTINEL);
-    computeJacobian(model.x.data());
+    computeJacobian(testEngine(), model.x.data());
     for (int i = 0; i < MAXMET; i++)
         for (int k = 0; k < MAXMET; k++) {
             if (i < model.nint && k < model.nint)
@@ -185,9 +187,9 @@ TEST_F(Rates, JacobianEqualsThePerCoefficientSumsWithOneCallPerDerivative) {
     EXPECT_EQ(hand::totalRateCalls(), 0);
 }
 
-double infiniteDerivative(double*, int, int) { return INFINITY; }
+double infiniteDerivative(const KineticsContext&, double*, int, int) { return INFINITY; }
 
-double negativeDerivative(double*, int, int) { return -2.5; }
+double negativeDerivative(const KineticsContext&, double*, int, int) { return -2.5; }
 
 // Columns bound to zeroDerivative are neither called nor summed: the entries
 // keep the bits of the per-coefficient sums (no -0.0 where those have +0.0),
@@ -204,7 +206,7 @@ TEST_F(Rates, JacobianPassesOverZeroDerivativeColumns) {
     referenceJacobian(model.x.data(), ref);
     hand::resetCounters();
 
-    computeJacobian(model.x.data());
+    computeJacobian(testEngine(), model.x.data());
     for (int i = 0; i < model.nint; i++)
         for (int k = 0; k < model.nint; k++)
             EXPECT_EQ(std::memcmp(&model.jac[i][k], &ref[i][k], sizeof(double)), 0)
@@ -218,16 +220,16 @@ TEST_F(Rates, JacobianPassesOverZeroDerivativeColumns) {
 }
 
 TEST_F(Rates, JacobianMatchesFiniteDifferencesOfTheBalances) {
-    computeJacobian(model.x.data());
+    computeJacobian(testEngine(), model.x.data());
     Matrix45d jac = model.jac;
     for (int k = 0; k < model.nint; k++) {
         double h = 1e-6 * model.x[k];
         Vector45d xp = model.x, xm = model.x;
         xp[k] += h;
         xm[k] -= h;
-        computeMassBalances(xp.data());
+        computeMassBalances(testEngine(), xp.data());
         Vector45d fp = model.dxdt;
-        computeMassBalances(xm.data());
+        computeMassBalances(testEngine(), xm.data());
         for (int i = 0; i < model.nint; i++) {
             double fd = (fp[i] - model.dxdt[i]) / (xp[k] - xm[k]);
             EXPECT_NEAR(jac[i][k], fd, 1e-8 + 1e-7 * std::fabs(fd)) << i << "," << k;
@@ -239,7 +241,7 @@ TEST_F(Rates, JacobianMatchesFiniteDifferencesOfTheBalances) {
 
 TEST_F(Rates, ClearJacobianTouchesOnlyTheInternalBlock) {
     for (auto& row : model.jac) row.fill(SENTINEL);
-    clearJacobian();
+    clearJacobian(testEngine());
     for (int i = 0; i < MAXMET; i++)
         for (int k = 0; k < MAXMET; k++) EXPECT_EQ(model.jac[i][k], i < model.nint && k < model.nint ? 0.0 : SENTINEL);
 }

@@ -18,6 +18,7 @@
 #include "report/report.h"
 #include "support/simtext.h"
 #include "support/testsupport.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -46,7 +47,7 @@ std::array<double, 4> constants = {0.1, 2.5, 3.0, -4e-5};
 
 std::string simFile;  // the simulation file the report belongs to
 
-double fluxRate(double*, int s) { return model.flux[s]; }
+double fluxRate(const KineticsContext& c, double*, int s) { return c.model.flux[s]; }
 
 // Positions: 0 Substrate_long (independent), 1 P, 2 Q, 3 R (dependent,
 // conservation coefficients 1 and 1, -0.5 and 2, 2 and -1), 4 X external.
@@ -255,10 +256,10 @@ const std::string kTechnical =
     "\nlast step size used: 1.23e-02";
 
 TEST_F(ReportTest, EverySectionOfARun) {
-    reportHeader(simFile);
-    reportIntegration();
-    reportSteadyState(0, 0);
-    reportTechnical();
+    reportHeader(testEngine(), simFile);
+    reportIntegration(testEngine());
+    reportSteadyState(testEngine(), 0, 0);
+    reportTechnical(testEngine());
     EXPECT_EQ(repfile, "model.txt");
     EXPECT_EQ(report(), kBox + "\nHand model\n" + kStructure + kConservation + kParameters + kIntegration + kSolution +
                             kElasticities + kUnscaledConcentrationControl + kScaledConcentrationControl + kFluxControl +
@@ -268,23 +269,23 @@ TEST_F(ReportTest, EverySectionOfARun) {
 // Structure off: the conservation relationships stay; none at all has its note.
 TEST_F(ReportTest, HeaderWithoutStructure) {
     model.rep_structure = 0;
-    reportHeader(simFile);
+    reportHeader(testEngine(), simFile);
     EXPECT_EQ(report(), kBox + "\nHand model\n" + kConservation + kParameters);
     model.ncons = 0;
-    reportHeader(simFile);
+    reportHeader(testEngine(), simFile);
     EXPECT_EQ(report(), kBox + "\nHand model\n" + "\nNO CONSERVATION RELATIONSHIPS\n" + kParameters);
 }
 
 // The concentration-control matrix was not invertible: no coefficient
 // sections; no options: the solution alone.
 TEST_F(ReportTest, SteadyStateSectionsByOptions) {
-    reportHeader(simFile);
-    reportSteadyState(0, 1);
+    reportHeader(testEngine(), simFile);
+    reportSteadyState(testEngine(), 0, 1);
     EXPECT_EQ(report(), kBox + "\nHand model\n" + kStructure + kConservation + kParameters + kSolution + kElasticities);
     model.rep_structure = model.rep_abselast = model.rep_logelast = 0;
     model.rep_unscaledcc = model.rep_scaledcc = 0;
-    reportHeader(simFile);
-    reportSteadyState(0, 0);
+    reportHeader(testEngine(), simFile);
+    reportSteadyState(testEngine(), 0, 0);
     EXPECT_EQ(report(), kBox + "\nHand model\n" + kConservation + kParameters + kSolution);
 }
 
@@ -292,8 +293,8 @@ TEST_F(ReportTest, SteadyStateSectionsByOptions) {
 TEST_F(ReportTest, EquilibriumTitle) {
     model.rep_abselast = model.rep_logelast = model.rep_unscaledcc = model.rep_scaledcc = 0;
     model.flux = {1e-9, -5.0};
-    reportHeader(simFile);
-    reportSteadyState(0, 0);
+    reportHeader(testEngine(), simFile);
+    reportSteadyState(testEngine(), 0, 0);
     const std::string text = report();
     EXPECT_NE(text.find("\nEQUILIBRIUM SOLUTION\n[Substrate_long] = "), std::string::npos);
     EXPECT_EQ(text.find("STEADY STATE"), std::string::npos);
@@ -304,8 +305,8 @@ TEST_F(ReportTest, NoSteadyState) {
     for (int r = 1; r <= 4; ++r) {
         SCOPED_TRACE(r);
         model.opt_append = 0;
-        reportHeader(simFile);
-        reportSteadyState(r, 0);
+        reportHeader(testEngine(), simFile);
+        reportSteadyState(testEngine(), r, 0);
         EXPECT_EQ(report(), kBox + "\nHand model\n" + kStructure + kConservation + kParameters +
                                 "\n**** NO STEADY-STATE! ****\n" + reasons[r] + "after 1e+10 s\n" +
                                 "[Substrate_long] =  5.000000e-01 mM, tt =  1.500000e+00 s, rate =  1.000e-12 mM/s\n"
@@ -322,12 +323,12 @@ TEST_F(ReportTest, NoSteadyState) {
 // floating-point error section ends an abandoned run.
 TEST_F(ReportTest, AppendedRunsAndFloatingPointError) {
     model.rep_structure = 0;
-    reportHeader(simFile);
+    reportHeader(testEngine(), simFile);
     model.opt_append = 1;
-    reportHeader(simFile);
+    reportHeader(testEngine(), simFile);
     fpErrorText = "Floating point divide by zero";
     fpErrorCode = 131;
-    reportFpErrorSection();
+    reportFpErrorSection(testEngine());
     const std::string head = kBox + "\nHand model\n" + kConservation + kParameters;
     EXPECT_EQ(report(), head + "\n" + head + "\n\nFLOATING-POINT ERROR\nFloating point divide by zero: (131)\n");
 }
@@ -337,7 +338,7 @@ TEST_F(ReportTest, AppendedRunsAndFloatingPointError) {
 TEST_F(ReportTest, TimeStampBox) {
     simFile = "a-simulation-file-with-a-long-name.sim";
     const std::time_t before = std::time(nullptr);
-    reportHeader(simFile);
+    reportHeader(testEngine(), simFile);
     const std::time_t after = std::time(nullptr);
     const std::string text = readFile("a-simulation-file-with-a-long-name.txt");
     const std::string rule(42, '*');

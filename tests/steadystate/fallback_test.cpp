@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/testsupport.h"
+#include "support/testengine.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "model/model.h"
 #include "steadystate/linalg.h"
 #include "steadystate/mca.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -308,7 +309,7 @@ TEST(FullSums, ControlCoefficients) {
         int refRc = fullInvert(dxv, dxvinv, nindep) == 2 ? 1 : 0;
 
         testing::internal::CaptureStdout();
-        int rc = computeConcentrationControl();
+        int rc = computeConcentrationControl(testEngine());
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(rc, refRc);
         if (rc != 0) continue;
@@ -319,7 +320,7 @@ TEST(FullSums, ControlCoefficients) {
         for (int m = nint; m < model.nmetab; m++)
             for (int j = 0; j < nsteps; j++) ASSERT_TRUE(sameBits(model.ccc[m][j], 0.0));
 
-        computeFluxControl();
+        computeFluxControl(testEngine());
         fullProduct(before.elast, model.ccc, fcc, nsteps, nsteps, nint);
         for (int i = 0; i < nsteps; i++) fcc[i][i] += 1.0;
         ASSERT_TRUE(sameBlock(model.fcc, fcc, nsteps, nsteps));
@@ -329,7 +330,7 @@ TEST(FullSums, ControlCoefficients) {
 
 // Elasticities: a column bound to zeroDerivative is 0.0 without a call, the
 // others are their derivative's value.
-double twiceTheConcentration(double* x, int, int m) { return 2.0 * x[m]; }
+double twiceTheConcentration(const KineticsContext&, double* x, int, int m) { return 2.0 * x[m]; }
 
 TEST(FullSums, ElasticitiesOfZeroDerivativeColumns) {
     model = Model();
@@ -343,7 +344,7 @@ TEST(FullSums, ElasticitiesOfZeroDerivativeColumns) {
     dratefn[1][0] = &twiceTheConcentration;
     dratefn[1][3] = &twiceTheConcentration;  // external: no elasticity
     for (auto& row : model.elast) row.fill(-777.0);
-    computeElasticities();
+    computeElasticities(testEngine());
     const double want[2][4] = {{0.0, -4.0, 0.0, 0.0}, {3.0, 0.0, 0.0, 0.0}};
     for (int s = 0; s < 2; s++)
         for (int m = 0; m < 4; m++) EXPECT_TRUE(sameBits(model.elast[s][m], want[s][m])) << s << "," << m;

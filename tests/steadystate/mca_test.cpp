@@ -10,6 +10,7 @@
 #include "rates/rates.h"
 #include "support/handmodel.h"
 #include "steadystate/mca.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -35,7 +36,7 @@ TEST(Mca, TransitionTimes) {
     hand::setUp(sp);
     model.xss = {1.5, 3.0, 1.0, 2.0, 1.0};
     model.tt.fill(SENTINEL);
-    computeTransitionTimes();
+    computeTransitionTimes(testEngine());
     EXPECT_EQ(model.tt[0], 1.5 / 3.0);
     EXPECT_EQ(model.tt[1], 3.0 / 1.5);
     EXPECT_EQ(model.tt[2], 0.0);
@@ -47,14 +48,14 @@ TEST(Mca, TransitionTimes) {
 TEST(Mca, ElasticitiesOfExternalMetabolitesAreZero) {
     hand::setUp(hand::branched());
     model.xss = {0.8, 1.7, 2.0, 0.0, 0.0};
-    computeElasticities();
+    computeElasticities(testEngine());
     for (int s = 0; s < model.nsteps; s++)
         for (int m = 0; m < model.nmetab; m++) {
-            double expected = m < model.nint ? hand::deriv(model.xss.data(), s, m) : 0.0;
+            double expected = m < model.nint ? hand::deriv(testEngine(), model.xss.data(), s, m) : 0.0;
             EXPECT_EQ(model.elast[s][m], expected) << s << "," << m;
         }
     // The supply does depend on X0 (position 2), yet its elasticity is 0.
-    EXPECT_NE(hand::deriv(model.xss.data(), 0, 2), 0.0);
+    EXPECT_NE(hand::deriv(testEngine(), model.xss.data(), 0, 2), 0.0);
 }
 
 TEST(Mca, ZeroRowInDxvIsReportedAndLeavesTheCoefficients) {
@@ -68,10 +69,10 @@ TEST(Mca, ZeroRowInDxvIsReportedAndLeavesTheCoefficients) {
     sp.x0 = {1.0, 0.0};
     hand::setUp(sp);
     model.xss = model.x;
-    computeElasticities();
+    computeElasticities(testEngine());
     for (auto& row : model.ccc) row.fill(SENTINEL);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(computeConcentrationControl(), 1);
+    EXPECT_EQ(computeConcentrationControl(testEngine()), 1);
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "  * non-invertible Dxv\n");
     for (auto& row : model.ccc)
@@ -97,7 +98,7 @@ TEST(Mca, ScalingAndItsUndefinedEntries) {
         for (int j = 0; j < 4; j++) model.ccc[m][j] = 3.0;
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++) model.fcc[i][j] = 0.5;
-    scaleControlAnalysis();
+    scaleControlAnalysis(testEngine());
 
     const double U = SCALE_UNDEFINED;
     EXPECT_EQ(U, static_cast<double>(std::numeric_limits<float>::max()));
@@ -143,7 +144,7 @@ TEST(Mca, Equilibrium) {
         sp.ssres = 1e-6;
         hand::setUp(sp);
         model.xss = model.x;
-        EXPECT_EQ(isEquilibrium(), c.expected) << c.r0 << " " << c.r1;
+        EXPECT_EQ(isEquilibrium(testEngine()), c.expected) << c.r0 << " " << c.r1;
         // A rate that raises the maximum is evaluated a second time.
         EXPECT_EQ(hand::rateCalls[0], c.r0 > 0.0 ? 2 : 1);
         EXPECT_EQ(hand::rateCalls[1], c.r1 > std::max(c.r0, 0.0) ? 2 : 1);

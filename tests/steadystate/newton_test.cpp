@@ -10,6 +10,7 @@
 #include "rates/rates.h"
 #include "support/handmodel.h"
 #include "steadystate/newton.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -48,7 +49,7 @@ hand::Setup cycle(double a0, double b0) {
 std::string tracedNewton(int& result) {
     model.opt_trace = 1;
     testing::internal::CaptureStdout();
-    result = newton();
+    result = newton(testEngine());
     std::fflush(stdout);
     return testing::internal::GetCapturedStdout();
 }
@@ -63,11 +64,11 @@ int jacobianCount() {
 
 TEST(Newton, StartAtSteadyStateReturnsAtOnceWithoutJacobian) {
     hand::setUp(hand::branched());
-    ASSERT_EQ(newton(), 0);
+    ASSERT_EQ(newton(testEngine()), 0);
     model.x = model.xss;
     hand::resetCounters();
     model.xss.fill(-1.0);
-    EXPECT_EQ(newton(), 0);
+    EXPECT_EQ(newton(testEngine()), 0);
     EXPECT_EQ(hand::totalDerivCalls(), 0);
     for (int k = 0; k < model.nmetab; k++) EXPECT_EQ(model.xss[k], model.x[k]);
 }
@@ -79,7 +80,7 @@ TEST(Newton, NoIndependentMetabolite) {
     sp.stoi = {{1, -1}};
     sp.link = {{}};
     hand::setUp(sp);
-    EXPECT_EQ(newton(), 0);
+    EXPECT_EQ(newton(testEngine()), 0);
     EXPECT_EQ(model.xss[0], 2.0);
     EXPECT_EQ(hand::totalRateCalls(), 0);
 }
@@ -95,7 +96,7 @@ TEST(Newton, ZeroRowInTheJacobianIsASingularJacobian) {
     EXPECT_EQ(model.x[0], 1.0);
 }
 
-double wrongSignDerivative(double*, int, int) { return -1.0; }
+double wrongSignDerivative(const KineticsContext&, double*, int, int) { return -1.0; }
 
 TEST(Newton, StepThatNoDampingImprovesIsALocalMinimum) {
     // dA/dt = 2 - A at A = 1, with a Jacobian of the wrong sign: every damped
@@ -112,7 +113,7 @@ TEST(Newton, StepThatNoDampingImprovesIsALocalMinimum) {
 }
 
 TEST(Newton, IndependentBlockAloneConvergesSlowlyAndStopsAfterFiftyIterations) {
-    // A <-> B with A + B = 3: Newton sees only d(dA/dt)/dA = -1, so each full
+    // A <-> B with A + B = 3: Newton sees only d(testEngine(), dA/dt)/dA = -1, so each full
     // step takes the error e of A to -0.9 e; after 50 iterations A = A* + 0.9^50 e0.
     hand::setUp(cycle(2.0, 1.0));
     int r = -1;
@@ -138,7 +139,7 @@ TEST(Newton, TraceOfAOneStepSolutionAndSilenceWithoutTrace) {
     hand::setUp(hand::branched());
     model.opt_trace = 0;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(newton(), 0);
+    EXPECT_EQ(newton(testEngine()), 0);
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
@@ -168,7 +169,7 @@ TEST(Newton, LinearChainMatchesTheAnalyticSteadyState) {
     sp.steps = {{MASS, 3, 0, 2.0, 0.0}, {MASS, 0, 1, 0.5, 0.0}, {MASS, 1, 2, 4.0, 0.0}, {MASS, 2, 4, 0.25, 0.0}};
     sp.x0 = {1.0, 1.0, 1.0, 3.0, 0.0};
     hand::setUp(sp);
-    ASSERT_EQ(newton(), 0);
+    ASSERT_EQ(newton(testEngine()), 0);
     double j = 2.0 * 3.0;
     EXPECT_NEAR(model.xss[0], j / 0.5, 1e-12);
     EXPECT_NEAR(model.xss[1], j / 4.0, 1e-12);
@@ -185,7 +186,7 @@ TEST(Newton, SteadyStatesHaveResidualsBelowTheResolution) {
         c.setup.ssres = 1e-10;
         hand::setUp(c.setup);
         Vector45d x = model.x;
-        ASSERT_EQ(newton(), 0) << c.name;
+        ASSERT_EQ(newton(testEngine()), 0) << c.name;
         EXPECT_TRUE(hand::residualWithinResolution()) << c.name;
         for (int k = 0; k < model.nmetab; k++) EXPECT_EQ(model.x[k], x[k]) << c.name;
         for (int k = model.nint; k < model.nmetab; k++) EXPECT_EQ(model.xss[k], x[k]) << c.name;

@@ -20,6 +20,7 @@
 #include "support/handmodel.h"
 #include "steadystate/newton.h"
 #include "support/testsupport.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -47,11 +48,11 @@ hand::Setup tight(hand::Setup sp) {
 
 void loadFile(const std::string& name) {
     model = Model();
-    ASSERT_EQ(allocateModelStorage(), 0);
-    initKineticTypes();
-    ASSERT_EQ(loadSimulationFile(sourcePath("tests/steadystate/data/" + name)), 0) << name;
-    bindKinetics();
-    computeConservedTotals();
+    ASSERT_EQ(allocateModelStorage(model), 0);
+    initKineticTypes(model);
+    ASSERT_EQ(loadSimulationFile(testEngine(), sourcePath("tests/steadystate/data/" + name)), 0) << name;
+    bindKinetics(testEngine());
+    computeConservedTotals(model);
 }
 
 // The limiting constants of the built-in laws used by the files: the maximal
@@ -86,12 +87,12 @@ class Theorems : public ::testing::TestWithParam<Subject> {
     // Steady-state fluxes with step k's rate scaled by f, searched from start.
     Vector45d perturbedFluxes(const Vector45d& start, int k, double f, double& dvOverV) {
         GetParam().setUp();
-        double v0 = ratefn[k](const_cast<double*>(start.data()), k);
+        double v0 = ratefn[k](testEngine(), const_cast<double*>(start.data()), k);
         GetParam().scaleRate(k, f);
-        dvOverV = ratefn[k](const_cast<double*>(start.data()), k) / v0 - 1.0;
+        dvOverV = ratefn[k](testEngine(), const_cast<double*>(start.data()), k) / v0 - 1.0;
         model.x = start;
-        EXPECT_EQ(newton(), 0);
-        computeFluxes(model.xss.data());
+        EXPECT_EQ(newton(testEngine()), 0);
+        computeFluxes(testEngine(), model.xss.data());
         return model.flux;
     }
 };
@@ -104,7 +105,7 @@ TEST_P(Theorems, SteadyStateResidualIsBelowTheResolution) {
 
 TEST_P(Theorems, SummationOfScaledCoefficients) {
     analyse();
-    scaleControlAnalysis();
+    scaleControlAnalysis(testEngine());
     int ns = model.nsteps;
     for (int i = 0; i < ns; i++) {
         double sum = 0.0;
@@ -140,7 +141,7 @@ TEST_P(Theorems, Connectivity) {
 
 TEST_P(Theorems, FluxControlAgreesWithFinitePerturbation) {
     analyse();
-    scaleControlAnalysis();
+    scaleControlAnalysis(testEngine());
     Matrix45d fcc = model.fcc;
     Vector45d j0 = model.flux, start = model.xss;
     int ns = model.nsteps;

@@ -16,6 +16,7 @@
 #include "model/model.h"
 #include "steadystate/mca.h"
 #include "steadystate/newton.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -69,12 +70,12 @@ inline double lawRate(const Law& l, const double* x) {
     return (l.vf * s - l.vr * p) / (1.0 + s + p);
 }
 
-inline double rate(double* x, int s) {
+inline double rate(const KineticsContext&, double* x, int s) {
     rateCalls[s]++;
     return lawRate(laws[s], x);
 }
 
-inline double deriv(double* x, int s, int m) {
+inline double deriv(const KineticsContext&, double* x, int s, int m) {
     derivCalls[s][m]++;
     const Law& l = laws[s];
     if (m != l.sub && m != l.prod) return 0.0;
@@ -91,7 +92,7 @@ inline double deriv(double* x, int s, int m) {
 // derivatives, combinations of the independent ones, stay within
 // ssres * sqrt(1 + sum of the squared conservation coefficients).
 inline ::testing::AssertionResult residualWithinResolution() {
-    computeMassBalances(model.xss.data());
+    computeMassBalances(testEngine(), model.xss.data());
     double indep = 0.0, all = 0.0, weight = 1.0;
     for (int i = 0; i < model.nint; i++) {
         double d2 = model.dxdt[i] * model.dxdt[i];
@@ -109,12 +110,12 @@ inline ::testing::AssertionResult residualWithinResolution() {
 
 // Steady state from x and the whole analysis at it, in the order of a run.
 inline void analyseSteadyState() {
-    ASSERT_EQ(newton(), 0);
-    computeFluxes(model.xss.data());
-    computeTransitionTimes();
-    computeElasticities();
-    ASSERT_EQ(computeConcentrationControl(), 0);
-    computeFluxControl();
+    ASSERT_EQ(newton(testEngine()), 0);
+    computeFluxes(testEngine(), model.xss.data());
+    computeTransitionTimes(testEngine());
+    computeElasticities(testEngine());
+    ASSERT_EQ(computeConcentrationControl(testEngine()), 0);
+    computeFluxControl(testEngine());
 }
 
 // Description of a hand model. stoi has nint rows (positions) of nsteps
@@ -170,7 +171,7 @@ inline void setUp(const Setup& sp) {
         ratefn[s] = rate;
         for (int m = 0; m < MAXMET; m++) dratefn[s][m] = deriv;
     }
-    bindRateIndex();
+    bindRateIndex(testEngine());
     resetCounters();
 }
 

@@ -9,6 +9,7 @@
 #include "kinetics/registry.h"
 #include "model/loader.h"
 #include "model/model.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -63,8 +64,8 @@ struct Sim {
 // The model storage and the kinetic type registry, created once.
 inline void prepare() {
     static const bool ready = [] {
-        allocateModelStorage();
-        initKineticTypes();
+        allocateModelStorage(model);
+        initKineticTypes(model);
         return true;
     }();
     (void)ready;
@@ -75,9 +76,9 @@ inline void prepare() {
 // Returns the loader's code.
 inline int load(const std::string& simPath, const std::string& dynPath) {
     prepare();
-    const int code = loadSimulationFile(simPath);
+    const int code = loadSimulationFile(testEngine(), simPath);
     if (code != 0) return code;
-    bindKinetics();
+    bindKinetics(testEngine());
     dynfile = dynPath;
     model.tend = model.endtime;
     return 0;

@@ -14,6 +14,7 @@
 #include "model/model.h"
 #include "support/testsupport.h"
 #include "tools/udf/udfcompiler.h"
+#include "support/testengine.h"
 
 using namespace enzolt;
 
@@ -75,13 +76,13 @@ int stepPosition(const std::string& name) {
 
 // Loads the file with the program's loader and binds the kinetics.
 bool loadAndBind(const std::string& path) {
-    freeModelStorage();
-    allocateModelStorage();
-    initKineticTypes();
-    const int code = loadSimulationFile(path);
+    freeModelStorage(model);
+    allocateModelStorage(model);
+    initKineticTypes(model);
+    const int code = loadSimulationFile(testEngine(), path);
     EXPECT_EQ(code, 0);
     if (code != 0) return false;
-    bindKinetics();
+    bindKinetics(testEngine());
     return true;
 }
 
@@ -95,7 +96,7 @@ double loadedRate(const Values& v) {
     model.kconst[0][0] = v.a;
     model.kconst[0][1] = v.b;
     model.kconst[0][2] = v.c;
-    return ratefn[0](x.data(), 0);
+    return ratefn[0](testEngine(), x.data(), 0);
 }
 
 const Values POINTS[] = {
@@ -166,14 +167,14 @@ TEST(UdfLoad, WorkedExampleAgreesWithTheGuide) {
         Vector45d x{};
         x[position("S")] = S[i];
         const int s = stepPosition("uptake");
-        expected[i] = ratefn[s](x.data(), s);
+        expected[i] = ratefn[s](testEngine(), x.data(), s);
     }
     ASSERT_TRUE(loadAndBind(dir.file("compiled.sim")));
     for (int i = 0; i < 5; ++i) {
         Vector45d x{};
         x[position("S")] = S[i];
         const int s = stepPosition("uptake");
-        EXPECT_EQ(ratefn[s](x.data(), s), expected[i]) << "S = " << S[i];
+        EXPECT_EQ(ratefn[s](testEngine(), x.data(), s), expected[i]) << "S = " << S[i];
         EXPECT_DOUBLE_EQ(expected[i], 4.0 * S[i] / (1.0 + S[i] + S[i] * S[i] / 2.0));
     }
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "base/errors.h"
+#include "engine/core.h"
 #include "model/loader.h"
 #include "model/loadwarnings.h"
 #include "model/model.h"
@@ -41,12 +41,12 @@ std::string real(double v) {
 
 class Doctor {
   public:
-    Doctor(const std::string& path, const CheckOptions& options, std::ostream& out)
-        : path_(path), options_(options), out_(out) {}
+    Doctor(ModelContext& mc, const std::string& path, const CheckOptions& options, std::ostream& out)
+        : mc_(mc), model(mc.model), path_(path), options_(options), out_(out) {}
 
     CheckCounts run() {
         LoadDiagnostic diag;
-        const int code = loadSimulationFile(path_, &diag, &record_);
+        const int code = loadSimulationFile(mc_, path_, &diag, &record_);
         text_ = &record_.text;
         for (const LoadWarning& w : diag.warnings) loadWarning(w);
         if (code != 0) {
@@ -76,7 +76,7 @@ class Doctor {
     void loadError(const LoadDiagnostic& d) {
         std::size_t at = std::string::npos;
         if (d.line > 0) at = positionOf(d.line, d.column);
-        std::string says = errorMessages[Idx(d.code)];
+        std::string says = errorText(d.code);
         says.erase(0, says.find_first_not_of(" *"));
         std::vector<std::string> details = {"the program says: " + quoted(says) + " (code " + num(d.code) + ")"};
         if (!d.hint.empty()) details.push_back("check: " + d.hint);
@@ -140,7 +140,7 @@ class Doctor {
         }
         if (moved(model.metorder, nm)) {
             std::string file, analysed;
-            for (int m = 0; m < nm; ++m) file += (m ? ", " : "") + model.metname[Idx(metabolitePosition(m))];
+            for (int m = 0; m < nm; ++m) file += (m ? ", " : "") + model.metname[Idx(metabolitePosition(model, m))];
             for (int p = 0; p < nm; ++p) analysed += (p ? ", " : "") + model.metname[Idx(p)];
             note(record_.metLine[0], "the analysis moves metabolites",
                  {"file order:     " + file, "analysed order: " + analysed});
@@ -167,7 +167,7 @@ class Doctor {
     }
 
     void dataColumnNotes() {
-        const auto names = quantityNames();
+        const auto names = quantityNames(mc_);
         for (int i = 0; i < model.ndatcol && Idx(i) < record_.datcolLine.size(); ++i) {
             const auto it = std::find(model.vartab.begin(), model.vartab.end(), model.datcol[Idx(i)]);
             const Idx n = Idx(it - model.vartab.begin());
@@ -268,8 +268,8 @@ class Doctor {
     }
 
     void listQuantities() {
-        const auto names = quantityNames();
-        const int shift = dataColumnShift();
+        const auto names = quantityNames(mc_);
+        const int shift = dataColumnShift(model);
         out_ << path_ << ": quantity table";
         if (shift == 0)
             out_ << " (version " << real(model.version) << ": a data-column line names quantity n by n)\n";
@@ -291,6 +291,8 @@ class Doctor {
         return left ? s + std::string(w - s.size(), ' ') : std::string(w - s.size(), ' ') + s;
     }
 
+    ModelContext& mc_;
+    Model& model;  // the model of mc_
     const std::string& path_;
     const CheckOptions& options_;
     std::ostream& out_;
@@ -302,6 +304,6 @@ class Doctor {
 
 }  // namespace
 
-CheckCounts checkFile(const std::string& path, const CheckOptions& options, std::ostream& out) {
-    return Doctor(path, options, out).run();
+CheckCounts checkFile(ModelContext& mc, const std::string& path, const CheckOptions& options, std::ostream& out) {
+    return Doctor(mc, path, options, out).run();
 }

@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "model/context.h"
+
 struct CheckOptions {
     bool strict = false;      // warnings count as errors
     bool order = false;       // list the analysed order and the order of the constant lines
@@ -19,4 +21,5 @@ struct CheckCounts {
 
 // Loads path (the model storage and the kinetic types must be set up) and
 // writes its errors, warnings and notes, then the listings asked for, to out.
-CheckCounts checkFile(const std::string& path, const CheckOptions& options, std::ostream& out);
+CheckCounts checkFile(enzolt::ModelContext& mc, const std::string& path, const CheckOptions& options,
+                      std::ostream& out);

@@ -12,11 +12,12 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "batch/filelist.h"
-#include "kinetics/registry.h"
+#include "engine/listfile.h"
+#include "engine/core.h"
 #include "model/model.h"
 #include "tools/check/doctor.h"
 
@@ -91,14 +92,13 @@ int main(int argc, char** argv) {
         }
     }
     if (files.empty()) return usage();
-    if (allocateModelStorage() != 0) {
+    const std::unique_ptr<Engine> engine = newEngine();
+    if (!engine || startEngine(*engine) != 0) {
         std::fputs("enzolt-check: out of memory\n", stderr);
         return 1;
     }
-    initKineticTypes();
     int errors = 0;
-    for (const std::string& f : files) errors += checkFile(f, options, std::cout).errors;
+    for (const std::string& f : files) errors += checkFile(*engine, f, options, std::cout).errors;
     std::cout.flush();
-    freeModelStorage();
     return errors > 0 ? 1 : 0;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "model/model.h"
+
 #include "tools/export/exportmodel.h"
 
 namespace enzolt {

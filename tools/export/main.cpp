@@ -2,9 +2,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 
-#include "batch/core.h"
+#include "engine/core.h"
 #include "tools/export/sbmlexport.h"
 
 namespace {
@@ -63,7 +64,8 @@ int main(int argc, char** argv) {
     Arguments a;
     int rc = parseArguments(argc, argv, a);
     if (rc != 0) return rc < 0 ? 0 : rc;
-    if (enzolt::startEngine() != 0) {
+    const std::unique_ptr<enzolt::Engine> engine = enzolt::newEngine();
+    if (!engine || enzolt::startEngine(*engine) != 0) {
         std::fprintf(stderr, "enzolt-export: cannot start the model loader\n");
         return 1;
     }
@@ -71,7 +73,7 @@ int main(int argc, char** argv) {
     if (sidecar.empty() && !a.noSidecar && exists(sidecarBeside(a.model))) sidecar = sidecarBeside(a.model);
 
     SbmlExport result;
-    rc = exportSimulationFile(a.model, sidecar, result);
+    rc = exportSimulationFile(*engine, a.model, sidecar, result);
     const char* what = rc == EXPORT_UNREADABLE ? "cannot read"
                        : rc == EXPORT_REFUSED  ? "cannot export"
                                                : "wrote invalid SBML for";

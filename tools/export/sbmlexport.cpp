@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "batch/core.h"
+#include "engine/core.h"
 #include "model/model.h"
 #include "tools/export/loadedmodel.h"
 #include "tools/export/sbmlwrite.h"
@@ -46,7 +46,8 @@ int exportLoadedModel(const enzolt::Model& model, const std::string& sidecarText
     return rc == WRITE_OK ? EXPORT_OK : EXPORT_INVALID;
 }
 
-int exportSimulationFile(const std::string& simPath, const std::string& sidecarPath, SbmlExport& result) {
+int exportSimulationFile(enzolt::Engine& e, const std::string& simPath, const std::string& sidecarPath,
+                         SbmlExport& result) {
     result = SbmlExport{};
     std::string sidecarText;
     if (!sidecarPath.empty() && !readText(sidecarPath, sidecarText)) {
@@ -55,11 +56,11 @@ int exportSimulationFile(const std::string& simPath, const std::string& sidecarP
     }
     enzolt::LoadDiagnostic diag;
     enzolt::LoadRecord record;
-    if (enzolt::loadModelFile(simPath, diag, &record) != 0) {
+    if (enzolt::loadModelFile(e, simPath, diag, &record) != 0) {
         result.problems.push_back(loadProblem(diag));
         return EXPORT_UNREADABLE;
     }
-    return exportLoadedModel(enzolt::model, sidecarText, result, record.fileSteps);
+    return exportLoadedModel(e.model, sidecarText, result, record.fileSteps);
 }
 
 std::string sidecarBeside(const std::string& simPath) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
+
 // Result codes.
 constexpr int EXPORT_OK = 0;
 constexpr int EXPORT_UNREADABLE = 1;  // the simulation file does not load, or the sidecar cannot be read
@@ -32,7 +34,8 @@ int exportLoadedModel(const enzolt::Model& model, const std::string& sidecarText
 
 // Loads the simulation file `simPath` (the engine started) and exports it,
 // with the sidecar at `sidecarPath` ("" for none).
-int exportSimulationFile(const std::string& simPath, const std::string& sidecarPath, SbmlExport& result);
+int exportSimulationFile(enzolt::Engine& e, const std::string& simPath, const std::string& sidecarPath,
+                         SbmlExport& result);
 
 // The sidecar the importer writes beside NAME.sim: NAME.import.json.
 std::string sidecarBeside(const std::string& simPath);

@@ -23,6 +23,8 @@ struct Orders {
 // (every step of one type: the analysis reads only the matrix); its
 // analysis; the orders read back.
 Orders analyse(const ImportedModel& m) {
+    const std::unique_ptr<Model> scratch = std::make_unique<Model>();  // the analysis works in a model's tables
+    Model& model = *scratch;
     const int nmetab = static_cast<int>(m.metab.size()), nsteps = static_cast<int>(m.steps.size());
     model.nmetab = static_cast<int16_t>(nmetab);
     model.nsteps = static_cast<int16_t>(nsteps);
@@ -35,7 +37,7 @@ Orders analyse(const ImportedModel& m) {
         }
     }
     for (int j = 0; j < nsteps; ++j) model.kinetype[static_cast<size_t>(j)] = 3;
-    analyseStoichiometry();
+    analyseStoichiometry(model);
     Orders o;
     o.nint = model.nint;
     o.nsteps = model.nsteps;
@@ -79,26 +81,11 @@ void reorder(ImportedModel& m, const Orders& o) {
 
 }  // namespace
 
-// The analysis works on the core's model tables: while it runs, the tables
-// of the model the caller holds there are set aside (moved, so that every
-// pointer into them stays valid), and they are given back after.
-class TablesSetAside {
-  public:
-    TablesSetAside() : held_(std::make_unique<Model>()) { std::swap(*held_, model); }
-    ~TablesSetAside() { std::swap(*held_, model); }
-    TablesSetAside(const TablesSetAside&) = delete;
-    TablesSetAside& operator=(const TablesSetAside&) = delete;
-
-  private:
-    std::unique_ptr<Model> held_;
-};
-
 // Steps: analyse and reorder until the analysis of the current order needs
 // no exchange (a few rounds at most). Steps that leave the model may still be
 // exchanged among themselves: nothing reads them after the analysis.
 bool analysedOrder(ImportedModel& m) {
     if (m.metab.size() > MAXMET || m.steps.size() > MAXSTEP) return false;
-    const TablesSetAside aside;
     for (int round = 0; round < 8; ++round) {
         const Orders o = analyse(m);
         m.nint = o.nint;

@@ -1,33 +1,29 @@
 #include "tools/plot/modelinfo.h"
 
 #include <cstdio>
+#include <memory>
 
-#include "batch/core.h"
+#include "engine/core.h"
 #include "model/model.h"
 
 using namespace enzolt;
 
-namespace {
-
-bool engineStarted = false;
-
-}  // namespace
-
-// Steps: start the engine once; load quietly; copy what the chart uses.
+// Steps: an engine of its own; load quietly; copy what the chart uses.
 bool readModelInfo(const std::string& path, ModelInfo& info, std::string& error) {
-    if (!engineStarted && enzolt::startEngine() != 0) {
+    const std::unique_ptr<Engine> engine = newEngine();
+    if (!engine || startEngine(*engine) != 0) {
         error = "cannot start the model loader";
         return false;
     }
-    engineStarted = true;
     LoadDiagnostic diag;
-    if (enzolt::loadModelFile(path, diag) != 0) {
+    if (loadModelFile(*engine, path, diag) != 0) {
         error = "cannot load the model " + path;
         if (diag.line > 0) error += ": line " + std::to_string(diag.line);
         if (diag.column > 0) error += ", column " + std::to_string(diag.column);
         if (!diag.item.empty()) error += (diag.line > 0 ? ", " : ": ") + diag.item;
         return false;
     }
+    const Model& model = engine->model;
     info = ModelInfo();
     info.title = model.title;
     while (!info.title.empty() && (info.title.back() == ' ' || info.title.back() == '\t')) info.title.pop_back();

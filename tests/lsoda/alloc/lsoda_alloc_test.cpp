@@ -52,7 +52,7 @@ struct Counts {
 Counts integrate(ProblemRhs f, int neq, std::vector<double> y, double rtol, double atol, double step, int npoints,
                  int mxstep) {
     std::vector<double> rt(neq + 1, rtol), at(neq + 1, atol);
-    setIntegratorTrace(0);
+    setIntegratorTrace(testIntegrator(), 0);
     Counts r;
     double t = 0.0;
     int istate = 1;
@@ -60,12 +60,12 @@ Counts integrate(ProblemRhs f, int neq, std::vector<double> y, double rtol, doub
     for (int k = 1; k <= npoints; ++k) {
         const double tout = step * k;
         const long before = allocations;
-        lsoda(f, neq, y.data(), &t, tout, 1, rt.data(), at.data(), 1, &istate, 1, 2, 0, 0, 0, mxstep, 0, 12, 5, 0.0,
-              0.0, 0.0, 0.0);
+        lsoda(testIntegrator(), f, neq, y.data(), &t, tout, 1, rt.data(), at.data(), 1, &istate, 1, 2, 0, 0, 0, mxstep,
+              0, 12, 5, 0.0, 0.0, 0.0, 0.0);
         if (istate == -1) {
             istate = 3;
-            lsoda(f, neq, y.data(), &t, tout, 1, rt.data(), at.data(), 1, &istate, 1, 2, 0, 0, 0, 2 * mxstep, 0, 12, 5,
-                  0.0, 0.0, 0.0, 0.0);
+            lsoda(testIntegrator(), f, neq, y.data(), &t, tout, 1, rt.data(), at.data(), 1, &istate, 1, 2, 0, 0, 0,
+                  2 * mxstep, 0, 12, 5, 0.0, 0.0, 0.0, 0.0);
         }
         (k == 1 ? r.atStart : r.stepping) += allocations - before;
         if (firstMethod == 0) firstMethod = integ.mused;
@@ -103,8 +103,8 @@ TEST(LsodaAllocation, OnlyTheFirstCallOfAProblemAllocates) {
     EXPECT_EQ(osc.stepping, 0);
 
     const long before = allocations;
-    releaseIntegratorStorage();
-    releaseIntegratorStorage();
+    releaseIntegratorStorage(testIntegrator());
+    releaseIntegratorStorage(testIntegrator());
     EXPECT_EQ(allocations, before);
 }
 

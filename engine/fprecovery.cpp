@@ -1,4 +1,4 @@
-#include "batch/fprecovery.h"
+#include "engine/fprecovery.h"
 
 #include <fenv.h>
 #include <signal.h>
@@ -6,56 +6,56 @@
 
 #include <cstdio>
 
-#include "base/console.h"
-#include "base/runstate.h"
-
 namespace enzolt {
-
-sigjmp_buf runRecoveryPoint;
-int16_t runFpErrorFlag = 0;
 
 namespace {
 
 constexpr int TRAPPED = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
-// Set while a run computes with its recovery point in place.
-volatile sig_atomic_t trapsArmed = 0;
+// The engine whose run this thread computes with its recovery point in
+// place; null while the thread's traps are not armed. One pointer per thread,
+// so that the handler of a trap finds the engine of the thread that trapped;
+// it is written by armFpTraps before any trap can come, so the handler only
+// reads storage the thread already has.
+thread_local Engine* volatile armedEngine = nullptr;
 
-// Entered on SIGFPE. Outside a run there is no recovery point: the default
-// action is restored and the faulting instruction, run again, ends the program.
+// Entered on SIGFPE, in the thread that trapped. Outside a run there is no
+// recovery point: the default action is restored and the faulting
+// instruction, run again, ends the program.
 void onSigfpe(int, siginfo_t* info, void*) {
-    if (!trapsArmed) {
+    Engine* e = armedEngine;
+    if (e == nullptr) {
         signal(SIGFPE, SIG_DFL);
         return;
     }
-    fpErrorHandler(fpErrorCodeFor(info->si_code));
+    fpErrorHandler(*e, fpErrorCodeFor(info->si_code));
 }
 
 }  // namespace
 
-void armFpTraps() {
+void armFpTraps(Engine& e) {
+    armedEngine = &e;
     feclearexcept(FE_ALL_EXCEPT);
     feenableexcept(TRAPPED);
-    trapsArmed = 1;
 }
 
 void disarmFpTraps() {
-    trapsArmed = 0;
+    armedEngine = nullptr;
     fedisableexcept(FE_ALL_EXCEPT);
     feclearexcept(FE_ALL_EXCEPT);
 }
 
 // Steps: record the code; leave the unit without traps and flags (the next
 // run arms it again); beep unless the console is quiet; return to the recovery point.
-void fpErrorHandler(int code) {
-    fpErrorCode = static_cast<int16_t>(code);
+void fpErrorHandler(Engine& e, int code) {
+    e.run.fpErrorCode = static_cast<int16_t>(code);
     disarmFpTraps();
-    if (!consoleQuiet()) {
+    if (!e.console.quiet) {
         const char bel = '\a';
         const ssize_t written = write(STDERR_FILENO, &bel, 1);  // async-signal-safe beep
         (void)written;
     }
-    siglongjmp(runRecoveryPoint, -1);
+    siglongjmp(e.recovery, -1);
 }
 
 // Codes of the table: 129 invalid, 131 division by zero, 132 overflow,
@@ -97,9 +97,9 @@ int installFpErrorHandler() {
     return sigaction(SIGFPE, &action, nullptr);
 }
 
-void reportFpError() {
-    fpErrorText = fpErrorTextFor(fpErrorCode);
-    std::printf("\n  * %s: (%d)\n", fpErrorText.c_str(), fpErrorCode);
+void reportFpError(Engine& e) {
+    e.run.fpErrorText = fpErrorTextFor(e.run.fpErrorCode);
+    std::printf("\n  * %s: (%d)\n", e.run.fpErrorText.c_str(), e.run.fpErrorCode);
 }
 
 }  // namespace enzolt

@@ -1,0 +1,33 @@
+#pragma once
+// What the rates layer keeps for one engine context: the index of the
+// stoichiometry that the balances use and the work arrays of one evaluation.
+#include <array>
+
+#include "kinetics/context.h"
+
+namespace enzolt {
+
+// Sparse view of the independent rows of stoi, built when the model is bound
+// (bindRateIndex) and used as it stands by every evaluation.
+struct RateIndex {
+    bool built = false;
+    int nindep = 0;
+    int nsteps = 0;
+    int nused = 0;                                   // steps with a coefficient in an independent row
+    std::array<int, MAXSTEP> used{};                 // those steps, increasing
+    std::array<int, MAXMET + 1> rowstart{};          // entries of row i: rowstart[i]..rowstart[i+1]-1
+    std::array<int, MAXMET * MAXSTEP> entstep{};     // step of each entry, increasing within a row
+    std::array<double, MAXMET * MAXSTEP> entcoef{};  // its coefficient
+};
+
+struct RatesContext : KineticsContext {
+    RateIndex rix;
+    Vector45d rate{};   // rate of each used step in the current evaluation
+    Matrix45d deriv{};  // [step][metabolite] derivatives of the current Jacobian
+    // Per used step of the current Jacobian: the internal columns whose
+    // derivative is not bound to zeroDerivative, increasing.
+    std::array<std::array<int, MAXMET>, MAXSTEP> dercol{};
+    std::array<int, MAXSTEP> nder{};
+};
+
+}  // namespace enzolt
