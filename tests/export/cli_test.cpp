@@ -126,15 +126,3 @@ TEST(ExportCommand, NotesAStepWithoutConstants) {
     EXPECT_NE(xml.find("<reaction id=\"used\""), std::string::npos);
     EXPECT_EQ(xml.find("idle"), std::string::npos);
 }
-
-// The events section has no counterpart in the document yet: the export says
-// so instead of leaving them out without a word.
-TEST(ExportCommand, NotesTheEventsItDoesNotWrite) {
-    TempDir tmp;
-    writeFile(tmp.file("ev.sim"), readFile(sourcePath("examples/two-step.sim")) +
-                                      "[events 1]\nevent dose\n  when time >= 2.5\n  set A = A + 1\nend\n");
-    ProcessResult r = runProcess(ENZOLT_EXPORT_EXE, {"ev.sim", "-o", "ev.xml"}, tmp.path());
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err,
-              "enzolt-export: note: the file's events (1) are not written: the document's model runs without them\n");
-}

@@ -77,6 +77,8 @@ double evaluate(const LawTerm& t, const ExportStep& step, const std::vector<doub
                 default: return std::pow(a, b);
             }
         }
+        case LawTerm::Time:
+        case LawTerm::StepConstant: break;  // only in events
     }
     return NAN;
 }

@@ -215,6 +215,11 @@ bool hasEvents(const std::string& sim) { return sim.find("\n[events 1]\n") != st
 std::string knownDifference(const std::string& exportNotes, const std::string& sidecar, const std::string& a,
                             const std::string& b) {
     if (hasEvents(a) && !hasEvents(b)) return "the exporter does not write the events section";
+    // An event's priority 0 is the default, which the document leaves out.
+    std::string noZeroPriority = a;
+    for (size_t at; (at = noZeroPriority.find(" priority 0\n")) != std::string::npos;)
+        noZeroPriority.erase(at, std::string(" priority 0").size());
+    if (noZeroPriority == b) return "an event's priority of 0 is the default and is not written";
     const std::vector<int> ta = stepTypes(a), tb = stepTypes(b);
     if (exportNotes.find("changes no internal metabolite, so the file holds no constants for it") != std::string::npos)
         return "a step that changes no internal metabolite has no constants in the file or the sidecar and is not "
@@ -297,6 +302,38 @@ TEST(ExportRoundTrip, EverySuiteCaseThatImportsGivesTheSameFileAfterExportAndImp
     std::printf("%d suite cases imported, %d of them the same file after export and import; the others:\n", imported,
                 same);
     for (const std::string& k : known) std::printf("  %s\n", k.c_str());
+}
+
+// A model with events (a dose at a time, a reset at a threshold, values
+// taken when the event executes, a transient event, one at the start)
+// comes back with the same events: the time courses agree bit for bit. (An
+// event that sets an external metabolite or a constant comes back with that
+// quantity held as an internal metabolite of rate 0, as the importer holds
+// every target of an event.)
+TEST(ExportRoundTrip, EventsComeBackAndRunTheSame) {
+    if (std::string(ENZOLT_IMPORT_EXE).empty()) GTEST_SKIP() << "enzolt-import is not built";
+    ASSERT_EQ(enzolt::startEngine(enzolt::testEngine()), 0);
+    TempDir tmp;
+    std::string sim = readFile(sourcePath("examples/two-step.sim"));
+    // No steady-state search: the importer leaves it off for a model with events.
+    sim.replace(sim.find("0 1 100 10.0 1e-6 1e-12 1e-9 12 5 1"), 35, "0 1 100 12.0 1e-6 1e-12 1e-9 12 5 0");
+    sim +=
+        "[events 1]\n"
+        "event dose  delay 0.5\n  when time >= 2.5\n  set A = A + 1\n"
+        "event reset  priority 2  at-execution\n  when A > 1.9 and not (time < 4)\n  set A = A / 2\n"
+        "event brief  transient  fire-at-start\n  when A <= 0.5 or A == 3\n  set A = A + exp(-time) + ln(2) * (-1)\n"
+        "end\n";
+    writeFile(tmp.file("ev.sim"), sim);
+    ProcessResult ex = runProcess(ENZOLT_EXPORT_EXE, {"ev.sim", "-o", "ev.xml"}, tmp.path());
+    ASSERT_EQ(ex.status, 0) << ex.err;
+    EXPECT_EQ(ex.err, "");
+    ProcessResult im = runProcess(ENZOLT_IMPORT_EXE, {"ev.xml", "-o", "back.sim"}, tmp.path());
+    ASSERT_EQ(im.status, 0) << im.err;
+    RunRecord original, back;
+    ASSERT_TRUE(runOnce(tmp.file("ev.sim"), original));
+    ASSERT_TRUE(runOnce(tmp.file("back.sim"), back));
+    EXPECT_EQ(compare(original, back, 0.0), "");
+    EXPECT_NE(readFile(tmp.file("back.sim")).find("[events 1]"), std::string::npos);
 }
 
 // The SBML documents' own example models that Debian's libsbml5-examples

@@ -217,6 +217,33 @@ TEST(ImportCommand, HostileNestingAndSizeAreRefusedBeforeParsing) {
 #define ENZOLT_TIME_SCALE 1
 #endif
 
+// A chain of 200 function definitions, each calling the next: libSBML's
+// check of their dependencies takes time that grows steeply with the chain
+// (a chain of 100 took 16 s, of 500 more than two minutes); the chain is
+// refused before it.
+TEST(ImportCommand, ALongChainOfFunctionDefinitionsIsRefusedBeforeTheChecks) {
+    std::string functions = "<listOfFunctionDefinitions>";
+    for (int i = 0; i < 200; ++i)
+        functions +=
+            "<functionDefinition id=\"f" + std::to_string(i) +
+            "\"><math xmlns=\"http://www.w3.org/1998/Math/MathML\"><lambda><bvar><ci>x</ci></bvar>" +
+            (i == 0 ? std::string("<ci>x</ci>") : "<apply><ci>f" + std::to_string(i - 1) + "</ci><ci>x</ci></apply>") +
+            "</lambda></math></functionDefinition>";
+    functions += "</listOfFunctionDefinitions>";
+    std::string text = bigSum(1);
+    text.insert(text.find("<listOfCompartments>"), functions);
+    TempDir tmp;
+    writeFile(tmp.file("chain.xml"), text);
+    const auto start = std::chrono::steady_clock::now();
+    ProcessResult r = runImporter({"chain.xml"}, tmp.path());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "enzolt-import: cannot import chain.xml: function 'f100': function definitions call one another more "
+              "than 64 deep; a law expands at most 32 levels\n");
+    EXPECT_LT(seconds, 4.0 * ENZOLT_TIME_SCALE);
+}
+
 // A model of more reactions than a file holds is refused before libSBML's
 // consistency checks, whose time grows with the square of the model (20,000
 // reactions took them 7 s; 0.9 s now, about 7 s in a sanitizer build).

@@ -128,8 +128,8 @@ TEST(AnalysedOrder, RandomNetworksNeedNoExchange) {
     }
 }
 
-// The importer runs the analysis on the program's model tables; a model
-// loaded there (as in the Python module) is the same after an import.
+// The importer runs the analysis in a model of its own; a model loaded in
+// an engine (as in the Python module) is the same after an import.
 TEST(ImportOrder, AModelLoadedInTheProgramIsLeftAsItWas) {
     std::ifstream in(ENZOLT_SOURCE_DIR "/tests/import/data/two-step.sim", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

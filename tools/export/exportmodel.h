@@ -13,11 +13,17 @@
 // applies `op` ('e' exp, 'l' ln, 'L' log10, 'S' sin, 'C' cos, '-' minus,
 // '+' identity) to args[0]; Operator applies `op` (+ - * / ^) to args[0]
 // and args[1].
+//
+// The triggers and values of events use the same trees, with the time, the
+// constant `constant` of step `index` (StepConstant), 'n' (not) as a
+// function and the comparisons and connectives as operators: '<' '>' '{'
+// (<=) '}' (>=) '=' (==) '!' (!=) '&' (and) '|' (or).
 struct LawTerm {
-    enum Kind { Number, Constant, Metabolite, Function, Operator };
+    enum Kind { Number, Constant, Metabolite, Function, Operator, Time, StepConstant };
     Kind kind = Number;
     double value = 0.0;  // Number
-    int index = 0;       // Constant, Metabolite
+    int index = 0;       // Constant, Metabolite; StepConstant: the step
+    int constant = 0;    // StepConstant: the constant within the step
     char op = 0;         // Function, Operator
     std::vector<LawTerm> args;
 };
@@ -37,6 +43,7 @@ struct ExportConstant {
 struct StoichRef {
     int metab = 0;
     int stoich = 1;
+    int slots = 0;  // of these, the substrate (product) slots that name it
 };
 
 struct ExportStep {
@@ -48,6 +55,24 @@ struct ExportStep {
     std::vector<int> modifiers;             // metabolites the law reads that the step does not change
     std::vector<ExportConstant> constants;  // values NaN for a step that is not analysed
     LawTerm rate;                           // the step's rate in concentration per time
+};
+
+// An assignment of an event: to metabolite `metab`, or (metab -1) to the
+// constant `constant` of step `step`.
+struct ExportAssignment {
+    int metab = -1;
+    int step = -1, constant = -1;
+    LawTerm value;
+};
+
+struct ExportEvent {
+    std::string name;
+    double priority = 0.0, delay = 0.0;
+    bool atExecution = false;  // values computed when it executes, not when it triggers
+    bool transient = false;    // dropped when the trigger turns false before it executes
+    bool fireAtStart = false;  // a trigger true at time 0 fires
+    LawTerm trigger;
+    std::vector<ExportAssignment> sets;
 };
 
 // The task options the importer can write back.
@@ -66,6 +91,6 @@ struct ExportModel {
     std::vector<ExportMetabolite> metab;  // in analysed order
     std::vector<ExportStep> steps;        // the analysed steps in analysed order, then those the analysis dropped
     std::string concUnit, timeUnit;       // the units line
-    int events = 0;                       // events of the file's events section (not written)
+    std::vector<ExportEvent> events;      // the file's events section
     ExportTask task;
 };

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <map>
 
+#include "model/events.h"
 #include "model/model.h"
 #include "tools/export/lawterms.h"
 
@@ -123,8 +124,8 @@ void referencesOf(const Model& model, int s, ExportStep& step) {
         const int excess = model.stoi[k][j] - (p - r);
         if (excess > 0) p += excess;
         if (excess < 0) r -= excess;
-        if (r > 0) reactants.push_back({m, r});
-        if (p > 0) products.push_back({m, p});
+        if (r > 0) reactants.push_back({m, r, subs[k]});
+        if (p > 0) products.push_back({m, p, prods[k]});
     }
     step.reactants = reactants;
     step.products = products;
@@ -198,6 +199,119 @@ void readTask(const Model& model, ExportModel& out) {
 
 }  // namespace
 
+// The codes of the events' expression nodes, in the order of the
+// evaluation table of model/events.cpp (keep in step with it; the export's
+// event test reads one expression of every code back).
+enum EventCode : uint8_t {
+    E_NUM,
+    E_TIME,
+    E_MET,
+    E_CONST,
+    E_NEG,
+    E_NOT,
+    E_ADD,
+    E_SUB,
+    E_MUL,
+    E_DIV,
+    E_POW,
+    E_LT,
+    E_GT,
+    E_LE,
+    E_GE,
+    E_EQ,
+    E_NE,
+    E_AND,
+    E_OR,
+    E_EXP,
+    E_LN,
+    E_LOG10,
+    E_SIN,
+    E_COS,
+    E_CODES
+};
+
+// The tree symbol of each code: an operator, a function, or 0 for a leaf.
+constexpr char EVENT_OPERATORS[E_CODES] = {0,   0,   0,   0,   0,   0,   '+', '-', '*', '/', '^', '<',
+                                           '>', '{', '}', '=', '!', '&', '|', 0,   0,   0,   0,   0};
+constexpr char EVENT_FUNCTIONS[E_CODES] = {0, 0, 0, 0, '-', 'n', 0, 0,   0,   0,   0,   0,
+                                           0, 0, 0, 0, 0,   0,   0, 'e', 'l', 'L', 'S', 'C'};
+
+// The step and index of the kinetic constant at `ref`, false when none has it.
+bool constantAt(const Model& model, const double* ref, int& step, int& constant) {
+    for (int s = 0; s < model.nsteps; ++s) {
+        const int n = model.ktype_table[static_cast<Idx>(model.ktype[static_cast<Idx>(s)])].nconstants;
+        for (int j = 0; j < n; ++j)
+            if (&model.kconst[static_cast<Idx>(s)][j] == ref) {
+                step = s;
+                constant = j;
+                return true;
+            }
+    }
+    return false;
+}
+
+// Steps: the bound on the nodes written; a leaf (number, time, metabolite,
+// constant); an operator or function of its operands.
+bool eventTerm(const Model& model, int i, int depth, size_t& written, LawTerm& out) {
+    const std::vector<EventNode>& nodes = model.events.nodes;
+    if (++written > MAX_WRITTEN_NODES || depth > 1000 || i < 0 || static_cast<size_t>(i) >= nodes.size()) return false;
+    const EventNode& n = nodes[static_cast<Idx>(i)];
+    if (n.code >= E_CODES) return false;
+    switch (n.code) {
+        case E_NUM: out = numberTerm(n.value); return true;
+        case E_TIME:
+            out = LawTerm{};
+            out.kind = LawTerm::Time;
+            return true;
+        case E_MET:
+            if (n.met < 1 || n.met > model.nmetab) return false;
+            out = metaboliteTerm(n.met - 1);
+            return true;
+        case E_CONST:
+            out = LawTerm{};
+            out.kind = LawTerm::StepConstant;
+            return constantAt(model, n.ref, out.index, out.constant);
+        default: break;
+    }
+    LawTerm a, b;
+    if (!eventTerm(model, n.a, depth + 1, written, a)) return false;
+    if (n.code == E_NEG && a.kind == LawTerm::Number) {
+        out = numberTerm(-a.value);  // a negative number as written, "-1"
+        return true;
+    }
+    if (EVENT_FUNCTIONS[n.code]) {
+        out = functionTerm(EVENT_FUNCTIONS[n.code], a);
+        return true;
+    }
+    if (!eventTerm(model, n.b, depth + 1, written, b)) return false;
+    out = operatorTerm(EVENT_OPERATORS[n.code], a, b);
+    return true;
+}
+
+// The events of the file with their triggers and assignments; false with a
+// problem for one that cannot be written out.
+bool readEvents(const Model& model, ExportModel& out, std::vector<std::string>& problems) {
+    if (!model.events.present) return true;
+    for (const EventDefinition& d : model.events.events) {
+        ExportEvent e{d.name, d.priority, d.delay, d.atExecution, d.transient, d.fireAtStart, {}, {}};
+        size_t written = 0;
+        bool ok = eventTerm(model, d.trigger, 0, written, e.trigger);
+        for (const EventAssignment& a : d.sets) {
+            ExportAssignment x;
+            x.metab = a.met;
+            ok = ok && (a.met >= 0 || constantAt(model, a.constant, x.step, x.constant)) &&
+                 eventTerm(model, a.value, 0, written, x.value);
+            e.sets.push_back(x);
+        }
+        if (!ok) {
+            problems.push_back("event '" + d.name + "': its math is too large to write out");
+            return false;
+        }
+        out.events.push_back(e);
+    }
+    return true;
+}
+
 // A kinetic type code a step may carry: a built-in type, or an installed
 // user-defined function.
 bool knownType(const Model& model, int type) {
@@ -237,6 +351,6 @@ int readLoadedModel(const Model& model, int fileSteps, ExportModel& out, std::ve
         out.steps.push_back(step);
     }
     readTask(model, out);
-    out.events = model.events.present ? static_cast<int>(model.events.events.size()) : 0;
+    readEvents(model, out, problems);
     return problems.empty() ? READ_OK : READ_REFUSED;
 }

@@ -10,6 +10,8 @@
 
 #include <sbml/SBMLTypes.h>
 
+#include "tools/export/lawterms.h"
+
 const char* const EXPORT_ANNOTATION_NS = "urn:enzolt:export:1";
 
 namespace {
@@ -157,9 +159,6 @@ class Writer {
 
     // Steps: placements and step roles; ids; the document.
     std::string write() {
-        if (m_.events > 0)
-            notes_.push_back("the file's events (" + std::to_string(m_.events) +
-                             ") are not written: the document's model runs without them");
         planSteps();
         placeMetabolites();
         assignIds();
@@ -185,14 +184,30 @@ class Writer {
         return nullptr;
     }
 
+    // Net stoichiometry of metabolite m in step s.
+    int netOf(int m, size_t s) const {
+        int net = 0;
+        for (const StoichRef& r : m_.steps[s].products) net += r.metab == m ? r.stoich : 0;
+        for (const StoichRef& r : m_.steps[s].reactants) net -= r.metab == m ? r.stoich : 0;
+        return net;
+    }
+
     // Steps that change metabolite m, other than step `except`.
     bool changedByOthers(int m, size_t except) const {
-        for (size_t s = 0; s < m_.steps.size(); ++s) {
-            if (s == except) continue;
-            for (const auto* list : {&m_.steps[s].reactants, &m_.steps[s].products})
-                for (const StoichRef& r : *list)
-                    if (r.metab == m) return true;
-        }
+        for (size_t s = 0; s < m_.steps.size(); ++s)
+            if (s != except && netOf(m, s) != 0) return true;
+        return false;
+    }
+
+    // A metabolite that a rate rule changes and some reaction names: a
+    // boundary species, which the reactions name as their slots do.
+    bool ruleTargetInReactions(int m) const {
+        if (ruleOf(m) < 0) return false;
+        for (size_t s = 0; s < m_.steps.size(); ++s)
+            if (plan_[s].role == StepPlan::Reaction)
+                for (const auto* list : {&m_.steps[s].reactants, &m_.steps[s].products})
+                    for (const StoichRef& r : *list)
+                        if (r.metab == m) return true;
         return false;
     }
 
@@ -333,6 +348,38 @@ class Writer {
             const bool keep = ss && ss->origin == "reaction" && !ss->sbmlId.empty();
             plan_[s].id = unique(sid(keep ? ss->sbmlId : m_.steps[s].name), ids_);
         }
+        for (const ExportEvent& e : m_.events) {
+            collectConstants(e.trigger);
+            for (const ExportAssignment& a : e.sets) {
+                collectConstants(a.value);
+                if (a.metab < 0) {
+                    globalConstant(a.step, a.constant);
+                    assigned_.insert({a.step, a.constant});
+                }
+            }
+        }
+        for (ExportEvent& e : m_.events) e.name = unique(sid(e.name), ids_);
+    }
+
+    // The kinetic constants that events read or set are global parameters
+    // (a law's local ones are out of their reach), named step_constant.
+    void globalConstant(int s, int j) {
+        const std::pair<int, int> key{s, j};
+        if (globals_.count(key)) return;
+        const ExportStep& st = m_.steps[static_cast<size_t>(s)];
+        const std::string step =
+            plan_[static_cast<size_t>(s)].id.empty() ? sid(st.name) : plan_[static_cast<size_t>(s)].id;
+        globals_[key] = unique(step + "_" + sid(st.constants[static_cast<size_t>(j)].name), ids_);
+    }
+
+    void collectConstants(const LawTerm& t) {
+        if (t.kind == LawTerm::StepConstant) globalConstant(t.index, t.constant);
+        for (const LawTerm& a : t.args) collectConstants(a);
+    }
+
+    std::string globalConstantId(int s, int j) const {
+        auto it = globals_.find({s, j});
+        return it == globals_.end() ? "" : it->second;
     }
 
     void line(int depth, const std::string& text) {
@@ -458,7 +505,8 @@ class Writer {
             const Place& p = place_[m];
             if (p.role != Place::Species) continue;
             const ExportMetabolite& em = m_.metab[m];
-            const bool boundary = !em.internal && ruleOf(static_cast<int>(m)) < 0;
+            const bool boundary =
+                (!em.internal && ruleOf(static_cast<int>(m)) < 0) || ruleTargetInReactions(static_cast<int>(m));
             line(2, "<species" +
                         attributes({{"id", p.id},
                                     {"name", p.name},
@@ -485,6 +533,16 @@ class Writer {
                     {{"id", p.id}, {"name", p.name}, {"value", number(m_.metab[m].initial)}, {"constant", "false"}}) +
                 "/>");
         }
+        for (const auto& [key, id] : globals_) {
+            const ExportConstant& c =
+                m_.steps[static_cast<size_t>(key.first)].constants[static_cast<size_t>(key.second)];
+            lines.push_back("<parameter" +
+                            attributes({{"id", id},
+                                        {"name", m_.steps[static_cast<size_t>(key.first)].name + ":" + c.name},
+                                        {"value", number(c.value)},
+                                        {"constant", assigned_.count(key) ? "false" : "true"}}) +
+                            "/>");
+        }
         for (const auto& [id, c] : ruleConstants_)
             lines.push_back(
                 "<parameter" +
@@ -497,7 +555,7 @@ class Writer {
 
     // How a law writes one of its step's constants.
     struct ConstantUse {
-        enum Kind { Local, Compartment, Literal };
+        enum Kind { Local, Compartment, Literal, Global };  // Global: a parameter the events read or set
         Kind kind = Local;
         std::string id;  // Local: the parameter's id; Compartment: the compartment's
     };
@@ -532,7 +590,13 @@ class Writer {
     // unique in the law and apart from `used`.
     std::vector<ConstantUse> constantUses(const ExportStep& st, std::set<std::string>& used) const {
         std::vector<ConstantUse> out;
+        const int s = static_cast<int>(&st - m_.steps.data());
         for (size_t k = 0; k < st.constants.size(); ++k) {
+            const std::string global = globalConstantId(s, static_cast<int>(k));
+            if (!global.empty()) {
+                out.push_back({ConstantUse::Global, global});
+                continue;
+            }
             ConstantUse u = sc_ && st.type >= 35 ? importedUse(st, k) : ConstantUse{};
             if (u.kind == ConstantUse::Local) u.id = unique(sid(st.constants[k].name), used);
             out.push_back(u);
@@ -593,14 +657,19 @@ class Writer {
             }
             case LawTerm::Function: {
                 const std::string a = math(t.args[0], st, uses);
-                static const std::map<char, const char*> FUNCTIONS = {{'e', "exp"}, {'l', "ln"},  {'L', "log"},
-                                                                      {'S', "sin"}, {'C', "cos"}, {'-', "minus"}};
+                static const std::map<char, const char*> FUNCTIONS = {
+                    {'e', "exp"}, {'l', "ln"}, {'L', "log"}, {'S', "sin"}, {'C', "cos"}, {'-', "minus"}, {'n', "not"}};
                 auto f = FUNCTIONS.find(t.op);
                 return f == FUNCTIONS.end() ? a : std::string("<apply><") + f->second + "/>" + a + "</apply>";
             }
+            case LawTerm::Time:
+                return std::string("<csymbol encoding=\"text\" definitionURL=\"") + TIME_URL + "\"> time </csymbol>";
+            case LawTerm::StepConstant: return "<ci> " + globalConstantId(t.index, t.constant) + " </ci>";
             case LawTerm::Operator: {
                 static const std::map<char, const char*> OPERATORS = {
-                    {'+', "plus"}, {'-', "minus"}, {'*', "times"}, {'/', "divide"}, {'^', "power"}};
+                    {'+', "plus"}, {'-', "minus"}, {'*', "times"}, {'/', "divide"}, {'^', "power"},
+                    {'<', "lt"},   {'>', "gt"},    {'{', "leq"},   {'}', "geq"},    {'=', "eq"},
+                    {'!', "neq"},  {'&', "and"},   {'|', "or"}};
                 auto o = OPERATORS.find(t.op);
                 return std::string("<apply><") + (o == OPERATORS.end() ? "csymbol" : o->second) + "/>" +
                        math(t.args[0], st, uses) + math(t.args[1], st, uses) + "</apply>";
@@ -648,12 +717,16 @@ class Writer {
     void references(const char* list, const char* element, const std::vector<StoichRef>& refs, int factor) {
         if (refs.empty()) return;
         line(3, std::string("<") + list + ">");
-        for (const StoichRef& r : refs)
-            line(4, std::string("<") + element +
-                        attributes({{"species", place_[static_cast<size_t>(r.metab)].id},
-                                    {"stoichiometry", number(static_cast<double>(r.stoich) / factor)},
-                                    {"constant", "true"}}) +
-                        "/>");
+        for (const StoichRef& r : refs) {
+            const bool boundary = ruleOf(r.metab) >= 0;
+            if (boundary && r.slots == 0) continue;
+            line(4,
+                 std::string("<") + element +
+                     attributes({{"species", place_[static_cast<size_t>(r.metab)].id},
+                                 {"stoichiometry", number(static_cast<double>(boundary ? r.slots : r.stoich) / factor)},
+                                 {"constant", "true"}}) +
+                     "/>");
+        }
         line(3, std::string("</") + list + ">");
     }
 
@@ -722,6 +795,52 @@ class Writer {
         if (any) line(1, "</listOfRules>");
     }
 
+    std::string mathElement(const LawTerm& t) const {
+        const ExportStep none;
+        return "<math xmlns=\"http://www.w3.org/1998/Math/MathML\">" + math(t, none, {}) + "</math>";
+    }
+
+    // Steps: per event its values' time (useValuesFromTriggerTime), its
+    // trigger (initialValue true unless it fires at the start; persistent
+    // unless transient), a priority and a delay other than 0, the
+    // assignments.
+    void eventList() {
+        if (m_.events.empty()) return;
+        line(1, "<listOfEvents>");
+        for (const ExportEvent& e : m_.events) {
+            line(2, "<event" +
+                        attributes({{"id", e.name}, {"useValuesFromTriggerTime", e.atExecution ? "false" : "true"}}) +
+                        ">");
+            line(3, "<trigger" +
+                        attributes({{"initialValue", e.fireAtStart ? "false" : "true"},
+                                    {"persistent", e.transient ? "false" : "true"}}) +
+                        ">");
+            line(4, mathElement(e.trigger));
+            line(3, "</trigger>");
+            if (e.priority != 0.0) {
+                line(3, "<priority>");
+                line(4, mathElement(numberTerm(e.priority)));
+                line(3, "</priority>");
+            }
+            if (e.delay != 0.0) {
+                line(3, "<delay>");
+                line(4, mathElement(numberTerm(e.delay)));
+                line(3, "</delay>");
+            }
+            line(3, "<listOfEventAssignments>");
+            for (const ExportAssignment& a : e.sets) {
+                const std::string target =
+                    a.metab >= 0 ? place_[static_cast<size_t>(a.metab)].id : globalConstantId(a.step, a.constant);
+                line(4, "<eventAssignment" + attributes({{"variable", target}}) + ">");
+                line(5, mathElement(a.value));
+                line(4, "</eventAssignment>");
+            }
+            line(3, "</listOfEventAssignments>");
+            line(2, "</event>");
+        }
+        line(1, "</listOfEvents>");
+    }
+
     // Text that `part` writes, kept apart from the document so far.
     template <class F>
     std::string written(F part) {
@@ -755,6 +874,7 @@ class Writer {
             reaction(s);
         }
         if (any) line(1, "</listOfReactions>");
+        eventList();
         line(0, "</model>");
     }
 
@@ -765,6 +885,8 @@ class Writer {
     std::vector<Place> place_;
     std::vector<std::pair<std::string, double>> compartments_;
     std::vector<std::pair<std::string, ExportConstant>> ruleConstants_;
+    std::map<std::pair<int, int>, std::string> globals_;  // (step, constant) the events use -> parameter id
+    std::set<std::pair<int, int>> assigned_;              // of those, the ones events set
     bool amounts_ = false;
     std::set<std::string> ids_;
     std::string out_;

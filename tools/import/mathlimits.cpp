@@ -1,5 +1,7 @@
 #include "tools/import/mathlimits.h"
 
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -78,4 +80,68 @@ bool mathWithinLimits(const Model& m, std::vector<ImportError>& problems) {
             check(e->getEventAssignment(k)->getMath(), what, problems);
     }
     return problems.size() == before;
+}
+
+namespace {
+
+// The function definitions that `math` calls, each once (an explicit
+// stack: no recursion).
+std::vector<std::string> calls(const ASTNode* math, const Model& m) {
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    std::vector<const ASTNode*> open;
+    if (math) open.push_back(math);
+    while (!open.empty()) {
+        const ASTNode* n = open.back();
+        open.pop_back();
+        if (n->getType() == AST_FUNCTION && n->getName() && m.getFunctionDefinition(n->getName()) &&
+            seen.insert(n->getName()).second)
+            out.push_back(n->getName());
+        for (unsigned i = 0; i < n->getNumChildren(); ++i) open.push_back(n->getChild(i));
+    }
+    return out;
+}
+
+}  // namespace
+
+// Steps: the calls of every definition; the longest chain from each, by a
+// depth-first walk with an explicit stack, each definition's length once
+// known kept (a definition on the walk's own path is a cycle: counted 0).
+bool callChainsWithinLimits(const Model& m, std::vector<ImportError>& problems) {
+    std::map<std::string, std::vector<std::string>> callsOf;
+    for (unsigned i = 0; i < m.getNumFunctionDefinitions(); ++i) {
+        const FunctionDefinition* fd = m.getFunctionDefinition(i);
+        callsOf[fd->getId()] = calls(fd->getMath(), m);
+    }
+    std::map<std::string, unsigned> length;  // longest chain starting at a definition (itself included)
+    std::set<std::string> onPath;
+    for (const auto& [start, unused] : callsOf) {
+        std::vector<std::pair<std::string, size_t>> path{{start, 0}};
+        onPath = {start};
+        while (!path.empty()) {
+            auto& [id, next] = path.back();
+            const std::vector<std::string>& callees = callsOf[id];
+            if (length.count(id) == 0 && next < callees.size()) {
+                const std::string callee = callees[next++];
+                if (!length.count(callee) && !onPath.count(callee)) {
+                    onPath.insert(callee);
+                    path.push_back({callee, 0});
+                }
+                continue;
+            }
+            unsigned longest = 0;
+            for (const std::string& c : callees)
+                if (length.count(c)) longest = std::max(longest, length[c]);
+            length[id] = longest + 1;
+            onPath.erase(id);
+            path.pop_back();
+        }
+        if (length[start] > MAX_CALL_CHAIN) {
+            problems.push_back({quoted("function", start), "function definitions call one another more than " +
+                                                               std::to_string(MAX_CALL_CHAIN) +
+                                                               " deep; a law expands at most 32 levels"});
+            return false;
+        }
+    }
+    return true;
 }

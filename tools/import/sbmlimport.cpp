@@ -147,6 +147,7 @@ int documentValid(SBMLDocument& doc, Problems& problems) {
     if (logErrors(doc, problems)) return IMPORT_UNREADABLE;
     if (doc.getModel() && !mathWithinLimits(*doc.getModel(), problems)) return IMPORT_REFUSED;
     if (doc.getModel() && !countsWithinLimits(*doc.getModel(), problems)) return IMPORT_REFUSED;
+    if (doc.getModel() && !callChainsWithinLimits(*doc.getModel(), problems)) return IMPORT_REFUSED;
     doc.setConsistencyChecks(LIBSBML_CAT_UNITS_CONSISTENCY, false);
     doc.setConsistencyChecks(LIBSBML_CAT_MODELING_PRACTICE, false);
     doc.checkConsistency();

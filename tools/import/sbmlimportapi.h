@@ -7,17 +7,14 @@
 // returned here.
 //
 // Built as the static library enzolt_sbmlimport (position-independent
-// code, so that a shared module can link it) when libSBML is found. The
-// library leaves the program's model library out of its own link: a
-// program links enzolt_model with it, a module its own build of the core.
-// This header includes the standard library only.
+// code, so that a shared module can link it; it brings the core's model
+// library for its ordering) when libSBML is found. This header includes
+// the standard library only.
 //
-// Threads: the written order comes from the program's own stoichiometric
-// analysis, which works on the core's model tables; the tables of a model
-// loaded there are set aside during the call and given back unchanged, but
-// a caller that also runs the engine must not call this while an engine
-// call runs (hold the lock that guards the engine). Calls are otherwise
-// independent: no state is kept between them.
+// State: none is kept between calls, and no engine is read or changed (the
+// written order comes from the program's own stoichiometric analysis, run
+// in a model of its own). Whether calls may run in several threads at once
+// is libSBML's matter.
 
 #include <optional>
 #include <string>
