@@ -17,11 +17,6 @@
 
 namespace enzolt {
 
-std::vector<std::string> fileList;
-int16_t simulationCount = 0;
-std::string listFileName;
-int16_t deleteListFile = 0;
-
 namespace {
 
 // Why the file of filenames could not be opened, on standard error, and the
@@ -47,7 +42,7 @@ void explainUnopenedList(const char* name, int reason) {
 //      after the 30th is named in a warning on standard error (a prompt on
 //      a terminal is not read past the 30th);
 //   3. close the named file.
-void readFileList(Engine& e, const char* name) {
+void readFileList(Batch& b, Engine& e, const char* name) {
     std::FILE* in = stdin;
     if (name) {
         in = std::fopen(name, "r");
@@ -60,7 +55,7 @@ void readFileList(Engine& e, const char* name) {
         if (!in) {
             std::fputs(errorMessages[ERR_LISTFILE], stdout);
             explainUnopenedList(name, reason);
-            abortProgram(e);
+            abortProgram(b, e);
         }
     } else {
         std::fprintf(stderr, "\n\n%s\n\n", errorMessages[ERR_BANNER]);
@@ -68,22 +63,22 @@ void readFileList(Engine& e, const char* name) {
     }
     ListNames list;
     readListNames(in, name || !isatty(fileno(in)), list);
-    fileList = list.names;
+    b.fileList = list.names;
     if (list.droppedLine > 0)
         std::fprintf(
             stderr, "enzolt: %s names more than %d simulation files; line %d (\"%s\") and those after it are not run\n",
             name ? name : "standard input", MAXFILES, list.droppedLine, list.dropped.c_str());
-    simulationCount = static_cast<int16_t>(fileList.size());
+    b.simulationCount = static_cast<int16_t>(b.fileList.size());
     if (name) std::fclose(in);
 }
 
-void useSingleFile(const std::string& name) {
-    fileList.assign(1, name);
-    simulationCount = 1;
+void useSingleFile(Batch& b, const std::string& name) {
+    b.fileList.assign(1, name);
+    b.simulationCount = 1;
 }
 
-void releaseResources(Engine& e) {
-    if (deleteListFile == 1) std::remove(listFileName.c_str());
+void releaseResources(Batch& b, Engine& e) {
+    if (b.deleteListFile == 1) std::remove(b.listFileName.c_str());
     freeModelStorage(e.model);
 }
 
@@ -93,16 +88,17 @@ void reportUnopenedFiles(const Engine& e) {
 }
 
 void stopOnWriteFailure(const char* name, int error, void* user) {
+    Batch& b = *static_cast<Batch*>(user);
     std::printf("\n  * Error writing file %s: %s\n", name, std::strerror(error));
-    abortProgram(*static_cast<Engine*>(user));
+    abortProgram(b, *b.engine);
 }
 
 // Steps: release resources, the output files that could not be opened and
 // the abort message on standard error, close every stream (the run's own
 // files first), exit with status 1.
-void abortProgram(Engine& e) {
+void abortProgram(Batch& b, Engine& e) {
     fedisableexcept(FE_ALL_EXCEPT);
-    releaseResources(e);
+    releaseResources(b, e);
     std::fflush(stdout);
     reportUnopenedFiles(e);
     std::fputs(errorMessages[ERR_ABORT], stderr);

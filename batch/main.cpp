@@ -46,8 +46,6 @@ int main(int argc, char** argv) {
     if (!std::getenv("TZ") && setenv("TZ", "GMT0BST", 1) != 0)
         std::printf("\n  * unable to set GMT, using Pacific time zone (PST)\n");
     tzset();
-    enzolt::batchOptions.clockSeed = static_cast<unsigned>(static_cast<unsigned long>(std::time(nullptr)) & 0xffffu);
-    deleteListFile = 0;
     if (isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IONBF, 0);
     const std::unique_ptr<Engine> engine = newEngine();
     if (!engine) {
@@ -55,6 +53,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     Engine& e = *engine;
+    Batch batch;
+    Batch& b = batch;
+    b.engine = &e;
+    b.options.clockSeed = static_cast<unsigned>(static_cast<unsigned long>(std::time(nullptr)) & 0xffffu);
 
     enzolt::CommandLine cl;
     std::string complaint;
@@ -71,12 +73,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (cl.fallbackSteps >= 0) e.fallbackStepLimit = cl.fallbackSteps;
-    enzolt::batchOptions.seed = cl.seed;
-    enzolt::batchOptions.sliceK = cl.sliceK;
-    enzolt::batchOptions.sliceN = cl.sliceN;
-    enzolt::batchOptions.jobs = cl.jobs;
-    enzolt::batchOptions.warnings = cl.warnings;
-    randomSeed(e.random, static_cast<uint16_t>(cl.seed >= 0 ? cl.seed : enzolt::batchOptions.clockSeed));
+    b.options.seed = cl.seed;
+    b.options.sliceK = cl.sliceK;
+    b.options.sliceN = cl.sliceN;
+    b.options.jobs = cl.jobs;
+    b.options.warnings = cl.warnings;
+    randomSeed(e.random, static_cast<uint16_t>(cl.seed >= 0 ? cl.seed : b.options.clockSeed));
     if (cl.merge > 0) {
         if (cl.listName.empty()) {
             std::fprintf(stderr, "enzolt: --merge needs the list of the slices\n%s", enzolt::usageText().c_str());
@@ -89,36 +91,36 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (cl.singleFile) {
-        useSingleFile(cl.listName);
+        useSingleFile(b, cl.listName);
     } else if (!cl.listName.empty()) {
-        listFileName = cl.listName;
-        readFileList(e, listFileName.c_str());
-        if (cl.deleteList) deleteListFile = 1;
+        b.listFileName = cl.listName;
+        readFileList(b, e, b.listFileName.c_str());
+        if (cl.deleteList) b.deleteListFile = 1;
     } else {
-        readFileList(e, nullptr);
+        readFileList(b, e, nullptr);
     }
 
-    if (enzolt::startSlice() != 0) abortProgram(e);
+    if (enzolt::startSlice(b) != 0) abortProgram(b, e);
     const int started = enzolt::startEngine(e);
     if (started == enzolt::START_NO_MEMORY) {
         std::fputs("\nnot enough memory for ENZOLT!", stderr);
-        abortProgram(e);
+        abortProgram(b, e);
     }
     if (started == enzolt::START_NO_TRAP_HANDLER) {
         std::printf("  * ERROR - Couldn't set floating point error handler\n");
-        abortProgram(e);
+        abortProgram(b, e);
     }
 
-    setWriteFailureHandler(e.files, stopOnWriteFailure, &e);
+    setWriteFailureHandler(e.files, stopOnWriteFailure, &b);
     clearScreen(e.console);
     std::printf("%s\n%s\n", errorMessages[ERR_BANNER], errorMessages[ERR_RELEASE]);
-    std::printf("\n\n%d simulation%s", simulationCount, simulationCount == 1 ? "" : "s ");
+    std::printf("\n\n%d simulation%s", b.simulationCount, b.simulationCount == 1 ? "" : "s ");
 
-    for (int i = 0; i < simulationCount; ++i) processFile(e, i);
+    for (int i = 0; i < b.simulationCount; ++i) processFile(b, e, i);
 
-    const int recordFailed = enzolt::finishSliceRecord(e);
-    releaseResources(e);
-    if (recordFailed) abortProgram(e);
+    const int recordFailed = enzolt::finishSliceRecord(b, e);
+    releaseResources(b, e);
+    if (recordFailed) abortProgram(b, e);
     std::printf("\n");
     std::fflush(stdout);
     beep(e.console);

@@ -30,29 +30,29 @@
 
 namespace enzolt {
 
-BatchOptions batchOptions;
-
 namespace {
 
 // ---- records ---------------------------------------------------------------
 
 // The name the records go by: the list, or the one simulation file run alone.
-std::string batchName() { return listFileName.empty() && !fileList.empty() ? fileList[0] : listFileName; }
+std::string batchName(Batch& b) {
+    return b.listFileName.empty() && !b.fileList.empty() ? b.fileList[0] : b.listFileName;
+}
 
-std::string seedText() { return batchOptions.seed < 0 ? "none" : std::to_string(batchOptions.seed); }
+std::string seedText(Batch& b) { return b.options.seed < 0 ? "none" : std::to_string(b.options.seed); }
 
 // The record of part k of n of the batch with these segments and the
 // pieces that hold them (piecePath(folder, output, suffix)), written last
 // and atomically. "" or the failure in words.
-std::string writeRecord(const std::string& name, int k, int n, const std::vector<PieceSegment>& segments,
+std::string writeRecord(Batch& b, const std::string& name, int k, int n, const std::vector<PieceSegment>& segments,
                         const std::string& folder, const std::string& suffix) {
     SliceRecord r;
-    r.seed = seedText();
+    r.seed = seedText(b);
     r.k = k;
     r.n = n;
-    r.list = listFileName;
-    r.names = nameListChecksum(fileList);
-    for (const auto& sim : fileList) {
+    r.list = b.listFileName;
+    r.names = nameListChecksum(b.fileList);
+    for (const auto& sim : b.fileList) {
         uint64_t sum = 0;
         if (!fileChecksum(sim, sum)) sum = 0;
         r.sims.emplace_back(sum, sim);
@@ -64,12 +64,14 @@ std::string writeRecord(const std::string& name, int k, int n, const std::vector
 
 // ---- one slice of the batch ----------------------------------------------
 
-PieceSink* slicePieces() {
-    static PieceSink sink(sliceSuffix(batchOptions.sliceK, batchOptions.sliceN));
-    return &sink;
+PieceSink* slicePieces(Batch& b) {
+    if (!b.pieces) b.pieces = std::make_unique<PieceSink>(sliceSuffix(b.options.sliceK, b.options.sliceN));
+    return b.pieces.get();
 }
 
-std::string sliceLockName() { return sliceRecordName(batchName(), batchOptions.sliceK, batchOptions.sliceN) + ".lock"; }
+std::string sliceLockName(Batch& b) {
+    return sliceRecordName(batchName(b), b.options.sliceK, b.options.sliceN) + ".lock";
+}
 
 // An exclusive lock on the file name, held while the descriptor stays open.
 // A lock taken on a file that its holder removed meanwhile is given up and
@@ -162,7 +164,7 @@ bool saveUnopened(const Engine& e, const std::string& name) {
 // In the worker: it dies with the parent; its console to files, its slice of
 // the scan to pieces, its record (with the outputs it could not write) and
 // (the last slice) the state for the next file; never returns.
-[[noreturn]] void runWorker(Engine& e, int i, const std::string& simfile, int k, int n, const Worker& w,
+[[noreturn]] void runWorker(Batch& b, Engine& e, int i, const std::string& simfile, int k, int n, const Worker& w,
                             const std::string& folder, const std::string& state, const sigset_t& mask, pid_t parent) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(1);
@@ -177,7 +179,7 @@ bool saveUnopened(const Engine& e, const std::string& name) {
     setWriteFailureHandler(e.files, workerWriteFailure, nullptr);
     PieceSink sink(w.suffix, folder);
     sink.setFileIndex(i);
-    runTaskPart(e, simfile, k, n, sink, k == n);
+    runTaskPart(b, e, simfile, k, n, sink, k == n);
     setRunSink(e, nullptr);
     int status = 0;
     if (k == n && !saveCarriedState(e, state)) {
@@ -188,7 +190,7 @@ bool saveUnopened(const Engine& e, const std::string& name) {
         std::printf("\n  * cannot write %s: %s\n", w.unopened.c_str(), std::strerror(errno));
         status = 4;
     }
-    const std::string failure = writeRecord(w.record, k, n, sink.segments(), folder, w.suffix);
+    const std::string failure = writeRecord(b, w.record, k, n, sink.segments(), folder, w.suffix);
     if (!failure.empty()) {
         std::printf("\n  * %s\n", failure.c_str());
         status = 4;
@@ -223,8 +225,9 @@ int sliceCountFor(uint64_t count, int n) {
 // each slice's pieces as soon as it and every slice before it are done.
 class WorkerPool {
   public:
-    WorkerPool(Engine& e, int i, const std::string& simfile, int n, int m, const std::string& folder)
-        : e_(e),
+    WorkerPool(Batch& batch, Engine& e, int i, const std::string& simfile, int n, int m, const std::string& folder)
+        : b(batch),
+          e_(e),
           i_(i),
           n_(n),
           m_(m),
@@ -284,6 +287,7 @@ class WorkerPool {
     }
 
   private:
+    Batch& b;
     Engine& e_;
     int i_, n_, m_;
     std::string simfile_, folder_, state_;
@@ -309,7 +313,7 @@ class WorkerPool {
         sigprocmask(SIG_BLOCK, &stops, &before);
         const pid_t parent = getpid();
         const pid_t pid = fork();
-        if (pid == 0) runWorker(e_, i_, simfile_, started_ + 1, m_, w, folder_, state_, entryMask_, parent);
+        if (pid == 0) runWorker(b, e_, i_, simfile_, started_ + 1, m_, w, folder_, state_, entryMask_, parent);
         if (pid > 0) {
             w.pid = pid;
             runningPid[slot] = pid;
@@ -441,20 +445,19 @@ void removeStaleJobFolders(const std::string& tmpDir) {
 // temporaries are gone; the merged files renamed over the real ones (stop
 // signals held off meanwhile, a stop then ending the batch after it); the
 // state of the last slice taken over; the generator moved past the scan.
-void runWorkers(Engine& e, int i, const std::string& simfile) {
-    static bool seedShown = false;
-    if (e.model.scan_mode == 2 && batchOptions.seed < 0 && !seedShown) {
-        std::printf("\n  - random seed %u", batchOptions.clockSeed);
-        seedShown = true;
+void runWorkers(Batch& b, Engine& e, int i, const std::string& simfile) {
+    if (e.model.scan_mode == 2 && b.options.seed < 0 && !b.seedShown) {
+        std::printf("\n  - random seed %u", b.options.clockSeed);
+        b.seedShown = true;
     }
-    const int n = batchOptions.jobs;
+    const int n = b.options.jobs;
     const char* tmp = std::getenv("TMPDIR");
     const std::string tmpDir = tmp && *tmp ? tmp : "/tmp";
     removeStaleJobFolders(tmpDir);
     std::string dirName = tmpDir + "/enzolt-jobs-" + std::to_string(getpid()) + "-XXXXXX";
     if (!mkdtemp(dirName.data())) {
         std::printf("\n  * cannot make a folder for the workers: %s\n", std::strerror(errno));
-        abortProgram(e);
+        abortProgram(b, e);
     }
     std::fflush(stdout);
     std::fflush(stderr);
@@ -467,7 +470,7 @@ void runWorkers(Engine& e, int i, const std::string& simfile) {
     sigaction(SIGTERM, &stop, &oldTerm);
     std::string failure;
     {
-        WorkerPool pool(e, i, simfile, n, sliceCountFor(scanPointCount(e.model), n), dirName);
+        WorkerPool pool(b, e, i, simfile, n, sliceCountFor(scanPointCount(e.model), n), dirName);
         failure = pool.run();
         if (failure.empty()) {
             sigset_t hold, old;
@@ -485,7 +488,7 @@ void runWorkers(Engine& e, int i, const std::string& simfile) {
     removeFolder(dirName);
     if (!failure.empty()) {
         std::printf("\n  * %s (%s)\n", failure.c_str(), simfile.c_str());
-        abortProgram(e);
+        abortProgram(b, e);
     }
     if (e.model.scan_mode == 2) {
         for (uint64_t k = 0; k < scanPointCount(e.model) * static_cast<uint64_t>(e.model.nscan); ++k)
@@ -497,23 +500,23 @@ void runWorkers(Engine& e, int i, const std::string& simfile) {
 
 // Steps: slices refuse a random scan without a seed; then one slice of the
 // file, the file by workers (a scan under -j), or the file whole.
-void runListedTask(Engine& e, int i, const std::string& simfile) {
-    if (batchOptions.sliceN > 0) {
-        if (e.model.scan_mode == 2 && batchOptions.seed < 0) {
+void runListedTask(Batch& b, Engine& e, int i, const std::string& simfile) {
+    if (b.options.sliceN > 0) {
+        if (e.model.scan_mode == 2 && b.options.seed < 0) {
             std::printf("\n  * a random scan is run in slices only with --seed\n");
-            abortProgram(e);
+            abortProgram(b, e);
         }
         if (!gridPointCountFits(e.model)) {
             std::printf("\n  * a grid of 2^64 points or more cannot be run in slices\n");
-            abortProgram(e);
+            abortProgram(b, e);
         }
-        PieceSink* sink = slicePieces();
+        PieceSink* sink = slicePieces(b);
         sink->setFileIndex(i);
-        runTaskPart(e, simfile, batchOptions.sliceK, batchOptions.sliceN, *sink, i + 1 < simulationCount);
+        runTaskPart(b, e, simfile, b.options.sliceK, b.options.sliceN, *sink, i + 1 < b.simulationCount);
         return;
     }
-    if (batchOptions.jobs > 1 && taskIsScan(e.model) && gridPointCountFits(e.model)) {
-        runWorkers(e, i, simfile);
+    if (b.options.jobs > 1 && taskIsScan(e.model) && gridPointCountFits(e.model)) {
+        runWorkers(b, e, i, simfile);
         return;
     }
     runTask(e, simfile);
@@ -522,11 +525,11 @@ void runListedTask(Engine& e, int i, const std::string& simfile) {
 namespace {
 
 // The lock file removed while the lock is still held, then the lock given up.
-void releaseSliceLock() {
-    if (batchOptions.sliceLock < 0) return;
-    std::remove(sliceLockName().c_str());
-    ::close(batchOptions.sliceLock);
-    batchOptions.sliceLock = -1;
+void releaseSliceLock(Batch& b) {
+    if (b.options.sliceLock < 0) return;
+    std::remove(sliceLockName(b).c_str());
+    ::close(b.options.sliceLock);
+    b.options.sliceLock = -1;
 }
 
 }  // namespace
@@ -534,49 +537,49 @@ void releaseSliceLock() {
 // Steps: the slice's lock (a second attempt at the same slice refuses); no
 // slice while a merge of these slices is unfinished; the record of an
 // earlier attempt removed before any piece is touched.
-int startSlice() {
-    if (batchOptions.sliceN == 0) return 0;
-    const int k = batchOptions.sliceK, n = batchOptions.sliceN;
+int startSlice(Batch& b) {
+    if (b.options.sliceN == 0) return 0;
+    const int k = b.options.sliceK, n = b.options.sliceN;
     const std::string slice = "slice " + std::to_string(k) + " of " + std::to_string(n);
     std::string failure;
-    batchOptions.sliceLock = lockFile(sliceLockName(), failure);
-    if (batchOptions.sliceLock < 0) {
+    b.options.sliceLock = lockFile(sliceLockName(b), failure);
+    if (b.options.sliceLock < 0) {
         if (failure == "held")
-            std::printf("\n  * %s is running already (%s is locked by it)\n", slice.c_str(), sliceLockName().c_str());
+            std::printf("\n  * %s is running already (%s is locked by it)\n", slice.c_str(), sliceLockName(b).c_str());
         else
-            std::printf("\n  * cannot lock %s: %s\n", sliceLockName().c_str(), failure.c_str());
+            std::printf("\n  * cannot lock %s: %s\n", sliceLockName(b).c_str(), failure.c_str());
         return 1;
     }
-    const std::string journal = mergeJournalName(batchName(), n);
-    const std::string record = sliceRecordName(batchName(), k, n);
+    const std::string journal = mergeJournalName(batchName(b), n);
+    const std::string record = sliceRecordName(batchName(b), k, n);
     if (access(journal.c_str(), F_OK) == 0) {
         std::printf("\n  * a merge of these slices is unfinished (%s): run enzolt --merge %d %s first\n",
-                    journal.c_str(), n, batchName().c_str());
+                    journal.c_str(), n, batchName(b).c_str());
     } else if (std::remove(record.c_str()) != 0 && errno != ENOENT) {
         std::printf("\n  * cannot remove %s: %s\n", record.c_str(), std::strerror(errno));
     } else {
         return 0;
     }
-    releaseSliceLock();
+    releaseSliceLock(b);
     return 1;
 }
 
 // Steps: a slice that could not write an output leaves no record (its merge
 // would lack that output); else the record; the lock released.
-int finishSliceRecord(Engine& e) {
-    if (batchOptions.sliceN == 0) return 0;
+int finishSliceRecord(Batch& b, Engine& e) {
+    if (b.options.sliceN == 0) return 0;
     setRunSink(e, nullptr);
-    const int k = batchOptions.sliceK, n = batchOptions.sliceN;
+    const int k = b.options.sliceK, n = b.options.sliceN;
     int status = 0;
     if (unopenedRunFiles(e.files).empty()) {
-        const std::string failure =
-            writeRecord(sliceRecordName(batchName(), k, n), k, n, slicePieces()->segments(), "", sliceSuffix(k, n));
+        const std::string failure = writeRecord(b, sliceRecordName(batchName(b), k, n), k, n,
+                                                slicePieces(b)->segments(), "", sliceSuffix(k, n));
         if (!failure.empty()) {
             std::printf("\n  * %s\n", failure.c_str());
             status = 1;
         }
     }
-    releaseSliceLock();
+    releaseSliceLock(b);
     return status;
 }
 

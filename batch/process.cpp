@@ -17,8 +17,8 @@ namespace {
 // The file's warnings on standard error, one line each: "FILE:LINE:COLUMN:
 // warning: TEXT", or "FILE: warning: TEXT" for one without a place. What
 // standard output holds so far goes out first.
-void printWarnings(const std::string& name, const LoadDiagnostic& diag) {
-    if (diag.warnings.empty() || !batchOptions.warnings) return;
+void printWarnings(Batch& b, const std::string& name, const LoadDiagnostic& diag) {
+    if (diag.warnings.empty() || !b.options.warnings) return;
     std::fflush(stdout);
     for (const LoadWarning& w : diag.warnings) {
         if (w.line > 0)
@@ -32,18 +32,18 @@ void printWarnings(const std::string& name, const LoadDiagnostic& diag) {
 
 // Steps: save the cursor, "processing" line, load, the file's warnings on
 // standard error (a load error then ends the batch), the file's task.
-void processFile(Engine& e, int i) {
-    const std::string& name = fileList[static_cast<size_t>(i)];
+void processFile(Batch& b, Engine& e, int i) {
+    const std::string& name = b.fileList[static_cast<size_t>(i)];
     getCursor(e.console, e.run.savedCursorColumn, e.run.savedCursorRow);
     std::printf("\n\nprocessing %s: ", name.c_str());
     LoadDiagnostic diag;
     const int code = loadModelFile(e, name, diag);
-    printWarnings(name, diag);
+    printWarnings(b, name, diag);
     if (code != 0) {
         printErrorMessage(code);
-        abortProgram(e);
+        abortProgram(b, e);
     }
-    runListedTask(e, i, name);
+    runListedTask(b, e, i, name);
 }
 
 }  // namespace enzolt

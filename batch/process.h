@@ -1,10 +1,11 @@
 #pragma once
 // The processing of the i-th simulation file of the batch.
 
+#include "batch/batch.h"
 #include "engine/engine.h"
 
 namespace enzolt {
 
-void processFile(Engine& e, int i);
+void processFile(Batch& b, Engine& e, int i);
 
 }  // namespace enzolt

@@ -22,8 +22,6 @@ struct CarriedState {
     IntegratorStats stats{};
 };
 
-SliceCost sliceCost;
-
 namespace {
 
 CarriedState takeState(const Engine& e) {
@@ -84,8 +82,13 @@ Exactness untouched(const Model& model) {
 
 class PartRunner {
   public:
-    PartRunner(Engine& engine, const std::string& simfile, RunSink& live)
-        : e(engine), simfile_(simfile), live_(live), random_(e.model.scan_mode == 2), count_(scanPointCount(e.model)) {
+    PartRunner(Batch& batch, Engine& engine, const std::string& simfile, RunSink& live)
+        : b(batch),
+          e(engine),
+          simfile_(simfile),
+          live_(live),
+          random_(e.model.scan_mode == 2),
+          count_(scanPointCount(e.model)) {
         entry_ = takeState(e);
         generator_ = e.random;
     }
@@ -131,6 +134,7 @@ class PartRunner {
     }
 
   private:
+    Batch& b;
     Engine& e;
     std::string simfile_;
     RunSink& live_;
@@ -169,9 +173,9 @@ class PartRunner {
             const unsigned long number = random_ ? static_cast<unsigned long>(p) : static_cast<unsigned long>(p + 1);
             if (!random_) e.scanPointCounter = static_cast<uint32_t>(p + 1);
             std::printf("\n %lu ", number);
-            ++sliceCost.written;
+            ++b.sliceCost.written;
         } else {
-            ++sliceCost.replayed;
+            ++b.sliceCost.replayed;
         }
         runPoint(e, simfile_, 0);
         if (!random_ && gridBlockEndsAt(e.model, p) && e.model.opt_dat) dat_blank(e);
@@ -221,25 +225,25 @@ bool taskIsScan(const Model& model) { return (model.scan_mode == 1 && model.nsca
 // state before the part's first point, its points, the state at the end
 // when the next file needs it, the generator after the scan, the end
 // outputs (written by part n).
-void runTaskPart(Engine& e, const std::string& simfile, int k, int n, RunSink& live, bool needEnd) {
+void runTaskPart(Batch& b, Engine& e, const std::string& simfile, int k, int n, RunSink& live, bool needEnd) {
     NullSink null;
     if (!taskIsScan(e.model)) {
         if (k == 1) {
             setRunSink(e, &live);
             runTask(e, simfile);
-            ++sliceCost.written;
+            ++b.sliceCost.written;
         } else if (needEnd) {
             ConsoleMute mute;
             setRunSink(e, &null);
             runTask(e, simfile);
-            ++sliceCost.replayed;
+            ++b.sliceCost.replayed;
         }
         setRunSink(e, &live);
         return;
     }
     setRunSink(e, k == 1 ? &live : static_cast<RunSink*>(&null));
     startFileOutputs(e, simfile);
-    PartRunner part(e, simfile, live);
+    PartRunner part(b, e, simfile, live);
     uint64_t first = 0, last = 0;
     slicePoints(part.count(), k, n, first, last);
     if (first < last) {

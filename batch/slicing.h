@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/sink.h"
+#include "batch/batch.h"
 #include "engine/engine.h"
 
 namespace enzolt {
@@ -29,18 +30,11 @@ void slicePoints(uint64_t count, int k, int n, uint64_t& first, uint64_t& last);
 // True when the loaded file's task is a scan (grid or random).
 bool taskIsScan(const Model& model);
 
-// Counts of the last part run, for the cost of exactness.
-struct SliceCost {
-    uint64_t written = 0;   // points written
-    uint64_t replayed = 0;  // points computed without writing
-};
-extern SliceCost sliceCost;
-
 // Runs the loaded file's task as part k of n. live is the sink of the
 // written outputs. The file's start outputs belong to part 1, its end
 // outputs to part n; a file without a scan belongs to part 1. When
 // needEnd, the working state at the end equals a whole run's (for the next
 // file); the generator always does.
-void runTaskPart(Engine& e, const std::string& simfile, int k, int n, RunSink& live, bool needEnd);
+void runTaskPart(Batch& b, Engine& e, const std::string& simfile, int k, int n, RunSink& live, bool needEnd);
 
 }  // namespace enzolt
