@@ -7,6 +7,7 @@
 
 #include "base/sink.h"
 #include "columns/columns.h"
+#include "columns/linebuffer.h"
 
 namespace enzolt {
 
@@ -68,11 +69,13 @@ int dat_out(ModelContext& mc) {
     if (!f) return -1;
     const char sep = dataSeparator(mc);
     const int n = std::min(static_cast<int>(mc.model.ndatcol), static_cast<int>(mc.model.datcol.size()));
+    LineBuffer line;
+    lineStart(line, f);
     for (int k = 0; k < n; ++k) {
         const double* q = mc.model.datcol[static_cast<size_t>(k)];
-        writeNumberCell(mc.model, f, sep, k == 0, q ? *q : 0.0);
+        lineNumberCell(line, sep, k == 0, q ? *q : 0.0, mc.model.dat_colwidth);
     }
-    std::fputc('\n', f);
+    lineEnd(line);
     closeDataFile(mc, f);
     return 0;
 }

@@ -2,6 +2,7 @@
 // The data file's writers and the layout of the time-course file.
 #include <cstdio>
 
+#include "columns/linebuffer.h"
 #include "kinetics/context.h"
 
 namespace enzolt {
@@ -15,8 +16,11 @@ int dat_error(ModelContext& mc);
 int dat_blank(ModelContext& mc);
 
 // Time-course file layout.
-char dynSeparator(const Model& model);                                            // separator character from dat_sep
-void writeDynTitles(const Model& model, std::FILE* f);                            // title line
-void writeDynLine(const KineticsContext& kc, std::FILE* f, double t, double* x);  // one data line
+char dynSeparator(const Model& model);                  // separator character from dat_sep
+void writeDynTitles(const Model& model, std::FILE* f);  // title line
+// One data line, gathered in line and written in one piece; a trap while a
+// rate is evaluated leaves line holding the cells before it, for the run's
+// recovery to write out (linePending).
+void writeDynLine(const KineticsContext& kc, LineBuffer& line, std::FILE* f, double t, double* x);
 
 }  // namespace enzolt

@@ -4,6 +4,7 @@
 #include "kinetics/context.h"
 #include "columns/columns.h"
 #include "columns/datafile.h"
+#include "columns/linebuffer.h"
 
 namespace enzolt {
 
@@ -27,14 +28,18 @@ void writeDynTitles(const Model& model, std::FILE* f) {
 }
 
 // The time, the internal concentrations, then every step's rate evaluated
-// at x now (rates are not stored).
-void writeDynLine(const KineticsContext& kc, std::FILE* f, double t, double* x) {
+// at x now (rates are not stored), gathered in line and written in one piece.
+// Each rate is evaluated just before its cell: a trap in one leaves line
+// holding the cells before it.
+void writeDynLine(const KineticsContext& kc, LineBuffer& line, std::FILE* f, double t, double* x) {
     const Model& model = kc.model;
     const char sep = dynSeparator(model);
-    writeNumberCell(model, f, sep, true, t);
-    writeNumberCells(model, f, sep, false, x, model.nint);
-    for (int j = 0; j < model.nsteps; ++j) writeNumberCell(model, f, sep, false, kc.ratefn[j](kc, x, j));
-    std::fputc('\n', f);
+    const int w = model.dat_colwidth;
+    lineStart(line, f);
+    lineNumberCell(line, sep, true, t, w);
+    for (int i = 0; i < model.nint; ++i) lineNumberCell(line, sep, false, x[i], w);
+    for (int j = 0; j < model.nsteps; ++j) lineNumberCell(line, sep, false, kc.ratefn[j](kc, x, j), w);
+    lineEnd(line);
 }
 
 }  // namespace enzolt

@@ -4,6 +4,7 @@
 // steady state.
 #include <vector>
 
+#include "columns/linebuffer.h"
 #include "steadystate/context.h"
 
 namespace enzolt {
@@ -24,6 +25,7 @@ struct DriversContext : SteadyContext {
     DriverVectors vec;
     double tout = 0.0;  // next output time, shared by both drivers
     long fallbackStepLimit = DEFAULT_FALLBACK_STEPS;
+    LineBuffer dynLine;  // the time-course line being written; a trap's partial line is written out from it
 };
 
 }  // namespace enzolt

@@ -313,7 +313,7 @@ int dynamic(DriversContext& dc) {
     setIntegratorTrace(dc, dc.model.opt_trace);
     TimeCounter counter(dc);
     while (t <= dc.model.tend) {
-        writeDynLine(dc, f, t, dc.model.x.data());
+        writeDynLine(dc, dc.dynLine, f, t, dc.model.x.data());
         sink.timePoint(t, dc.model.x.data(), dc.model.nint);
         counter.show(t);
         const int r = std::ferror(f) ? 6 : advance(dc, a, t);
@@ -326,7 +326,7 @@ int dynamic(DriversContext& dc) {
         takeState(dc);
     }
     releaseIntegratorStorage(dc);
-    writeDynLine(dc, f, t, dc.model.x.data());
+    writeDynLine(dc, dc.dynLine, f, t, dc.model.x.data());
     sink.timePoint(t, dc.model.x.data(), dc.model.nint);
     if (dc.model.dat_titles == 1) writeDynTitles(dc.model, f);
     if (dc.model.scan_mode != 0) std::fputc('\n', f);

@@ -16,6 +16,7 @@
 #include "model/analysis.h"
 #include "model/model.h"
 #include "columns/datafile.h"
+#include "columns/linebuffer.h"
 #include "report/report.h"
 #include "steadystate/mca.h"
 #include "steadystate/newton.h"
@@ -133,6 +134,7 @@ void computeRun(Engine& e, const std::string& simfile, int verbose) {
 // starts it first, as the run would have, so that the section goes to this
 // run's own report.
 void abandonRun(Engine& e, const std::string& simfile) {
+    linePending(e.dynLine);  // the cells of the interrupted line, as cell-by-cell writes left them
     runSink(e).abandon();
     releaseIntegratorStorage(e);
     reportFpError(e);

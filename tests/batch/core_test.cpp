@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "base/console.h"
+#include "columns/columns.h"
 #include "simfixture.h"
 #include "support/testsupport.h"
 #include "support/testengine.h"
@@ -123,6 +125,64 @@ TEST_F(Core, RunPointGivesTheTrapsCodeAndTheNextPointRuns) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(enzolt::runPoint(testEngine(), dir.file("fine.sim"), 0), 0);
     testing::internal::GetCapturedStdout();
+}
+
+// Writes the files themselves and, when a trap abandons the run, closes what
+// is open as it stands: the unfinished line stays.
+class KeepingSink : public enzolt::RunSink {
+  public:
+    std::FILE* open(enzolt::OutputFile, const char* name, const char* mode) override {
+        std::FILE* f = std::fopen(name, mode);
+        if (f) open_.push_back(f);
+        return f;
+    }
+    void close(enzolt::OutputFile, std::FILE* f) override {
+        open_.erase(std::find(open_.begin(), open_.end(), f));
+        std::fclose(f);
+    }
+    void abandon() override {
+        for (std::FILE* f : open_) std::fclose(f);
+        open_.clear();
+    }
+
+  private:
+    std::vector<std::FILE*> open_;
+};
+
+// A trap while a time-course line's rate is evaluated: the line's cells
+// before that rate reach the stream, as when every cell went out by itself.
+TEST_F(Core, ATrapInATimeCourseLineLeavesTheCellsBeforeIt) {
+    SimFixture f = timeCourse(dir.file("trap.dat"));
+    f.removalType = 22;  // Kms = 0 with A = 1: the removal's rate divides by zero
+    f.removalConstants = "0.0 1.0 1.0 0.0";
+    f.a0 = "1.0";
+    LoadDiagnostic diag;
+    ASSERT_EQ(enzolt::loadModelText(testEngine(), f.text(), diag), 0);
+    enzolt::startFileOutputs(testEngine(), dir.file("trap.sim"));
+    KeepingSink sink;
+    enzolt::setRunSink(testEngine(), &sink);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(enzolt::runPoint(testEngine(), dir.file("trap.sim"), 0), 131);
+    testing::internal::GetCapturedStdout();
+    enzolt::setRunSink(testEngine(), nullptr);
+    // time 0, A = 1 and the supply's rate 1, each cell written alone
+    std::string cells;
+    {
+        char* buf = nullptr;
+        std::size_t size = 0;
+        std::FILE* m = open_memstream(&buf, &size);
+        writeNumberCell(model, m, ' ', true, 0.0);
+        writeNumberCell(model, m, ' ', false, 1.0);
+        writeNumberCell(model, m, ' ', false, 1.0);
+        std::fclose(m);
+        cells.assign(buf, size);
+        std::free(buf);
+    }
+    const std::string dyn = readFile(testEngine().run.dynfile);
+    ASSERT_GE(dyn.size(), cells.size());
+    EXPECT_EQ(dyn.substr(dyn.size() - cells.size()), cells);
+    EXPECT_NE(dyn.substr(0, dyn.size() - cells.size()).find("J(removal)"), std::string::npos);
+    EXPECT_EQ(dyn.back(), ' ');  // no line end
 }
 
 // Every run tells the sink where it starts and what it found as it ends,

@@ -50,7 +50,7 @@ void handModel(int sep, int width, int quote) {
 std::string dynLines(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "w");
     writeDynTitles(model, f);
-    writeDynLine(testEngine(), f, 1.5, model.x.data());
+    writeDynLine(testEngine(), testEngine().dynLine, f, 1.5, model.x.data());
     std::fclose(f);
     return readFile(path);
 }
