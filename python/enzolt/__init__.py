@@ -15,6 +15,7 @@ after another. See docs/python.md.
 
 import builtins
 import math
+import os
 import time
 import warnings
 
@@ -23,6 +24,12 @@ import numpy as np
 from . import _display, _engine, _frames, _names, _plots
 from ._warnings import ModelWarning, issue as _issue_warnings, warn_moved as _warn_moved
 from ._version import __version__
+
+# A child made by os.fork() while another thread computed gets the process's
+# console, trap handler and locks back at once (each model's own engine is
+# made afresh at its first use in the child).
+if hasattr(os, "register_at_fork"):
+    os.register_at_fork(after_in_child=_engine.after_fork_in_child)
 
 __all__ = [
     "load",
