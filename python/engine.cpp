@@ -743,6 +743,7 @@ int Context::steadyState(const std::string& text, const std::vector<Change>& cha
     out.flux.assign(model.flux.begin(), model.flux.begin() + S);
     out.tt.assign(model.tt.begin(), model.tt.begin() + M);
     out.residual.assign(model.dxdt.begin(), model.dxdt.begin() + model.nint);
+    if (out.outcome.steadyState == 0) internalJacobian(e, out.x, out.jacobian);
     copyBlock(sink.elast, S, M, 0, 0, out.elast);
     copyBlock(sink.ccc, M, S, 0, 0, out.ccc);
     copyBlock(sink.fcc, S, S, 0, 0, out.fcc);

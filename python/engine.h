@@ -110,8 +110,9 @@ struct SteadyState {
     std::vector<double> x, flux, tt, residual;  // nmetab, nsteps, nmetab, nint
     std::vector<double> elast, ccc, fcc;        // nsteps x nmetab, nmetab x nsteps, nsteps x nsteps
     std::vector<double> scaledElast, scaledCcc, scaledFcc;
-    IntegratorStatistics stats;  // of the fall-back integration when there was one, else of the time course
-    double endTime = 0.0;        // the end time the run left (1e10 after the fall-back)
+    std::vector<double> jacobian;  // nint x nint at x when the search converged, else empty
+    IntegratorStatistics stats;    // of the fall-back integration when there was one, else of the time course
+    double endTime = 0.0;          // the end time the run left (1e10 after the fall-back)
     bool timeCourse = false;
 };
 

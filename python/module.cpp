@@ -243,6 +243,10 @@ py::dict steadyStateCall(Context& c, const std::string& file, const std::vector<
     r["scaled_elasticities"] = array(ss.scaledElast, {S, M});
     r["scaled_ccc"] = array(ss.scaledCcc, {M, S});
     r["scaled_fcc"] = array(ss.scaledFcc, {S, S});
+    if (!ss.jacobian.empty()) {
+        const py::ssize_t nint = static_cast<py::ssize_t>(ss.residual.size());
+        r["jacobian"] = array(ss.jacobian, {nint, nint});
+    }
     r["stats"] = statistics(ss.stats);
     r["end_time"] = ss.endTime;
     r["time_course"] = ss.timeCourse;
