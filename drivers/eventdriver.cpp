@@ -308,6 +308,11 @@ void reportEventFailure(DriversContext& dc, double t, int* istate) {
     if (run(dc).error == 1)
         std::printf("\n  * dynamic() - fatal error: the events at t = %.6le did not settle in %d rounds\n", t,
                     EVENT_MAX_ROUNDS);
+    else if (run(dc).error == 3)
+        std::printf(
+            "\n  * dynamic() - fatal error: the events at t = %.6le follow each other %d times without the "
+            "time advancing\n",
+            t, EVENT_MAX_ROUNDS);
     else
         std::printf("\n  * dynamic() - fatal error: more than %d delayed executions of an event are waiting\n",
                     DELAYED_PER_EVENT);
@@ -315,8 +320,15 @@ void reportEventFailure(DriversContext& dc, double t, int* istate) {
 }
 
 // Restart from the state in conc at t: y gets it, the integration starts anew.
+// Restarts that follow each other without the time advancing beyond the
+// search's resolution (events that undo what lets them trigger at once)
+// end the course after EVENT_MAX_ROUNDS of them.
 void restartAt(DriversContext& dc, double t, const std::vector<double>& conc, double* y) {
     EventRun& r = run(dc);
+    const double still = 1000.0 * 100.0 * UNIT_ROUNDOFF * (std::fabs(t) + std::fabs(dc.integ.hu));
+    r.stalled = r.restarted && t - r.te <= still ? r.stalled + 1 : 0;
+    r.restarted = true;
+    if (r.stalled >= EVENT_MAX_ROUNDS) r.error = 3;
     for (int k = 1; k <= dc.model.nint; ++k) y[k] = conc[Idx(k)];
     r.nst += r.segNst;
     r.nfe += r.segNfe;

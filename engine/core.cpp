@@ -1,5 +1,6 @@
 #include "engine/core.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -98,6 +99,19 @@ void runTask(Engine& e, const std::string& simfile) {
         runPoint(e, simfile, 1);
     }
     finishFileOutputs(e);
+}
+
+// Steps: the concentrations into a full-size vector (the rates read them by
+// position); the Jacobian there; its internal block out.
+void internalJacobian(Engine& e, const std::vector<double>& x, std::vector<double>& out) {
+    std::vector<double> at(MAXMET, 0.0);
+    std::copy_n(x.begin(), std::min<std::size_t>(x.size(), MAXMET), at.begin());
+    computeJacobian(e, at.data());
+    const int nint = e.model.nint;
+    out.clear();
+    for (int i = 0; i < nint; ++i)
+        for (int k = 0; k < nint; ++k)
+            out.push_back(e.model.jac[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)]);
 }
 
 const char* errorText(int code) {

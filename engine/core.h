@@ -17,6 +17,7 @@
 // whole task or, for one point at a time, startFileOutputs, any number of
 // runPoint (setting parameters between them) and finishFileOutputs.
 #include <string>
+#include <vector>
 
 #include "base/errorcodes.h"
 #include "base/sink.h"
@@ -77,6 +78,12 @@ int runPoint(Engine& e, const std::string& simfile, int verbose);
 // Ends the outputs of the task: the data file's title line when titles come
 // last.
 void finishFileOutputs(Engine& e);
+
+// The Jacobian d(dx/dt)/dx of the internal metabolites of e's loaded model at
+// the concentrations x (nmetab values by position), computed as the Newton
+// search computes it: the internal x internal block, row after row, into out
+// (nint * nint values).
+void internalJacobian(Engine& e, const std::vector<double>& x, std::vector<double>& out);
 
 // The program's message for an error code of base/errorcodes.h, as it prints
 // it; the message of code 6 for a code outside the table.

@@ -1,5 +1,7 @@
 #include "python/engine.h"
 
+#include "python/forksafe.h"
+
 #include <fenv.h>
 #include <signal.h>
 
@@ -51,8 +53,9 @@ std::FILE* discardStream() {
 class ProcessHold {
   public:
     ProcessHold() {
-        std::lock_guard<std::mutex> lock(state().mutex);
+        ForkSafeLock lock(state().mutex);
         Shared& sh = state();
+        if (lock.renewed()) forgetHolders(sh);
         if (sh.holders++ > 0) return;
         sigaction(SIGFPE, nullptr, &sh.action);
         installFpErrorHandler();
@@ -66,9 +69,10 @@ class ProcessHold {
         }
     }
     ~ProcessHold() {
-        std::lock_guard<std::mutex> lock(state().mutex);
+        ForkSafeLock lock(state().mutex);
         Shared& sh = state();
-        if (--sh.holders > 0) return;
+        if (lock.renewed()) forgetHolders(sh);
+        if (sh.holders == 0 || --sh.holders > 0) return;
         if (sh.out) {
             std::fflush(nowhere);
             stdout = sh.out;
@@ -83,9 +87,17 @@ class ProcessHold {
     ProcessHold(const ProcessHold&) = delete;
     ProcessHold& operator=(const ProcessHold&) = delete;
 
+    // In a child made by fork(): the holds of the parent's other threads,
+    // which the child does not have, are given up (the caller's console and
+    // SIGFPE action back in place).
+    static void afterFork() {
+        ForkSafeLock lock(state().mutex);
+        forgetHolders(state());
+    }
+
   private:
     struct Shared {
-        std::mutex mutex;
+        ForkSafeMutex mutex;
         int holders = 0;
         struct sigaction action {};
         std::FILE* out = nullptr;
@@ -94,6 +106,16 @@ class ProcessHold {
     static Shared& state() {
         static Shared shared;
         return shared;
+    }
+    static void forgetHolders(Shared& sh) {
+        if (sh.holders == 0) return;
+        if (sh.out) {
+            stdout = sh.out;
+            stderr = sh.err;
+            sh.out = sh.err = nullptr;
+        }
+        sigaction(SIGFPE, &sh.action, nullptr);
+        sh.holders = 0;
     }
 };
 
@@ -363,8 +385,13 @@ struct ScanCollector {
     const CaptureSink* sink = nullptr;
     std::vector<double> started;
 
+    // Thrown at a point's start, before anything of it runs, when the caller
+    // stops the scan: it leaves runTask there.
+    struct Stopped {};
+
     static void onStart(void* self) {
         auto* c = static_cast<ScanCollector*>(self);
+        if (c->request->stopRequested && c->request->stopRequested()) throw Stopped{};
         c->started.clear();
         for (int p : c->result->params) c->started.push_back(*c->engineModel->param[Idx(p)].value);
     }
@@ -421,6 +448,18 @@ int setScan(Model& model, const ScanRequest& request, std::string& problem) {
     problem.clear();
     for (std::size_t d = 0; d < request.dims.size(); ++d) {
         const ScanDimension& dim = request.dims[d];
+        for (std::size_t before = 0; before < d; ++before) {
+            if (request.dims[before].param != dim.param) continue;
+            problem =
+                std::to_string(d) + ":the parameter is scanned already (dimension " + std::to_string(before) + ")";
+            return SCAN_NO_PARAMETER;
+        }
+        constexpr int top = std::numeric_limits<int16_t>::max();
+        if (dim.param < 0 || dim.param > top || dim.intervals > top) {
+            problem =
+                std::to_string(d) + ":" + (dim.intervals > top ? "more than 32767 intervals" : "no such parameter");
+            return SCAN_NO_PARAMETER;
+        }
         const int code = setScanLine(model, static_cast<int>(d), static_cast<int16_t>(dim.param), dim.min, dim.max,
                                      static_cast<int16_t>(dim.intervals), dim.log ? 1 : 0);
         if (code != 0) {
@@ -521,7 +560,7 @@ struct LoadedState {
 // the clock when the module is imported, as the program seeds its own at
 // start): a scan takes it over while it runs and hands it back at its end.
 struct SharedRandom {
-    std::mutex mutex;
+    ForkSafeMutex mutex;
     RandomState state;
 };
 SharedRandom& sharedRandom() {
@@ -532,7 +571,7 @@ SharedRandom& sharedRandom() {
 }  // namespace
 
 struct Context::State {
-    std::mutex mutex;  // one call at a time on this context
+    ForkSafeMutex mutex;  // one call at a time on this context
     std::unique_ptr<Engine> engine;
     int started = 0;      // startEngine's result
     bool loaded = false;  // text was loaded (successfully or not)
@@ -544,6 +583,37 @@ struct Context::State {
 };
 
 namespace {
+
+// A fresh engine for s, the caller's SIGFPE action kept.
+void makeEngine(Context::State& s) {
+    s.engine = newEngine();
+    if (!s.engine) {
+        s.started = START_NO_MEMORY;
+        return;
+    }
+    struct sigaction saved {};
+    sigaction(SIGFPE, nullptr, &saved);
+    s.started = startEngine(*s.engine);
+    sigaction(SIGFPE, &saved, nullptr);
+}
+
+// One call's hold on a context. In a child made by fork() while another
+// thread of the parent was inside this context, the engine that thread left
+// half-way is given up unread (its memory is left as it is) and a fresh one
+// made, with nothing loaded.
+class ContextLock {
+  public:
+    explicit ContextLock(Context::State& s) : lock_(s.mutex) {
+        if (!lock_.renewed()) return;
+        static_cast<void>(s.engine.release());
+        static_cast<void>(s.base.release());
+        s.loaded = false;
+        makeEngine(s);
+    }
+
+  private:
+    ForkSafeLock lock_;
+};
 
 // Steps: the text loaded, analysed and bound unless it is the text the
 // engine holds (then its state after that load is put back in place: no
@@ -592,17 +662,7 @@ int prepare(Context::State& s, const std::string& text, const std::vector<Change
 
 }  // namespace
 
-Context::Context() : s_(std::make_unique<State>()) {
-    s_->engine = newEngine();
-    if (!s_->engine) {
-        s_->started = START_NO_MEMORY;
-        return;
-    }
-    struct sigaction saved {};
-    sigaction(SIGFPE, nullptr, &saved);
-    s_->started = startEngine(*s_->engine);
-    sigaction(SIGFPE, &saved, nullptr);
-}
+Context::Context() : s_(std::make_unique<State>()) { makeEngine(*s_); }
 
 Context::~Context() = default;
 
@@ -615,13 +675,13 @@ void setVerbose(bool on) { verbose = on; }
 
 void seedRandom(int seed) {
     SharedRandom& r = sharedRandom();
-    std::lock_guard<std::mutex> lock(r.mutex);
+    ForkSafeLock lock(r.mutex);
     randomSeed(r.state, static_cast<uint16_t>(seed));
 }
 
 int Context::describe(const std::string& text, const std::vector<Change>& changes, Description& out,
                       LoadDiagnostic& diag) {
-    std::lock_guard<std::mutex> lock(s_->mutex);
+    ContextLock lock(*s_);
     Engine& e = *s_->engine;
     Session session(e);
     const int code = prepare(*s_, text, changes, diag);
@@ -634,7 +694,7 @@ int Context::describe(const std::string& text, const std::vector<Change>& change
 
 int Context::simulate(const std::string& text, const std::vector<Change>& changes, double endTime, long points,
                       TimeCourse& out, LoadDiagnostic& diag, int& fpError, bool requestedTimes) {
-    std::lock_guard<std::mutex> lock(s_->mutex);
+    ContextLock lock(*s_);
     Engine& e = *s_->engine;
     Model& model = e.model;
     Session session(e);
@@ -663,7 +723,7 @@ int Context::simulate(const std::string& text, const std::vector<Change>& change
 
 int Context::steadyState(const std::string& text, const std::vector<Change>& changes, SteadyState& out,
                          LoadDiagnostic& diag, int& fpError) {
-    std::lock_guard<std::mutex> lock(s_->mutex);
+    ContextLock lock(*s_);
     Engine& e = *s_->engine;
     Model& model = e.model;
     Session session(e);
@@ -683,6 +743,7 @@ int Context::steadyState(const std::string& text, const std::vector<Change>& cha
     out.flux.assign(model.flux.begin(), model.flux.begin() + S);
     out.tt.assign(model.tt.begin(), model.tt.begin() + M);
     out.residual.assign(model.dxdt.begin(), model.dxdt.begin() + model.nint);
+    if (out.outcome.steadyState == 0) internalJacobian(e, out.x, out.jacobian);
     copyBlock(sink.elast, S, M, 0, 0, out.elast);
     copyBlock(sink.ccc, M, S, 0, 0, out.ccc);
     copyBlock(sink.fcc, S, S, 0, 0, out.fcc);
@@ -697,7 +758,7 @@ int Context::steadyState(const std::string& text, const std::vector<Change>& cha
 
 int Context::scan(const std::string& text, const std::vector<Change>& changes, const ScanRequest& request,
                   ScanResult& out, LoadDiagnostic& diag, std::string& problem) {
-    std::lock_guard<std::mutex> lock(s_->mutex);
+    ContextLock lock(*s_);
     Engine& e = *s_->engine;
     Model& model = e.model;
     Session session(e);
@@ -706,7 +767,7 @@ int Context::scan(const std::string& text, const std::vector<Change>& changes, c
     if (request.mode != 0 && setScan(model, request, problem) != 0) return -1;
     SharedRandom& shared = sharedRandom();
     {
-        std::lock_guard<std::mutex> hold(shared.mutex);
+        ForkSafeLock hold(shared.mutex);
         e.random = shared.state;
     }
     if (request.seed >= 0) randomSeed(e.random, static_cast<uint16_t>(request.seed));
@@ -721,18 +782,19 @@ int Context::scan(const std::string& text, const std::vector<Change>& changes, c
     sink.listener = &collector;
     sink.onStart = ScanCollector::onStart;
     sink.onEnd = ScanCollector::onEnd;
-    {
+    bool stopped = false;
+    try {
         SinkScope scope(e, sink);
         runTask(e, SIMFILE);
-    }
-    std::lock_guard<std::mutex> hold(shared.mutex);
+    } catch (const ScanCollector::Stopped&) { stopped = true; }
+    ForkSafeLock hold(shared.mutex);
     shared.state = e.random;
-    return 0;
+    return stopped ? SCAN_STOPPED : 0;
 }
 
 int Context::checkScan(const std::string& text, const std::vector<Change>& changes, const ScanRequest& request,
                        LoadDiagnostic& diag, std::string& problem) {
-    std::lock_guard<std::mutex> lock(s_->mutex);
+    ContextLock lock(*s_);
     Engine& e = *s_->engine;
     Session session(e);
     const int code = prepare(*s_, text, changes, diag);
@@ -742,7 +804,7 @@ int Context::checkScan(const std::string& text, const std::vector<Change>& chang
 
 int Context::withModel(const std::string& text, const std::vector<Change>& changes, LoadDiagnostic& diag,
                        const std::function<void(const Model&)>& use) {
-    std::lock_guard<std::mutex> lock(s_->mutex);
+    ContextLock lock(*s_);
     Engine& e = *s_->engine;
     Session session(e);
     const int code = prepare(*s_, text, changes, diag, true);
@@ -755,5 +817,10 @@ std::string loadErrorText(int code) { return errorText(code); }
 std::string fpErrorText(int code) { return fpErrorTextFor(code); }
 
 int enabledTraps() { return fegetexcept(); }
+
+void afterForkInChild() {
+    ProcessHold::afterFork();
+    ForkSafeLock lock(sharedRandom().mutex);
+}
 
 }  // namespace enzolt::python

@@ -110,8 +110,9 @@ struct SteadyState {
     std::vector<double> x, flux, tt, residual;  // nmetab, nsteps, nmetab, nint
     std::vector<double> elast, ccc, fcc;        // nsteps x nmetab, nmetab x nsteps, nsteps x nsteps
     std::vector<double> scaledElast, scaledCcc, scaledFcc;
-    IntegratorStatistics stats;  // of the fall-back integration when there was one, else of the time course
-    double endTime = 0.0;        // the end time the run left (1e10 after the fall-back)
+    std::vector<double> jacobian;  // nint x nint at x when the search converged, else empty
+    IntegratorStatistics stats;    // of the fall-back integration when there was one, else of the time course
+    double endTime = 0.0;          // the end time the run left (1e10 after the fall-back)
     bool timeCourse = false;
 };
 
@@ -136,7 +137,13 @@ struct ScanRequest {
     int samples = 0;
     long seed = -1;  // 0..65535 reseeds the random generator; -1 keeps it going
     std::vector<Quantity> quantities;
+    // Asked before each point when set: true stops the scan there (scan then
+    // returns SCAN_STOPPED, the points so far in the result).
+    std::function<bool()> stopRequested;
 };
+
+// scan's result when stopRequested stopped it.
+constexpr int SCAN_STOPPED = -2;
 
 struct ScanResult {
     std::vector<int> params;         // the scanned parameters
@@ -158,7 +165,8 @@ class Context {
     // Each returns 0, or the loader's code with diag filled in. simulate and
     // steadyState return -1 with fpError set when a trap abandoned the run;
     // scan returns -1 when a dimension of the request is not one a scan line
-    // may give, with "DIMENSION:WORDS" in problem (the core's words).
+    // may give, with "DIMENSION:WORDS" in problem (the core's words), and
+    // SCAN_STOPPED when the request's stopRequested stopped it.
     int describe(const std::string& text, const std::vector<Change>& changes, Description& out, LoadDiagnostic& diag);
     // An endTime that is NaN and points <= 0 keep the model's. With
     // requestedTimes every row is at the output time asked for: a call of the
@@ -191,6 +199,12 @@ class Context {
 // The program's text for a loader code and for a floating-point error code.
 std::string loadErrorText(int code);
 std::string fpErrorText(int code);
+
+// In a child made by fork(), at once: the process-wide state that threads
+// of the parent held while inside an engine (the console sent nowhere, the
+// trap handler in place, the locks) is given back. Each context's own lock is
+// made afresh at its first use in the child.
+void afterForkInChild();
 
 // The floating-point environment of the calling thread: the traps enabled
 // and the exception flags raised (for tests that check it is left alone).

@@ -6,6 +6,10 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "python/engine.h"
@@ -72,6 +76,31 @@ template <typename F>
 int withoutGil(F&& f) {
     py::gil_scoped_release release;
     return f();
+}
+
+// Whether the caller runs on the interpreter's main thread, the one that
+// handles signals (a Ctrl-C).
+bool onMainThread() {
+    const py::module_ threading = py::module_::import("threading");
+    return threading.attr("current_thread")().is(threading.attr("main_thread")());
+}
+
+// Between the points of a scan computed without the interpreter's lock: at
+// most every 50 ms the lock is taken for a moment and a signal that came
+// meanwhile handled as the interpreter handles it; when that raises (a
+// Ctrl-C gives KeyboardInterrupt) the exception is kept in raised and the
+// scan stops.
+std::function<bool()> interruptCheck(std::optional<py::error_already_set>& raised) {
+    auto last = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+    return [&raised, last] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - *last < std::chrono::milliseconds(50)) return false;
+        *last = now;
+        py::gil_scoped_acquire gil;
+        if (PyErr_CheckSignals() == 0) return false;
+        raised.emplace();
+        return true;
+    };
 }
 
 // Puts the load error or the trap that ended a call into r; false when there
@@ -214,6 +243,10 @@ py::dict steadyStateCall(Context& c, const std::string& file, const std::vector<
     r["scaled_elasticities"] = array(ss.scaledElast, {S, M});
     r["scaled_ccc"] = array(ss.scaledCcc, {M, S});
     r["scaled_fcc"] = array(ss.scaledFcc, {S, S});
+    if (!ss.jacobian.empty()) {
+        const py::ssize_t nint = static_cast<py::ssize_t>(ss.residual.size());
+        r["jacobian"] = array(ss.jacobian, {nint, nint});
+    }
     r["stats"] = statistics(ss.stats);
     r["end_time"] = ss.endTime;
     r["time_course"] = ss.timeCourse;
@@ -233,7 +266,13 @@ py::dict scanCall(Context& c, const std::string& file, const std::vector<std::pa
     ScanResult sr;
     LoadDiagnostic diag;
     std::string problem;
+    std::optional<py::error_already_set> interrupt;
+    if (onMainThread()) request.stopRequested = interruptCheck(interrupt);
     const int code = withoutGil([&] { return c.scan(file, changesFrom(changes), request, sr, diag, problem); });
+    if (code == SCAN_STOPPED && interrupt) {
+        interrupt->restore();
+        throw py::error_already_set();
+    }
     py::dict r;
     if (code == -1) {
         r["scan_error"] = text(problem);
@@ -316,4 +355,5 @@ PYBIND11_MODULE(_engine, m) {
     m.def("load_error_text", [](int code) { return text(loadErrorText(code)); });
     m.def("fp_error_text", [](int code) { return text(fpErrorText(code)); });
     m.def("enabled_traps", &enabledTraps);
+    m.def("after_fork_in_child", &afterForkInChild);
 }

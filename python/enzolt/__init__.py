@@ -15,14 +15,22 @@ after another. See docs/python.md.
 
 import builtins
 import math
+import os
 import time
 import warnings
 
 import numpy as np
 
-from . import _display, _engine, _frames, _names, _plots
+from . import _display, _engine, _frames, _names, _plots, _stability
 from ._warnings import ModelWarning, issue as _issue_warnings, warn_moved as _warn_moved
+from ._stability import STABILITY_TOLERANCE
 from ._version import __version__
+
+# A child made by os.fork() while another thread computed gets the process's
+# console, trap handler and locks back at once (each model's own engine is
+# made afresh at its first use in the child).
+if hasattr(os, "register_at_fork"):
+    os.register_at_fork(after_in_child=_engine.after_fork_in_child)
 
 __all__ = [
     "load",
@@ -259,12 +267,40 @@ class SteadyState:
         self.stats = r["stats"]
         self.metabolites = model.metabolites
         self.steps = model.steps
+        self._jacobian = None
+        if "jacobian" in r:
+            independent = model.metabolites[: model.nindep]
+            reduced = _stability.reduced_jacobian(r["jacobian"], model.link_matrix.values, model.nindep)
+            self._jacobian = Labelled(reduced, independent, independent)
 
     def concentration(self, name):
         return self.x[_names.position(self.metabolites, name, "metabolite")]
 
     def rate(self, name):
         return self.flux[_names.position(self.steps, name, "step")]
+
+    @property
+    def jacobian(self):
+        """The reduced Jacobian at the steady state (a Labelled matrix over the
+        independent metabolites): d(dx/dt)/dx as the engine computes it for
+        its Newton search, the dependent metabolites following the
+        independent ones through the conservation relationships (the link
+        matrix). None when no steady state was found."""
+        return self._jacobian
+
+    @property
+    def eigenvalues(self):
+        """The eigenvalues of jacobian (numpy's), sorted by real part; None
+        when no steady state was found."""
+        return None if self._jacobian is None else _stability.eigenvalues(self._jacobian.values)
+
+    @property
+    def stable(self):
+        """True when every eigenvalue's real part is below zero by more than
+        STABILITY_TOLERANCE x the largest eigenvalue's size (at least 1), so a
+        centre or a Hopf point is not stable; None when no steady state was
+        found."""
+        return None if self._jacobian is None else _stability.is_stable(self.eigenvalues)
 
     @property
     def rates_of_change(self):

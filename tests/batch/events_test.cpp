@@ -202,13 +202,27 @@ TEST_F(Events, TransientDelayedExecutionIsDroppedWhenItsTriggerTurnsFalse) {
     }
 }
 
-// A falls to 0.5 at 2 ln 2, where the two events undo each other without end.
-TEST_F(Events, AnInstantThatDoesNotSettleEndsTheCourse) {
-    run(decayModel(
-        K, 10, 5.0,
-        "[events 1]\nevent down\n  when A > 0.5\n  set A = 0\nevent up\n  when A < 0.5\n  set A = 1\nend\n"));
-    EXPECT_NE(out.find("the events at t = 1.386294e+00 did not settle in 1000 rounds"), std::string::npos) << out;
-    EXPECT_EQ(enzolt::model.events.run.executed.size(), 1000u);
+// Courses that events would keep from ending: at 2 ln 2 (A = 0.5) two events
+// undo each other without end, or one resets A to where its trigger turns
+// true again at once; a delayed event that triggers faster than it executes
+// fills its queue. Each ends the course with its message.
+TEST_F(Events, EventsThatWouldNotLetTheCourseEndStopIt) {
+    const struct {
+        const char* events;
+        const char* message;
+    } cases[] = {
+        {"event down\n  when A > 0.5\n  set A = 0\nevent up\n  when A < 0.5\n  set A = 1\n",
+         "the events at t = 1.386294e+00 did not settle in 1000 rounds"},
+        {"event hold\n  when A < 0.5\n  set A = 0.5\n",
+         "the events at t = 1.386294e+00 follow each other 1000 times without the time advancing"},
+        {"event tick delay 1000\n  when sin(10 * time) > 0\n  set A = A\n",
+         "more than 64 delayed executions of an event are waiting"},
+    };
+    for (const auto& c : cases) {
+        run(decayModel(K, 10, 50.0, std::string("[events 1]\n") + c.events + "end\n"));
+        EXPECT_NE(out.find(std::string("\n  * dynamic() - fatal error: ") + c.message + "\n"), std::string::npos)
+            << out;
+    }
 }
 
 // A <-> B (reversible mass action, k1 = 1, k2 = 0.5): A + B is conserved

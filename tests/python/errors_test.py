@@ -190,6 +190,17 @@ class RefusedValuesTest(unittest.TestCase):
         self.assertEqual(m.constants["removal"]["k"], 0.5)
         self.assertEqual(len(m.simulate().t), len(enzolt.loads(fixture()).simulate().t))
 
+    def test_the_core_refuses_a_parameter_scanned_twice_or_out_of_range(self):
+        m = self.m
+        k = m._param("removal:k")
+        for case, dims in [("twice", [(k, 0.1, 1.0, 2, False), (k, 0.1, 1.0, 2, False)]),
+                           ("past 16 bits", [(k + 65536, 0.1, 1.0, 2, False)]),
+                           ("intervals past 16 bits", [(k, 0.1, 1.0, 65538, False)]),
+                           ("more dimensions than parameters", [(p, 0.1, 1.0, 1, False) for p in range(200)])]:
+            with self.subTest(case):
+                problem = m._ctx.check_scan(m._text, m._change_list(), dims)
+                self.assertTrue(isinstance(problem, (str, bytes)) and len(problem) > 0, problem)
+
     def test_loads_takes_text_only(self):
         for wrong in (5, 10**9, None, 1.5):
             with self.subTest(wrong), self.assertRaises(TypeError):
