@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/testsupport.h"
 
@@ -148,4 +149,52 @@ TEST(ExportCommand, RecordedConstantsComeBackExactly) {
     writeFile(tmp.file("bare.xml"), xml);
     ASSERT_EQ(runProcess(ENZOLT_IMPORT_EXE, {"bare.xml", "-o", "b.sim"}, tmp.path()).status, 0);
     EXPECT_EQ(lineOf(readFile(tmp.file("b.sim")), 10), "step 0.3 0.6999999999999998 1.1 0.12999999999999998");
+}
+
+// A compartment whose size a rate rule changes is a metabolite that the
+// importer lists after the species, and the analysis puts it between them;
+// the file's orders travel in the task annotation, so the document gives
+// the same file again.
+TEST(ExportCommand, TheFilesOrderOfMetabolitesAndStepsComesBack) {
+    if (std::string(ENZOLT_IMPORT_EXE).empty()) GTEST_SKIP() << "enzolt-import is not built";
+    TempDir tmp;
+    auto ref = [](const std::string& list, const std::vector<std::string>& species) {
+        std::string t = "<" + list + ">";
+        for (const std::string& s : species)
+            t += "<speciesReference species=\"" + s + "\" stoichiometry=\"1\" constant=\"true\"/>";
+        return t + "</" + list + ">";
+    };
+    auto product = [](const std::vector<std::string>& names) {
+        std::string t = "<math xmlns=\"http://www.w3.org/1998/Math/MathML\"><apply><times/>";
+        for (const std::string& n : names) t += n == "-1" ? "<cn type=\"integer\">-1</cn>" : "<ci>" + n + "</ci>";
+        return t + "</apply></math>";
+    };
+    auto reaction = [&](const std::string& id, const std::vector<std::string>& from, const std::vector<std::string>& to,
+                        const std::vector<std::string>& law) {
+        return "<reaction id=\"" + id + "\" reversible=\"false\">" + ref("listOfReactants", from) +
+               ref("listOfProducts", to) + "<kineticLaw>" + product(law) + "</kineticLaw></reaction>";
+    };
+    auto species = [](const std::string& id, const std::string& amount) {
+        return "<species id=\"" + id + "\" compartment=\"C\" initialAmount=\"" + amount +
+               "\" hasOnlySubstanceUnits=\"false\" boundaryCondition=\"false\" constant=\"false\"/>";
+    };
+    writeFile(tmp.file("grow.xml"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<sbml xmlns=\"http://www.sbml.org/sbml/level3/version2/core\" level=\"3\" version=\"2\">"
+              "<model id=\"grow\"><listOfCompartments><compartment id=\"C\" size=\"1\" spatialDimensions=\"3\" "
+              "constant=\"false\"/></listOfCompartments><listOfSpecies>" +
+                  species("S1", "1") + species("S2", "2") + species("S3", "1") +
+                  "</listOfSpecies><listOfParameters><parameter id=\"k1\" value=\"0.75\" constant=\"true\"/>"
+                  "<parameter id=\"k2\" value=\"0.25\" constant=\"true\"/><parameter id=\"p1\" value=\"0.1\" "
+                  "constant=\"true\"/></listOfParameters><listOfRules><rateRule variable=\"C\">" +
+                  product({"-1", "C", "p1"}) + "</rateRule></listOfRules><listOfReactions>" +
+                  reaction("r1", {"S1", "S2"}, {"S3"}, {"C", "k1", "S1", "S2"}) +
+                  reaction("r2", {"S3"}, {"S1", "S2"}, {"C", "k2", "S3"}) + "</listOfReactions></model></sbml>\n");
+    ASSERT_EQ(runProcess(ENZOLT_IMPORT_EXE, {"grow.xml", "-o", "a.sim"}, tmp.path()).status, 0);
+    ProcessResult ex = runProcess(ENZOLT_EXPORT_EXE, {"a.sim", "-o", "b.xml"}, tmp.path());
+    ASSERT_EQ(ex.status, 0) << ex.err;
+    ASSERT_EQ(runProcess(ENZOLT_IMPORT_EXE, {"b.xml", "-o", "b.sim"}, tmp.path()).status, 0);
+    const std::string a = readFile(tmp.file("a.sim")), b = readFile(tmp.file("b.sim"));
+    EXPECT_EQ(lineOf(a, 16) + "," + lineOf(a, 17), "1 S1,1 C");
+    EXPECT_EQ(b.substr(b.find('\n', b.find('\n') + 1)), a.substr(a.find('\n', a.find('\n') + 1)));
 }

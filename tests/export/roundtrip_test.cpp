@@ -224,17 +224,6 @@ std::string knownDifference(const std::string& exportNotes, const std::string& s
     if (exportNotes.find("changes no internal metabolite, so the file holds no constants for it") != std::string::npos)
         return "a step that changes no internal metabolite has no constants in the file or the sidecar and is not "
                "exported";
-    // A metabolite without a compartment (a parameter of a rate rule, the
-    // clock) before a species: the importer lists the species first.
-    bool added = false;
-    for (const std::string& line : linesOf(sidecar)) {
-        if (line.find("\"sbml_name\"") == std::string::npos) continue;
-        const bool none = line.find("\"compartment\": \"\"") != std::string::npos;
-        if (!none && added)
-            return "a metabolite the importer adds after the species (a parameter of a rate rule, the clock) stands "
-                   "between them";
-        added = added || none;
-    }
     if (sidecar.find("\"size_varies\": true") != std::string::npos &&
         sidecar.find("\"compartment\": \"\"") != std::string::npos)
         return "the size of a compartment varies through a rule that the laws hold in place";

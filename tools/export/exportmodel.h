@@ -92,5 +92,8 @@ struct ExportModel {
     std::vector<ExportStep> steps;        // the analysed steps in analysed order, then those the analysis dropped
     std::string concUnit, timeUnit;       // the units line
     std::vector<ExportEvent> events;      // the file's events section
+    // The names of the metabolites and of the steps in the order the file
+    // lists them (empty when the analysis' orders are not at hand).
+    std::vector<std::string> fileMetabolites, fileSteps;
     ExportTask task;
 };

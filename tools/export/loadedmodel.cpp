@@ -312,6 +312,21 @@ bool readEvents(const Model& model, ExportModel& out, std::vector<std::string>& 
     return true;
 }
 
+// The names of `n` items in file order, from their names by position and
+// the position -> file index table; empty when the table is no permutation.
+template <class Names, class Order>
+std::vector<std::string> inFileOrder(const Names& names, const Order& order, int n) {
+    std::vector<std::string> file(static_cast<size_t>(n));
+    std::vector<bool> seen(static_cast<size_t>(n), false);
+    for (int p = 0; p < n; ++p) {
+        const int f = order[static_cast<size_t>(p)];
+        if (f < 0 || f >= n || seen[static_cast<size_t>(f)]) return {};
+        seen[static_cast<size_t>(f)] = true;
+        file[static_cast<size_t>(f)] = names[static_cast<size_t>(p)];
+    }
+    return file;
+}
+
 // A kinetic type code a step may carry: a built-in type, or an installed
 // user-defined function.
 bool knownType(const Model& model, int type) {
@@ -320,7 +335,8 @@ bool knownType(const Model& model, int type) {
 
 // Steps: title and units; metabolites by position (internal as the analysis
 // found them); the steps with their references, constants, rates and
-// modifiers (a step the analysis dropped without its constants); the task.
+// modifiers (a step the analysis dropped without its constants); the
+// file's orders; the task.
 // Initial values and constants are those a run takes, links applied.
 int readLoadedModel(const Model& model, int fileSteps, ExportModel& out, std::vector<std::string>& problems) {
     out = ExportModel{};
@@ -350,6 +366,9 @@ int readLoadedModel(const Model& model, int fileSteps, ExportModel& out, std::ve
         modifiersOf(model, s, step);
         out.steps.push_back(step);
     }
+    out.fileMetabolites = inFileOrder(model.metname, model.metorder, model.nmetab);
+    out.fileSteps = inFileOrder(model.stepname, model.steporder,
+                                std::min(std::max(fileSteps, static_cast<int>(model.nsteps)), MAXSTEP));
     readTask(model, out);
     readEvents(model, out, problems);
     return problems.empty() ? READ_OK : READ_REFUSED;

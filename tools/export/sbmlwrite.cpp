@@ -437,25 +437,53 @@ class Writer {
     void taskAnnotation() {
         const ExportTask& t = m_.task;
         auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
+        Attributes task{{"end", number(t.endtime)},
+                        {"points", std::to_string(t.npoints)},
+                        {"reltol", number(t.reltol)},
+                        {"abstol", number(t.abstol)},
+                        {"ssres", number(t.ssres)},
+                        {"adams", std::to_string(t.adams)},
+                        {"bdf", std::to_string(t.bdf)},
+                        {"dyn", flag(t.dyn)},
+                        {"ss", flag(t.ss)},
+                        {"report", flag(t.report)},
+                        {"trace", flag(t.trace)},
+                        {"colwidth", std::to_string(t.colwidth)},
+                        {"data", t.datfile},
+                        {"concentration", m_.concUnit},
+                        {"time", m_.timeUnit}};
+        fileOrder(task);
         line(1, "<annotation>");
-        line(2, std::string("<enzolt:task xmlns:enzolt=\"") + EXPORT_ANNOTATION_NS + "\"" +
-                    attributes({{"end", number(t.endtime)},
-                                {"points", std::to_string(t.npoints)},
-                                {"reltol", number(t.reltol)},
-                                {"abstol", number(t.abstol)},
-                                {"ssres", number(t.ssres)},
-                                {"adams", std::to_string(t.adams)},
-                                {"bdf", std::to_string(t.bdf)},
-                                {"dyn", flag(t.dyn)},
-                                {"ss", flag(t.ss)},
-                                {"report", flag(t.report)},
-                                {"trace", flag(t.trace)},
-                                {"colwidth", std::to_string(t.colwidth)},
-                                {"data", t.datfile},
-                                {"concentration", m_.concUnit},
-                                {"time", m_.timeUnit}}) +
-                    "/>");
+        line(2, std::string("<enzolt:task xmlns:enzolt=\"") + EXPORT_ANNOTATION_NS + "\"" + attributes(task) + "/>");
         line(1, "</annotation>");
+    }
+
+    // The names of the metabolites and of the steps in the file's order,
+    // so that the importer lists them in that order again (it lists species
+    // before the parameters of rate rules and the clock), the steps left
+    // out of the document not among them; left out when a name holds a
+    // blank, which a list of names cannot.
+    void fileOrder(Attributes& task) const {
+        std::string metabolites, steps;
+        auto add = [](std::string& list, const std::string& name) {
+            if (name.empty() || name.find_first_of(" \t\r\n\f") != std::string::npos) return false;
+            list += (list.empty() ? "" : " ") + name;
+            return true;
+        };
+        if (m_.fileMetabolites.empty()) return;
+        for (const std::string& name : m_.fileMetabolites)
+            if (!add(metabolites, name)) return;
+        for (const std::string& name : m_.fileSteps)
+            if (kept(name) && !add(steps, name)) return;
+        task.push_back({"metabolites", metabolites});
+        task.push_back({"steps", steps});
+    }
+
+    // False for a step of this name that is left out of the document.
+    bool kept(const std::string& step) const {
+        for (size_t s = 0; s < plan_.size(); ++s)
+            if (m_.steps[s].name == step && plan_[s].role == StepPlan::Left) return false;
+        return true;
     }
 
     // A model of parameters only (every metabolite a parameter, the clock or

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "model/analysis.h"
@@ -53,20 +54,21 @@ bool identity(const std::array<int, N>& order, int n) {
     return true;
 }
 
-// Applies the orders to the model.
-void reorder(ImportedModel& m, const Orders& o) {
+// Puts the metabolites and steps into the given orders (metorder[p]: the
+// metabolite that goes to position p; steporder the same for steps), the
+// metabolite references of the steps with them.
+void permute(ImportedModel& m, const std::vector<int>& metorder, const std::vector<int>& steporder) {
     const int nmetab = static_cast<int>(m.metab.size()), nsteps = static_cast<int>(m.steps.size());
     std::vector<ImportedMetabolite> metab(static_cast<size_t>(nmetab));
-    std::array<int, MAXMET> position{};
+    std::vector<int> position(static_cast<size_t>(nmetab));
     for (int p = 0; p < nmetab; ++p) {
-        const size_t from = static_cast<size_t>(o.metorder[static_cast<size_t>(p)]);
+        const size_t from = static_cast<size_t>(metorder[static_cast<size_t>(p)]);
         metab[static_cast<size_t>(p)] = m.metab[from];
-        metab[static_cast<size_t>(p)].internal = p < o.nint;
         position[from] = p;
     }
     std::vector<ImportedStep> steps(static_cast<size_t>(nsteps));
     for (int j = 0; j < nsteps; ++j) {
-        ImportedStep s = m.steps[static_cast<size_t>(o.steporder[static_cast<size_t>(j)])];
+        ImportedStep s = m.steps[static_cast<size_t>(steporder[static_cast<size_t>(j)])];
         std::vector<int> stoich(static_cast<size_t>(nmetab));
         for (int i = 0; i < nmetab && i < static_cast<int>(s.stoich.size()); ++i)
             stoich[static_cast<size_t>(position[static_cast<size_t>(i)])] = s.stoich[static_cast<size_t>(i)];
@@ -77,6 +79,31 @@ void reorder(ImportedModel& m, const Orders& o) {
     }
     m.metab = metab;
     m.steps = steps;
+}
+
+// Applies the analysis' orders to the model; the first nint metabolites are
+// the internal ones.
+void reorder(ImportedModel& m, const Orders& o) {
+    permute(m, std::vector<int>(o.metorder.begin(), o.metorder.begin() + static_cast<long>(m.metab.size())),
+            std::vector<int>(o.steporder.begin(), o.steporder.begin() + static_cast<long>(m.steps.size())));
+    for (int p = 0; p < static_cast<int>(m.metab.size()); ++p) m.metab[static_cast<size_t>(p)].internal = p < o.nint;
+}
+
+// The positions of `names` in the items of `list`, when the names are those
+// of the items, each once; else empty.
+template <class T>
+std::vector<int> positionsOf(const std::vector<T>& list, const std::vector<std::string>& names) {
+    std::vector<int> order;
+    if (names.size() != list.size()) return {};
+    std::vector<bool> used(list.size(), false);
+    for (const std::string& name : names) {
+        size_t k = 0;
+        while (k < list.size() && (used[k] || list[k].name != name)) ++k;
+        if (k == list.size()) return {};
+        used[k] = true;
+        order.push_back(static_cast<int>(k));
+    }
+    return order;
 }
 
 }  // namespace
@@ -97,4 +124,18 @@ bool analysedOrder(ImportedModel& m) {
         reorder(m, o);
     }
     return false;
+}
+
+// Steps: the orders the names give (the steps' only when their names match
+// too); the model put into them; the analysis from there.
+bool restoreOrder(ImportedModel& m, const std::vector<std::string>& metabolites,
+                  const std::vector<std::string>& steps) {
+    const std::vector<int> metorder = positionsOf(m.metab, metabolites);
+    if (metorder.empty() || m.metab.size() > MAXMET || m.steps.size() > MAXSTEP) return false;
+    std::vector<int> steporder = positionsOf(m.steps, steps);
+    if (steporder.empty())
+        for (int j = 0; j < static_cast<int>(m.steps.size()); ++j) steporder.push_back(j);
+    permute(m, metorder, steporder);
+    m.ordered = analysedOrder(m);
+    return true;
 }

@@ -10,6 +10,8 @@
 
 #include <sbml/SBMLTypes.h>
 
+#include "tools/import/analysedorder.h"
+
 namespace {
 
 const char* const NS = "urn:enzolt:export:1";  // keep in step with tools/export/sbmlwrite.cpp
@@ -93,10 +95,24 @@ void restoreConstants(const Model& sbml, ImportedModel& model) {
     }
 }
 
+std::vector<std::string> names(const XMLNode& n, const std::string& key) {
+    std::istringstream in(n.getAttrValue(key));
+    std::vector<std::string> list;
+    for (std::string name; in >> name;) list.push_back(name);
+    return list;
+}
+
+// The order of the metabolites and steps of the file the document was
+// written from (on the task), where the names are those of this model.
+void restoreRecordedOrder(const XMLNode& task, ImportedModel& model) {
+    if (task.hasAttr("metabolites")) restoreOrder(model, names(task, "metabolites"), names(task, "steps"));
+}
+
 }  // namespace
 
 // Steps: a cheap look for the namespace (most documents do not carry it);
-// the document; the task on the model; the constants on the reactions.
+// the document; the task and the order (on the model); the constants on the
+// reactions.
 bool restoreExportedTask(const std::string& path, ImportedModel& model, ImportOptions& options) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -111,6 +127,7 @@ bool restoreExportedTaskText(const std::string& text, ImportedModel& model, Impo
     const XMLNode* task = sbml ? recorded(sbml->getAnnotation(), "task") : nullptr;
     if (!task) return false;
     readTask(*task, options);
+    restoreRecordedOrder(*task, model);
     restoreConstants(*sbml, model);
     return true;
 }

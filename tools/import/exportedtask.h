@@ -1,15 +1,17 @@
 #pragma once
 // What enzolt-export records in the SBML documents it writes, read back:
-// the task options of the simulation file (on the model) and, for a step of
-// a built-in kinetic type, its constants exactly as the file held them (on
-// the reaction). Includes libSBML types.
+// the task options of the simulation file and the order of its metabolites
+// and steps (on the model) and, for a step of a built-in kinetic type, its
+// constants exactly as the file held them (on the reaction). Includes libSBML types.
 
 #include <string>
 
 #include "tools/import/importmodel.h"
 
 // When the document at `path` carries the exporter's task annotation, sets
-// the options it records in `options` and returns true. A step of `model`
+// the options it records in `options` and returns true. The metabolites
+// and steps of `model` go into the recorded order when their names are the
+// recorded ones, and the analysis runs again from there. A step of `model`
 // that the import matched to the built-in type its reaction records, with
 // constants that agree with the recorded ones to 1e-12 relative (the law
 // was not changed since), gets the recorded constants, so that the rounding
