@@ -126,3 +126,26 @@ TEST(ExportCommand, NotesAStepWithoutConstants) {
     EXPECT_NE(xml.find("<reaction id=\"used\""), std::string::npos);
     EXPECT_EQ(xml.find("idle"), std::string::npos);
 }
+
+// The importer derives the constants of a reversible Michaelis-Menten law
+// from its polynomials, which rounds (Kmp 0.7 comes out 0.6999999999999998);
+// the constants the reaction records come back exactly, and without the
+// record the derived ones are what the importer gives.
+TEST(ExportCommand, RecordedConstantsComeBackExactly) {
+    if (std::string(ENZOLT_IMPORT_EXE).empty()) GTEST_SKIP() << "enzolt-import is not built";
+    TempDir tmp;
+    writeFile(tmp.file("rmm.sim"),
+              "version 2.05\nrmm\n1 2\n-1\n1\n22 0 step\n-1 2 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n0 0\n1 S\n1 P\n"
+              "step 0.3 0.7 1.1 0.13\n2\n0\nmM s\n0 1 10 1 1e-6 1e-12 1e-9 12 5 0\n0 0 0 0 0 0 0\n"
+              "0 0 12 0 0 0 0 0 0\nr.dat\n0 0 0 0 0\n");
+    ASSERT_EQ(runProcess(ENZOLT_EXPORT_EXE, {"rmm.sim", "-o", "rmm.xml"}, tmp.path()).status, 0);
+    std::string xml = readFile(tmp.file("rmm.xml"));
+    ASSERT_EQ(runProcess(ENZOLT_IMPORT_EXE, {"rmm.xml", "-o", "a.sim"}, tmp.path()).status, 0);
+    EXPECT_EQ(lineOf(readFile(tmp.file("a.sim")), 10), "step 0.3 0.7 1.1 0.13");
+    const size_t at = xml.find("<enzolt:law");
+    ASSERT_NE(at, std::string::npos);
+    xml.erase(at, xml.find("/>", at) + 2 - at);
+    writeFile(tmp.file("bare.xml"), xml);
+    ASSERT_EQ(runProcess(ENZOLT_IMPORT_EXE, {"bare.xml", "-o", "b.sim"}, tmp.path()).status, 0);
+    EXPECT_EQ(lineOf(readFile(tmp.file("b.sim")), 10), "step 0.3 0.6999999999999998 1.1 0.12999999999999998");
+}
