@@ -846,10 +846,10 @@ void addNotes(Import& im) {
 }
 
 // The steps of the rate rules of 0 that hold what only events change are
-// named hold_ID.
-void nameHoldSteps(Import& im, const std::vector<std::string>& held) {
+// named hold_ID (whether the importer added the rule or the document has it).
+void nameHoldSteps(Import& im) {
     for (ImportedStep& s : im.out.steps) {
-        if (s.origin != StepOrigin::RateRule || std::find(held.begin(), held.end(), s.id) == held.end()) continue;
+        if (s.origin != StepOrigin::RateRule || !heldByEvents(im.m, im.q, s.id)) continue;
         im.stepNames.erase(s.name);
         s.name = freshName(im.m, "hold_" + s.id, im.stepNames);
         im.stepNames.insert(s.name);
@@ -889,7 +889,7 @@ int importDocument(SBMLDocument& doc, ImportedModel& out, Problems& problems, co
     addClock(im, idOfName);
     readReactions(im);
     readRateRules(im);
-    nameHoldSteps(im, held);
+    nameHoldSteps(im);
     addClockStep(im);
     if (problems.empty() && changesNothing(out)) addIdleClock(im, idOfName);
     if (out.metab.size() > MAXMET)
