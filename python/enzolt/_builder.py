@@ -469,7 +469,7 @@ class ModelBuilder:
 
     def build(self):
         """The Model loaded from text() (LoadError when the loader refuses it)."""
-        return loads(self.text(), name=self.title)
+        return loads_for_caller(self.text(), self.title, 2)
 
     def _probe(self, caller):
         """The model of the topology as the loader reads and analyses it, with
@@ -543,6 +543,17 @@ class ModelBuilder:
         for name, master, factor in links:
             out.append(f"{probe._param(name)} {probe._param(master)} 1 {_real(factor)}")
         return text + "\n".join(out) + "\n"
+
+
+def loads_for_caller(text, name, stacklevel):
+    """loads(text), its warnings said at the caller stacklevel frames up
+    (from the function that calls this one) rather than in the package."""
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        model = loads(text, name=name)
+    for w in caught:
+        warnings.warn(w.message, stacklevel=stacklevel + 1)
+    return model
 
 
 def _label(step_name):

@@ -9,7 +9,8 @@ import numbers
 import os
 import warnings
 
-from . import _engine, loads
+from . import _engine
+from ._builder import loads_for_caller
 from ._names import unknown
 from ._warnings import ModelWarning
 
@@ -121,4 +122,4 @@ def import_sbml(source, **options):
         raise SbmlImportError(problems, status == 1, name)
     for note in list(notes) + list(said):
         warnings.warn(ModelWarning(note, item="the SBML import", file=name), stacklevel=2)
-    return loads(simulation, name=name), json.loads(sidecar)
+    return loads_for_caller(simulation, name, 2), json.loads(sidecar)

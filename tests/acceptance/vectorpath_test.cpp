@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -34,15 +35,24 @@ Outcome runWith(const std::string& path, const std::vector<fs::path>& inputs, co
     return o;
 }
 
+// The text without what depends on the clock: the report's date line and the
+// console's timings in whole seconds, which two runs may cross at different
+// moments.
+std::string withoutClock(const std::string& text) {
+    static const std::regex date(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4})");
+    static const std::regex seconds(R"(in [0-9]+ s)");
+    return std::regex_replace(std::regex_replace(text, date, "<date>"), seconds, "in <n> s");
+}
+
 void expectSame(const Outcome& baseline, const Outcome& wide) {
     EXPECT_EQ(baseline.run.status, wide.run.status);
-    EXPECT_TRUE(baseline.run.out == wide.run.out) << "standard output differs";
-    EXPECT_TRUE(baseline.run.err == wide.run.err) << "standard error differs";
+    EXPECT_TRUE(withoutClock(baseline.run.out) == withoutClock(wide.run.out)) << "standard output differs";
+    EXPECT_TRUE(withoutClock(baseline.run.err) == withoutClock(wide.run.err)) << "standard error differs";
     ASSERT_EQ(baseline.files.size(), wide.files.size());
     for (const auto& [name, text] : baseline.files) {
         const auto other = wide.files.find(name);
         ASSERT_NE(other, wide.files.end()) << name;
-        EXPECT_TRUE(text == other->second) << name << " differs";
+        EXPECT_TRUE(withoutClock(text) == withoutClock(other->second)) << name << " differs";
     }
 }
 
@@ -61,10 +71,12 @@ TEST(VectorPaths, ExampleBatchIsByteForByteTheSame) {
         const auto ext = entry.path().extension();
         if (ext == ".sim" || ext == ".lst") inputs.push_back(entry.path());
     }
-    const Outcome baseline = runWith("baseline", inputs, {"batch.lst"});
+    // One seed for both runs: the random scan of the batch draws the same points.
+    const std::vector<std::string> args = {"--seed", "5", "batch.lst"};
+    const Outcome baseline = runWith("baseline", inputs, args);
     ASSERT_EQ(baseline.run.status, 0) << baseline.run.err;
     ASSERT_GT(baseline.files.size(), inputs.size());
-    expectSame(baseline, runWith("avx2", inputs, {"batch.lst"}));
+    expectSame(baseline, runWith("avx2", inputs, args));
 }
 
 TEST(VectorPaths, PipelineScanIsByteForByteTheSame) {

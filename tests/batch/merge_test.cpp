@@ -70,10 +70,11 @@ pid_t startEnzolt(const std::vector<std::string>& args, const std::string& cwd, 
     return pid;
 }
 
-// Waits (bounded, about 5 s) until done() holds.
+// Waits (bounded, about 30 s: a loaded machine or the sanitizer build is slow)
+// until done() holds.
 template <typename Done>
 bool waitFor(Done done) {
-    for (int t = 0; t < 500; ++t) {
+    for (int t = 0; t < 3000; ++t) {
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -10,6 +10,7 @@ import re
 import subprocess
 import tempfile
 import unittest
+import warnings
 
 import numpy as np
 
@@ -221,6 +222,15 @@ class MeaningTest(unittest.TestCase):
         a, i = 2.0, 3.0
         expected = (3.0 * a / 1.0 - 0.0) / (1 + i / 2.0 + (a / 1.0 + 0.0) * (1 + i / 4.0))
         self.assertAlmostEqual(m.simulate().flux[0, 0], expected, places=14)
+
+    def test_the_loaders_warnings_are_said_where_the_model_is_built(self):
+        b = one_metabolite_pair().step("s", "A -> Z", law=3, k=1.0)  # B takes part in no step
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            m = b.build()
+        self.assertEqual([(w.category, w.filename) for w in caught], [(enzolt.ModelWarning, __file__)])
+        self.assertIn('"B" is internal but takes part in no step', str(caught[0].message))
+        self.assertEqual(len(m.warnings), 1)
 
     def test_every_number_reads_back_to_the_same_double(self):
         for v in (-0.0, 0.1, 1 / 3, 3e7, 123456789.0, 1e16, 2.5e-310, 1.7976931348623157e308, -4.9e-324):

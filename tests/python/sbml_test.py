@@ -13,7 +13,7 @@ import support
 EXPORT = os.environ.get("ENZOLT_EXPORT", "")
 
 
-@unittest.skipUnless(hasattr(_engine, "to_sbml"), "built without the SBML export")
+@unittest.skipUnless(hasattr(_engine.Context, "to_sbml"), "built without the SBML export")
 class ToSbml(unittest.TestCase):
     @unittest.skipUnless(EXPORT, "enzolt-export is not built")
     def test_every_example_gives_the_document_of_the_command(self):
