@@ -314,7 +314,20 @@ int formatCell(char* out, double value, int width, bool quick) {
 
 }  // namespace
 
-int formatNumber(char* out, double value, int width) { return formatCell(out, value, width, true); }
+// The usual cell (width 12, 5 digits) of a normal number goes straight
+// through the shortcut; every other cell, and one the shortcut cannot tell,
+// through formatCell.
+int formatNumber(char* out, double value, int width) {
+    uint64_t n = 0;
+    int exponent = 0;
+    if (width == 12 && quickRoundedDecimal(std::fabs(value), 5, n, exponent)) {
+        out[0] = std::signbit(value) ? '-' : ' ';
+        char* p = writeExponent(writeFiveDigits(out + 1, static_cast<uint32_t>(n)), exponent);
+        if (p < out + 12) *p++ = ' ';
+        return static_cast<int>(p - out);
+    }
+    return formatCell(out, value, width, true);
+}
 
 int formatNumberExact(char* out, double value, int width) { return formatCell(out, value, width, false); }
 

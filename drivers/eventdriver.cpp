@@ -84,6 +84,12 @@ void interpolate(DriversContext& dc, const Integrator& in, double t, std::vector
     fillExternal(dc, conc);
 }
 
+// The state at the end of the last step, which y holds since that step, into conc.
+void stepSolution(DriversContext& dc, const double* y, std::vector<double>& conc) {
+    for (int k = 1; k <= dc.model.nint; ++k) conc[Idx(k)] = y[k];
+    fillExternal(dc, conc);
+}
+
 // ---- triggers and leaves
 
 bool triggerAt(DriversContext& dc, int e, const EventPoint& p) {
@@ -330,6 +336,7 @@ void restartAt(DriversContext& dc, double t, const std::vector<double>& conc, do
     r.restarted = true;
     if (r.stalled >= EVENT_MAX_ROUNDS) r.error = 3;
     for (int k = 1; k <= dc.model.nint; ++k) y[k] = conc[Idx(k)];
+    r.ySolution = false;
     r.nst += r.segNst;
     r.nfe += r.segNfe;
     r.nje += r.segNje;
@@ -347,7 +354,10 @@ double searchStretch(DriversContext& dc, const Integrator& in, double tstop, dou
     EventRun& r = run(dc);
     const double h = dc.integ.hu;
     while (r.ta < tstop) {
-        interpolate(dc, in, tstop, r.conc);
+        if (tstop == dc.integ.tcur && r.ySolution)
+            stepSolution(dc, y, r.conc);
+        else
+            interpolate(dc, in, tstop, r.conc);
         leavesAt(dc, EventPoint{tstop, r.conc.data()}, r.g1, r.s1);
         activateLeftZero(dc, r.g1);
         if (!changedLeaf(dc, r.s1)) {
@@ -426,6 +436,7 @@ void lsodaWithEvents(DriversContext& dc, OdeRhs f, int neq, double* y, double* t
     if (r.error != 0) return reportEventFailure(dc, *t, istate);
     if (*istate == 1 && tout == *t) {
         callIntegrator(dc, in, y, t, tout, istate, 1);
+        r.ySolution = false;
         return publishSums(dc);
     }
     if (*istate != 2) r.mxstep = o.mxstep == 0 ? 500 : o.mxstep;
@@ -444,6 +455,7 @@ void lsodaWithEvents(DriversContext& dc, OdeRhs f, int neq, double* y, double* t
         }
         if (!r.restart && r.stepped && dc.integ.tcur >= tout) {
             callIntegrator(dc, in, y, t, tout, istate, 1);
+            r.ySolution = false;
             return publishSums(dc);
         }
         if (r.restart) {
@@ -468,7 +480,7 @@ void lsodaWithEvents(DriversContext& dc, OdeRhs f, int neq, double* y, double* t
             return publishSums(dc);
         }
         *istate = 2;
-        r.stepped = true;
+        r.stepped = r.ySolution = true;
         first = false;
         ++steps;
     }

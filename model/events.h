@@ -92,6 +92,7 @@ struct EventRun {
     int mxstep = 500;                                        // step limit of the integrator's calls
     double segNst = 0.0, segNfe = 0.0, segNje = 0.0;         // statistics of the current segment
     double nst = 0.0, nfe = 0.0, nje = 0.0;                  // of the finished segments
+    bool ySolution = false;                                  // the integrator's y holds the solution of its last step
     bool restarted = false;                                  // the integration has restarted at an instant
     int stalled = 0;                                         // restarts in a row without the time advancing
     int error = 0;  // 1: an instant did not settle; 2: the queue is full; 3: restarts without the time advancing

@@ -5,9 +5,10 @@
 // output.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstddef>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -35,13 +36,49 @@ Outcome runWith(const std::string& path, const std::vector<fs::path>& inputs, co
     return o;
 }
 
+// True when text holds at i a date as the report writes it, "Www Mmm dd
+// hh:mm:ss yyyy": in the shape, A is a capital, a a small letter, 9 a digit,
+// _ a blank or a digit.
+bool isDateAt(const std::string& text, std::size_t i) {
+    static const char shape[] = "Aaa Aaa _9 99:99:99 9999";
+    const std::size_t n = sizeof shape - 1;
+    if (i + n > text.size()) return false;
+    for (std::size_t k = 0; k < n; ++k) {
+        const unsigned char c = static_cast<unsigned char>(text[i + k]);
+        const bool ok = shape[k] == 'A'   ? std::isupper(c) != 0
+                        : shape[k] == 'a' ? std::islower(c) != 0
+                        : shape[k] == '9' ? std::isdigit(c) != 0
+                        : shape[k] == '_' ? c == ' ' || std::isdigit(c) != 0
+                                          : c == static_cast<unsigned char>(shape[k]);
+        if (!ok) return false;
+    }
+    return true;
+}
+
 // The text without what depends on the clock: the report's date line and the
-// console's timings in whole seconds, which two runs may cross at different
-// moments.
+// console's timings in whole seconds ("in N s"), which two runs may cross at
+// different moments.
 std::string withoutClock(const std::string& text) {
-    static const std::regex date(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4})");
-    static const std::regex seconds(R"(in [0-9]+ s)");
-    return std::regex_replace(std::regex_replace(text, date, "<date>"), seconds, "in <n> s");
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (isDateAt(text, i)) {
+            out += "<date>";
+            i += 24;
+            continue;
+        }
+        if (text.compare(i, 3, "in ") == 0) {
+            std::size_t j = i + 3;
+            while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])) != 0) ++j;
+            if (j > i + 3 && text.compare(j, 2, " s") == 0) {
+                out += "in <n> s";
+                i = j + 2;
+                continue;
+            }
+        }
+        out += text[i++];
+    }
+    return out;
 }
 
 void expectSame(const Outcome& baseline, const Outcome& wide) {

@@ -202,6 +202,22 @@ TEST_F(Events, TransientDelayedExecutionIsDroppedWhenItsTriggerTurnsFalse) {
     }
 }
 
+// Two comparisons that cross together are found at one instant: the
+// triggers are taken together, the executions run by priority there.
+TEST_F(Events, SimultaneousCrossingsAreOneInstant) {
+    run(decayModel(K, 7, 3.5,
+                   "[events 1]\nevent a priority 1 at-execution\n  when time * 3 >= 3.3\n  set A = 2 * A\n"
+                   "event b priority 2 at-execution\n  when 1.1 - time <= 0\n  set A = A + 1\nend\n"));
+    const auto& ex = enzolt::model.events.run.executed;
+    ASSERT_EQ(ex.size(), 2u);
+    EXPECT_EQ(ex[0].first, ex[1].first);
+    EXPECT_NEAR(ex[0].first, 1.1, 1e-12);
+    EXPECT_EQ(ex[0].second, 1);  // b first: 2 (a + 1)
+    const double after = 2 * (std::exp(-K * 1.1) + 1);
+    EXPECT_LT(worstError([&](double t) { return t < 1.1 ? std::exp(-K * t) : after * std::exp(-K * (t - 1.1)); }),
+              1e-9);
+}
+
 // Courses that events would keep from ending: at 2 ln 2 (A = 0.5) two events
 // undo each other without end, or one resets A to where its trigger turns
 // true again at once; a delayed event that triggers faster than it executes

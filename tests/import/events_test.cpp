@@ -75,7 +75,8 @@ TEST(ImportEvents, EveryAttributeInTheSection) {
     EXPECT_EQ(text.substr(text.size() - m.events.size()), m.events);
     EXPECT_NE(writeSidecar(m, o).find("\"events\": [\n    \"E1\",\n    \"E2\"\n  ]"), std::string::npos);
     bool held = false;
-    for (const ImportedStep& s : m.steps) held = held || (s.id == "dose" && s.origin == StepOrigin::RateRule);
+    for (const ImportedStep& s : m.steps)
+        held = held || (s.id == "dose" && s.name == "hold_dose" && s.origin == StepOrigin::RateRule);
     EXPECT_TRUE(held) << "dose is a metabolite with a step of rate 0";
 }
 

@@ -269,6 +269,17 @@ std::vector<std::string> holdEventTargets(Model& m) {
     return held;
 }
 
+bool heldByEvents(const Model& m, Quantities& q, const std::string& id) {
+    const Rule* r = m.getRateRule(id);
+    const ASTNode* n = r != nullptr ? r->getMath() : nullptr;
+    double v = 0.0;
+    std::string why;
+    if (n == nullptr || q.mathVaries(n) || !q.evaluate(n, v, why) || v != 0.0) return false;
+    for (unsigned i = 0; i < m.getNumEvents(); ++i)
+        if (m.getEvent(i)->getEventAssignment(id) != nullptr) return true;
+    return false;
+}
+
 void importEvents(const Model& m, Quantities& q, const ImportedModel& out, std::string& section,
                   std::vector<std::string>& ids, Problems& problems) {
     section.clear();

@@ -15,6 +15,9 @@
 // the time course shows and the events can set. Returns the ids so held.
 std::vector<std::string> holdEventTargets(Model& m);
 
+// Whether an event assigns id and its rate rule is a constant 0.
+bool heldByEvents(const Model& m, Quantities& q, const std::string& id);
+
 // After the mapping: the events section of the model's events, in `section`
 // (empty when the model has none), and the events' ids in `ids`. Events on
 // compartments or stoichiometries, delays and priorities that change during a

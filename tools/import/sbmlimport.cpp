@@ -845,6 +845,17 @@ void addNotes(Import& im) {
                                "and the steady-state search is off");
 }
 
+// The steps of the rate rules of 0 that hold what only events change are
+// named hold_ID (whether the importer added the rule or the document has it).
+void nameHoldSteps(Import& im) {
+    for (ImportedStep& s : im.out.steps) {
+        if (s.origin != StepOrigin::RateRule || !heldByEvents(im.m, im.q, s.id)) continue;
+        im.stepNames.erase(s.name);
+        s.name = freshName(im.m, "hold_" + s.id, im.stepNames);
+        im.stepNames.insert(s.name);
+    }
+}
+
 // Steps: validity; elements nothing can express; compartments; species,
 // parameters of rate rules and the clock; reactions, rate rules and the
 // clock's step; bounds; analysed order; something left to integrate. Every
@@ -878,6 +889,7 @@ int importDocument(SBMLDocument& doc, ImportedModel& out, Problems& problems, co
     addClock(im, idOfName);
     readReactions(im);
     readRateRules(im);
+    nameHoldSteps(im);
     addClockStep(im);
     if (problems.empty() && changesNothing(out)) addIdleClock(im, idOfName);
     if (out.metab.size() > MAXMET)
