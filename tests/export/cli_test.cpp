@@ -221,3 +221,30 @@ TEST(ExportCommand, AnEventsPriorityIsWrittenWhenTheFileNamesIt) {
         EXPECT_NE(back.find(std::string("event dose") + c.option + "\n"), std::string::npos) << back;
     }
 }
+
+// A species both reactant and product (2 A -> A) is written with its net
+// stoichiometry, and the constant law of that reaction would then match a
+// built-in type; the reaction records that its law was user-defined, so it
+// comes back as the same function and the same file.
+TEST(ExportCommand, AUserDefinedLawStaysOneThroughTheDocument) {
+    if (std::string(ENZOLT_IMPORT_EXE).empty()) GTEST_SKIP() << "enzolt-import is not built";
+    TempDir tmp;
+    writeFile(tmp.file("net.xml"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<sbml xmlns=\"http://www.sbml.org/sbml/level3/version2/core\" level=\"3\" version=\"2\">"
+              "<model id=\"net\"><listOfCompartments><compartment id=\"C\" size=\"1\" spatialDimensions=\"3\" "
+              "constant=\"true\"/></listOfCompartments><listOfSpecies><species id=\"A\" compartment=\"C\" "
+              "initialAmount=\"5\" hasOnlySubstanceUnits=\"false\" boundaryCondition=\"false\" constant=\"false\"/>"
+              "</listOfSpecies><listOfReactions><reaction id=\"J0\" reversible=\"false\"><listOfReactants>"
+              "<speciesReference species=\"A\" stoichiometry=\"2\" constant=\"true\"/></listOfReactants>"
+              "<listOfProducts><speciesReference species=\"A\" stoichiometry=\"1\" constant=\"true\"/>"
+              "</listOfProducts><kineticLaw><math xmlns=\"http://www.w3.org/1998/Math/MathML\"><cn>0.5</cn></math>"
+              "</kineticLaw></reaction></listOfReactions></model></sbml>\n");
+    ASSERT_EQ(runProcess(ENZOLT_IMPORT_EXE, {"net.xml", "-o", "a.sim"}, tmp.path()).status, 0);
+    ProcessResult ex = runProcess(ENZOLT_EXPORT_EXE, {"a.sim", "-o", "b.xml"}, tmp.path());
+    ASSERT_EQ(ex.status, 0) << ex.err;
+    ASSERT_EQ(runProcess(ENZOLT_IMPORT_EXE, {"b.xml", "-o", "b.sim"}, tmp.path()).status, 0);
+    const std::string a = readFile(tmp.file("a.sim")), b = readFile(tmp.file("b.sim"));
+    EXPECT_EQ(lineOf(a, 4), "35 0 J0");
+    EXPECT_EQ(b.substr(b.find('\n', b.find('\n') + 1)), a.substr(a.find('\n', a.find('\n') + 1)));
+}

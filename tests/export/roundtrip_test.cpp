@@ -183,31 +183,6 @@ std::string firstDifference(const std::string& a, const std::string& b) {
     return "line " + std::to_string(line) + ": '" + lineOf(a) + "' became '" + lineOf(b) + "'";
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return lines;
-}
-
-// Kinetic type codes of the step lines of a simulation file the importer
-// wrote (version, title, sizes, stoichiometry rows, step lines).
-std::vector<int> stepTypes(const std::string& sim) {
-    const std::vector<std::string> lines = linesOf(sim);
-    std::vector<int> types;
-    if (lines.size() < 3) return types;
-    const int nsteps = std::atoi(lines[2].c_str());
-    const int nmetab = std::atoi(lines[2].substr(lines[2].find(' ') + 1).c_str());
-    for (int s = 0; s < nsteps && static_cast<size_t>(3 + nmetab + s) < lines.size(); ++s)
-        types.push_back(std::atoi(lines[static_cast<size_t>(3 + nmetab + s)].c_str()));
-    return types;
-}
-
 // Why the second import of a case may differ from the first, as far as the
 // simulation file and the sidecar say it (see docs/sbml-export.md), or "".
 bool hasEvents(const std::string& sim) { return sim.find("\n[events 1]\n") != std::string::npos; }
@@ -215,17 +190,12 @@ bool hasEvents(const std::string& sim) { return sim.find("\n[events 1]\n") != st
 std::string knownDifference(const std::string& exportNotes, const std::string& sidecar, const std::string& a,
                             const std::string& b) {
     if (hasEvents(a) && !hasEvents(b)) return "the exporter does not write the events section";
-    const std::vector<int> ta = stepTypes(a), tb = stepTypes(b);
     if (exportNotes.find("changes no internal metabolite, so the file holds no constants for it") != std::string::npos)
         return "a step that changes no internal metabolite has no constants in the file or the sidecar and is not "
                "exported";
     if (sidecar.find("\"size_varies\": true") != std::string::npos &&
         sidecar.find("\"compartment\": \"\"") != std::string::npos)
         return "the size of a compartment varies through a rule that the laws hold in place";
-    for (size_t s = 0; s < std::min(ta.size(), tb.size()); ++s)
-        if (ta[s] >= 35 && tb[s] < 35)
-            return "a species both reactant and product of a reaction is written with its net stoichiometry, and the "
-                   "law then matches a built-in type";
     return "";
 }
 

@@ -758,8 +758,15 @@ class Writer {
         line(3, std::string("</") + list + ">");
     }
 
+    // A built-in type with its constants; type 0 for a user-defined law,
+    // which the importer then keeps as one.
     void lawAnnotation(const ExportStep& st) {
-        if (st.type >= 35) return;
+        if (st.type >= 35) {
+            line(3, "<annotation>");
+            line(4, std::string("<enzolt:law xmlns:enzolt=\"") + EXPORT_ANNOTATION_NS + "\" type=\"0\"/>");
+            line(3, "</annotation>");
+            return;
+        }
         std::string values;
         for (const ExportConstant& c : st.constants) values += (values.empty() ? "" : " ") + number(c.value);
         line(3, "<annotation>");

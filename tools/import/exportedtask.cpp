@@ -131,3 +131,14 @@ bool restoreExportedTaskText(const std::string& text, ImportedModel& model, Impo
     restoreConstants(*sbml, model);
     return true;
 }
+
+// Steps: per reaction, its recorded law of type 0.
+std::set<std::string> recordedUserDefinedLaws(const Model& sbml) {
+    std::set<std::string> ids;
+    for (unsigned i = 0; i < sbml.getNumReactions(); ++i) {
+        const Reaction* r = sbml.getReaction(i);
+        const XMLNode* law = recorded(r->getAnnotation(), "law");
+        if (law && law->getAttrValue("type") == "0") ids.insert(r->getId());
+    }
+    return ids;
+}

@@ -4,7 +4,10 @@
 // and steps (on the model) and, for a step of a built-in kinetic type, its
 // constants exactly as the file held them (on the reaction). Includes libSBML types.
 
+#include <set>
 #include <string>
+
+#include <sbml/SBMLTypes.h>
 
 #include "tools/import/importmodel.h"
 
@@ -20,3 +23,10 @@ bool restoreExportedTask(const std::string& path, ImportedModel& model, ImportOp
 
 // The same for a document held in `text`.
 bool restoreExportedTaskText(const std::string& text, ImportedModel& model, ImportOptions& options);
+
+// The ids of the reactions of `sbml` whose law the exporter records as a
+// user-defined function (the file's step was not of a built-in type): their
+// laws stay user-defined functions on import, though one may match a
+// built-in type (a species both reactant and product, written with its net
+// stoichiometry, can make it so). Empty for a document without the record.
+std::set<std::string> recordedUserDefinedLaws(const Model& sbml);

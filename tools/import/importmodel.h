@@ -3,6 +3,7 @@
 // written out as a simulation file, and the options of the written tasks.
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,8 @@ struct ImportError {
 
 // Choices of the mapping itself.
 struct ImportChoices {
-    bool keepLaws = false;  // every kinetic law a user-defined function, none matched to a built-in type
+    bool keepLaws = false;           // every kinetic law a user-defined function, none matched to a built-in type
+    std::set<std::string> keptLaws;  // ids of the reactions whose laws stay user-defined functions
 };
 
 // Task options of the written simulation file. Keep the defaults in step with

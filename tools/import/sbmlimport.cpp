@@ -16,6 +16,7 @@
 #include "tools/import/analysedorder.h"
 #include "tools/import/builtinmatch.h"
 #include "tools/import/eventimport.h"
+#include "tools/import/exportedtask.h"
 #include "tools/import/lawconvert.h"
 #include "tools/import/mathlimits.h"
 #include "tools/import/names.h"
@@ -727,7 +728,8 @@ bool readReaction(Import& im, const Reaction& r, const std::string& udfName, Imp
     for (const Participant& p : reactants) addOnce(step.substrates, p.metab);
     for (const Participant& p : products)
         if (!contains(step.substrates, p.metab)) addOnce(step.products, p.metab);
-    return bindLaw(im, law, subSlots, prodSlots, fits && !im.choices.keepLaws, modifiers, udfName, step);
+    const bool match = !im.choices.keepLaws && !im.choices.keptLaws.count(r.getId());
+    return bindLaw(im, law, subSlots, prodSlots, fits && match, modifiers, udfName, step);
 }
 
 void readReactions(Import& im) {
@@ -872,7 +874,9 @@ int importDocument(SBMLDocument& doc, ImportedModel& out, Problems& problems, co
         return IMPORT_UNREADABLE;
     }
     const std::vector<std::string> held = holdEventTargets(*doc.getModel());
-    Import im{*m, Quantities(*m), out, problems, choices, {}, {}, {}, {}, {}, false};
+    ImportChoices chosen = choices;
+    chosen.keptLaws = recordedUserDefinedLaws(*m);
+    Import im{*m, Quantities(*m), out, problems, chosen, {}, {}, {}, {}, {}, false};
     refuseModelElements(im);
     if (!readCompartments(im)) return IMPORT_REFUSED;
     const unsigned nspecies = m->getNumSpecies();
