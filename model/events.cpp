@@ -435,6 +435,7 @@ class SectionReader {
             return failAt(i + 1 < w.size() ? w[i + 1].second : w[i].second, what + o + " needs a number");
         if (o == "delay" && v < 0.0) return failAt(w[i + 1].second, what + "the delay is negative");
         (o == "delay" ? e.delay : e.priority) = v;
+        e.priorityGiven = e.priorityGiven || o == "priority";
         ++i;
         return true;
     }

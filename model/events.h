@@ -43,6 +43,7 @@ struct EventAssignment {
 struct EventDefinition {
     std::string name;
     double priority = 0.0;
+    bool priorityGiven = false;  // the "event" line names a priority (0, the default, included)
     double delay = 0.0;
     bool atExecution = false;  // values computed when it executes (else when it triggers)
     bool transient = false;    // dropped when its trigger turns false before it executes

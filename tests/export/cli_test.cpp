@@ -198,3 +198,26 @@ TEST(ExportCommand, TheFilesOrderOfMetabolitesAndStepsComesBack) {
     EXPECT_EQ(lineOf(a, 16) + "," + lineOf(a, 17), "1 S1,1 C");
     EXPECT_EQ(b.substr(b.find('\n', b.find('\n') + 1)), a.substr(a.find('\n', a.find('\n') + 1)));
 }
+
+// An event's priority is written when the file names it, 0 (the default)
+// included, so that the importer writes it back; left out when the file
+// does not name it.
+TEST(ExportCommand, AnEventsPriorityIsWrittenWhenTheFileNamesIt) {
+    if (std::string(ENZOLT_IMPORT_EXE).empty()) GTEST_SKIP() << "enzolt-import is not built";
+    struct Case {
+        const char* option;
+        bool priority;
+    };
+    for (const Case& c : {Case{" priority 0", true}, Case{" priority 2", true}, Case{"", false}}) {
+        SCOPED_TRACE(c.option);
+        TempDir tmp;
+        writeFile(tmp.file("ev.sim"), readFile(sourcePath("examples/two-step.sim")) + "[events 1]\nevent dose" +
+                                          c.option + "\n  when time >= 2.5\n  set A = A + 1\nend\n");
+        ProcessResult ex = runProcess(ENZOLT_EXPORT_EXE, {"ev.sim", "-o", "ev.xml"}, tmp.path());
+        ASSERT_EQ(ex.status, 0) << ex.err;
+        EXPECT_EQ(readFile(tmp.file("ev.xml")).find("<priority>") != std::string::npos, c.priority);
+        ASSERT_EQ(runProcess(ENZOLT_IMPORT_EXE, {"ev.xml", "-o", "back.sim"}, tmp.path()).status, 0);
+        const std::string back = readFile(tmp.file("back.sim"));
+        EXPECT_NE(back.find(std::string("event dose") + c.option + "\n"), std::string::npos) << back;
+    }
+}

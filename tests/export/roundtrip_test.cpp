@@ -215,11 +215,6 @@ bool hasEvents(const std::string& sim) { return sim.find("\n[events 1]\n") != st
 std::string knownDifference(const std::string& exportNotes, const std::string& sidecar, const std::string& a,
                             const std::string& b) {
     if (hasEvents(a) && !hasEvents(b)) return "the exporter does not write the events section";
-    // An event's priority 0 is the default, which the document leaves out.
-    std::string noZeroPriority = a;
-    for (size_t at; (at = noZeroPriority.find(" priority 0\n")) != std::string::npos;)
-        noZeroPriority.erase(at, std::string(" priority 0").size());
-    if (noZeroPriority == b) return "an event's priority of 0 is the default and is not written";
     const std::vector<int> ta = stepTypes(a), tb = stepTypes(b);
     if (exportNotes.find("changes no internal metabolite, so the file holds no constants for it") != std::string::npos)
         return "a step that changes no internal metabolite has no constants in the file or the sidecar and is not "

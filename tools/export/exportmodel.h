@@ -68,9 +68,10 @@ struct ExportAssignment {
 struct ExportEvent {
     std::string name;
     double priority = 0.0, delay = 0.0;
-    bool atExecution = false;  // values computed when it executes, not when it triggers
-    bool transient = false;    // dropped when the trigger turns false before it executes
-    bool fireAtStart = false;  // a trigger true at time 0 fires
+    bool priorityGiven = false;  // the file names its priority, though it may be the default 0
+    bool atExecution = false;    // values computed when it executes, not when it triggers
+    bool transient = false;      // dropped when the trigger turns false before it executes
+    bool fireAtStart = false;    // a trigger true at time 0 fires
     LawTerm trigger;
     std::vector<ExportAssignment> sets;
 };

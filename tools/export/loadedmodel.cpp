@@ -293,7 +293,7 @@ bool eventTerm(const Model& model, int i, int depth, size_t& written, LawTerm& o
 bool readEvents(const Model& model, ExportModel& out, std::vector<std::string>& problems) {
     if (!model.events.present) return true;
     for (const EventDefinition& d : model.events.events) {
-        ExportEvent e{d.name, d.priority, d.delay, d.atExecution, d.transient, d.fireAtStart, {}, {}};
+        ExportEvent e{d.name, d.priority, d.delay, d.priorityGiven, d.atExecution, d.transient, d.fireAtStart, {}, {}};
         size_t written = 0;
         bool ok = eventTerm(model, d.trigger, 0, written, e.trigger);
         for (const EventAssignment& a : d.sets) {

@@ -830,8 +830,8 @@ class Writer {
 
     // Steps: per event its values' time (useValuesFromTriggerTime), its
     // trigger (initialValue true unless it fires at the start; persistent
-    // unless transient), a priority and a delay other than 0, the
-    // assignments.
+    // unless transient), a priority other than 0 or one the file names, a
+    // delay other than 0, the assignments.
     void eventList() {
         if (m_.events.empty()) return;
         line(1, "<listOfEvents>");
@@ -845,7 +845,7 @@ class Writer {
                         ">");
             line(4, mathElement(e.trigger));
             line(3, "</trigger>");
-            if (e.priority != 0.0) {
+            if (e.priority != 0.0 || e.priorityGiven) {
                 line(3, "<priority>");
                 line(4, mathElement(numberTerm(e.priority)));
                 line(3, "</priority>");
