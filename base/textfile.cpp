@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
 #include <cerrno>
 #include <cstdio>
 
@@ -37,6 +38,52 @@ uint64_t checksumBytes(uint64_t sum, const char* data, std::size_t n) {
 
 uint64_t checksumText(const std::string& text) { return checksumBytes(CHECKSUM_START, text.data(), text.size()); }
 
+namespace {
+
+constexpr std::size_t LANES = 4;
+constexpr std::size_t BLOCK = LANES * 8;  // bytes mixed per round of the lanes
+constexpr uint64_t WORD_SPREAD = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t LANE_PRIME = 1099511628211ull;
+
+// The 8 bytes at p as a little-endian word, whatever the host's order.
+uint64_t wordAt(const unsigned char* p) {
+    uint64_t w = 0;
+    for (int i = 7; i >= 0; --i) w = (w << 8) | p[i];
+    return w;
+}
+
+uint64_t mixWord(uint64_t h, uint64_t w) {
+    const uint64_t rotated = (h << 27) | (h >> 37);
+    return (rotated ^ (w * WORD_SPREAD)) * LANE_PRIME;
+}
+
+// The running state of a file checksum: the lanes, fed whole blocks.
+struct FileSum {
+    std::array<uint64_t, LANES> lane{CHECKSUM_START, CHECKSUM_START ^ 1, CHECKSUM_START ^ 2, CHECKSUM_START ^ 3};
+
+    void blocks(const unsigned char* p, std::size_t n) {
+        for (std::size_t i = 0; i + BLOCK <= n; i += BLOCK)
+            for (std::size_t k = 0; k < LANES; ++k) lane[k] = mixWord(lane[k], wordAt(p + i + 8 * k));
+    }
+    // The lanes folded, the bytes after the last whole block and the size.
+    uint64_t finish(const unsigned char* tail, std::size_t n, uint64_t size) const {
+        uint64_t sum = lane[0];
+        for (std::size_t k = 1; k < LANES; ++k) sum = mixWord(sum, lane[k]);
+        sum = checksumBytes(sum, reinterpret_cast<const char*>(tail), n);
+        return mixWord(sum, size);
+    }
+};
+
+}  // namespace
+
+uint64_t checksumFileBytes(const std::string& text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t whole = text.size() - text.size() % BLOCK;
+    FileSum f;
+    f.blocks(p, whole);
+    return f.finish(p + whole, text.size() - whole, text.size());
+}
+
 int checksumFile(const std::string& path, uint64_t& size, uint64_t& sum) {
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0) return errno;
@@ -47,17 +94,23 @@ int checksumFile(const std::string& path, uint64_t& size, uint64_t& sum) {
     else if (!S_ISREG(st.st_mode))
         error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     size = 0;
-    sum = CHECKSUM_START;
-    std::array<char, 65536> chunk;
+    FileSum f;
+    std::array<unsigned char, 65536> chunk;  // a multiple of BLOCK
+    std::size_t held = 0;                    // bytes at the chunk's start not yet mixed
     while (error == 0) {
-        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        const ssize_t got = ::read(fd, chunk.data() + held, chunk.size() - held);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) error = errno;
         if (got <= 0) break;
-        sum = checksumBytes(sum, chunk.data(), static_cast<std::size_t>(got));
+        held += static_cast<std::size_t>(got);
         size += static_cast<uint64_t>(got);
+        const std::size_t whole = held - held % BLOCK;
+        f.blocks(chunk.data(), whole);
+        std::memmove(chunk.data(), chunk.data() + whole, held - whole);
+        held -= whole;
     }
     ::close(fd);
+    sum = f.finish(chunk.data(), held, size);
     return error;
 }
 

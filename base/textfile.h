@@ -20,9 +20,18 @@ uint64_t checksumText(const std::string& text);
 constexpr uint64_t CHECKSUM_START = 14695981039346656037ull;
 uint64_t checksumBytes(uint64_t sum, const char* data, std::size_t n);
 
-// The size and checksum of the regular file at path, read in chunks.
+// The size and checksum of the regular file at path, read in chunks. The
+// file checksum is not checksumText of the file's bytes: it mixes 8-byte
+// words in four independent lanes (and the bytes after the last whole
+// 32-byte block one at a time), so that checking the pieces and merged files
+// of a large scan, hundreds of megabytes, costs a fraction of a byte-wise
+// sum. It depends only on the file's bytes, not on how the reads split them.
 // Returns 0, or the error number (errno) of the failed open or read; a path
 // that is not a regular file gives EISDIR for a folder, EINVAL otherwise.
 int checksumFile(const std::string& path, uint64_t& size, uint64_t& sum);
+
+// The file checksum of the bytes of text, as checksumFile gives it for a
+// file holding them.
+uint64_t checksumFileBytes(const std::string& text);
 
 }  // namespace enzolt
