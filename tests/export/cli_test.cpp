@@ -19,6 +19,28 @@ std::string lineOf(const std::string& text, int n) {
     return text.substr(start, text.find('\n', start) - start);
 }
 
+// An SBML Level 3 Version 2 document around `model` (the model element).
+std::string sbmlDocument(const std::string& model) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<sbml xmlns=\"http://www.sbml.org/sbml/level3/version2/core\" level=\"3\" version=\"2\">" +
+           model + "</sbml>\n";
+}
+
+// The document `xml` in `tmp` imported (a.sim), exported and imported again
+// (b.sim); false when a step fails. `a` and `b` are the two files without
+// their title lines.
+bool importExportImport(const TempDir& tmp, const std::string& xml, std::string& a, std::string& b) {
+    if (runProcess(ENZOLT_IMPORT_EXE, {xml, "-o", "a.sim"}, tmp.path()).status != 0 ||
+        runProcess(ENZOLT_EXPORT_EXE, {"a.sim", "-o", "b.xml"}, tmp.path()).status != 0 ||
+        runProcess(ENZOLT_IMPORT_EXE, {"b.xml", "-o", "b.sim"}, tmp.path()).status != 0)
+        return false;
+    a = readFile(tmp.file("a.sim"));
+    b = readFile(tmp.file("b.sim"));
+    a.erase(a.find('\n') + 1, a.find('\n', a.find('\n') + 1) - a.find('\n'));
+    b.erase(b.find('\n') + 1, b.find('\n', b.find('\n') + 1) - b.find('\n'));
+    return true;
+}
+
 }  // namespace
 
 TEST(ExportCommand, RefusesWhatItCannotReadWithItsReason) {
@@ -178,25 +200,21 @@ TEST(ExportCommand, TheFilesOrderOfMetabolitesAndStepsComesBack) {
         return "<species id=\"" + id + "\" compartment=\"C\" initialAmount=\"" + amount +
                "\" hasOnlySubstanceUnits=\"false\" boundaryCondition=\"false\" constant=\"false\"/>";
     };
-    writeFile(tmp.file("grow.xml"),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<sbml xmlns=\"http://www.sbml.org/sbml/level3/version2/core\" level=\"3\" version=\"2\">"
-              "<model id=\"grow\"><listOfCompartments><compartment id=\"C\" size=\"1\" spatialDimensions=\"3\" "
-              "constant=\"false\"/></listOfCompartments><listOfSpecies>" +
-                  species("S1", "1") + species("S2", "2") + species("S3", "1") +
-                  "</listOfSpecies><listOfParameters><parameter id=\"k1\" value=\"0.75\" constant=\"true\"/>"
-                  "<parameter id=\"k2\" value=\"0.25\" constant=\"true\"/><parameter id=\"p1\" value=\"0.1\" "
-                  "constant=\"true\"/></listOfParameters><listOfRules><rateRule variable=\"C\">" +
-                  product({"-1", "C", "p1"}) + "</rateRule></listOfRules><listOfReactions>" +
-                  reaction("r1", {"S1", "S2"}, {"S3"}, {"C", "k1", "S1", "S2"}) +
-                  reaction("r2", {"S3"}, {"S1", "S2"}, {"C", "k2", "S3"}) + "</listOfReactions></model></sbml>\n");
-    ASSERT_EQ(runProcess(ENZOLT_IMPORT_EXE, {"grow.xml", "-o", "a.sim"}, tmp.path()).status, 0);
-    ProcessResult ex = runProcess(ENZOLT_EXPORT_EXE, {"a.sim", "-o", "b.xml"}, tmp.path());
-    ASSERT_EQ(ex.status, 0) << ex.err;
-    ASSERT_EQ(runProcess(ENZOLT_IMPORT_EXE, {"b.xml", "-o", "b.sim"}, tmp.path()).status, 0);
-    const std::string a = readFile(tmp.file("a.sim")), b = readFile(tmp.file("b.sim"));
-    EXPECT_EQ(lineOf(a, 16) + "," + lineOf(a, 17), "1 S1,1 C");
-    EXPECT_EQ(b.substr(b.find('\n', b.find('\n') + 1)), a.substr(a.find('\n', a.find('\n') + 1)));
+    writeFile(
+        tmp.file("grow.xml"),
+        sbmlDocument("<model id=\"grow\"><listOfCompartments><compartment id=\"C\" size=\"1\" spatialDimensions=\"3\" "
+                     "constant=\"false\"/></listOfCompartments><listOfSpecies>" +
+                     species("S1", "1") + species("S2", "2") + species("S3", "1") +
+                     "</listOfSpecies><listOfParameters><parameter id=\"k1\" value=\"0.75\" constant=\"true\"/>"
+                     "<parameter id=\"k2\" value=\"0.25\" constant=\"true\"/><parameter id=\"p1\" value=\"0.1\" "
+                     "constant=\"true\"/></listOfParameters><listOfRules><rateRule variable=\"C\">" +
+                     product({"-1", "C", "p1"}) + "</rateRule></listOfRules><listOfReactions>" +
+                     reaction("r1", {"S1", "S2"}, {"S3"}, {"C", "k1", "S1", "S2"}) +
+                     reaction("r2", {"S3"}, {"S1", "S2"}, {"C", "k2", "S3"}) + "</listOfReactions></model>"));
+    std::string a, b;
+    ASSERT_TRUE(importExportImport(tmp, "grow.xml", a, b));
+    EXPECT_EQ(lineOf(a, 15) + "," + lineOf(a, 16), "1 S1,1 C");
+    EXPECT_EQ(b, a);
 }
 
 // An event's priority is written when the file names it, 0 (the default)
@@ -230,21 +248,17 @@ TEST(ExportCommand, AUserDefinedLawStaysOneThroughTheDocument) {
     if (std::string(ENZOLT_IMPORT_EXE).empty()) GTEST_SKIP() << "enzolt-import is not built";
     TempDir tmp;
     writeFile(tmp.file("net.xml"),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<sbml xmlns=\"http://www.sbml.org/sbml/level3/version2/core\" level=\"3\" version=\"2\">"
-              "<model id=\"net\"><listOfCompartments><compartment id=\"C\" size=\"1\" spatialDimensions=\"3\" "
-              "constant=\"true\"/></listOfCompartments><listOfSpecies><species id=\"A\" compartment=\"C\" "
-              "initialAmount=\"5\" hasOnlySubstanceUnits=\"false\" boundaryCondition=\"false\" constant=\"false\"/>"
-              "</listOfSpecies><listOfReactions><reaction id=\"J0\" reversible=\"false\"><listOfReactants>"
-              "<speciesReference species=\"A\" stoichiometry=\"2\" constant=\"true\"/></listOfReactants>"
-              "<listOfProducts><speciesReference species=\"A\" stoichiometry=\"1\" constant=\"true\"/>"
-              "</listOfProducts><kineticLaw><math xmlns=\"http://www.w3.org/1998/Math/MathML\"><cn>0.5</cn></math>"
-              "</kineticLaw></reaction></listOfReactions></model></sbml>\n");
-    ASSERT_EQ(runProcess(ENZOLT_IMPORT_EXE, {"net.xml", "-o", "a.sim"}, tmp.path()).status, 0);
-    ProcessResult ex = runProcess(ENZOLT_EXPORT_EXE, {"a.sim", "-o", "b.xml"}, tmp.path());
-    ASSERT_EQ(ex.status, 0) << ex.err;
-    ASSERT_EQ(runProcess(ENZOLT_IMPORT_EXE, {"b.xml", "-o", "b.sim"}, tmp.path()).status, 0);
-    const std::string a = readFile(tmp.file("a.sim")), b = readFile(tmp.file("b.sim"));
-    EXPECT_EQ(lineOf(a, 4), "35 0 J0");
-    EXPECT_EQ(b.substr(b.find('\n', b.find('\n') + 1)), a.substr(a.find('\n', a.find('\n') + 1)));
+              sbmlDocument(
+                  "<model id=\"net\"><listOfCompartments><compartment id=\"C\" size=\"1\" spatialDimensions=\"3\" "
+                  "constant=\"true\"/></listOfCompartments><listOfSpecies><species id=\"A\" compartment=\"C\" "
+                  "initialAmount=\"5\" hasOnlySubstanceUnits=\"false\" boundaryCondition=\"false\" constant=\"false\"/>"
+                  "</listOfSpecies><listOfReactions><reaction id=\"J0\" reversible=\"false\"><listOfReactants>"
+                  "<speciesReference species=\"A\" stoichiometry=\"2\" constant=\"true\"/></listOfReactants>"
+                  "<listOfProducts><speciesReference species=\"A\" stoichiometry=\"1\" constant=\"true\"/>"
+                  "</listOfProducts><kineticLaw><math xmlns=\"http://www.w3.org/1998/Math/MathML\"><cn>0.5</cn></math>"
+                  "</kineticLaw></reaction></listOfReactions></model>"));
+    std::string a, b;
+    ASSERT_TRUE(importExportImport(tmp, "net.xml", a, b));
+    EXPECT_EQ(lineOf(a, 3), "35 0 J0");
+    EXPECT_EQ(b, a);
 }
