@@ -93,15 +93,26 @@ TEST(Engines, DISABLED_SlurmJobArrayTemplate) {
     ASSERT_EQ(up.status, 0) << up.out << up.err;
     const std::string conf = "SLURM_CONF=" + cluster.dir + "/slurm.conf";
     writeFile(parts.file("slices.sbatch"), docBlock("template: slurm"));
-    const ProcessResult sub = runProcess("/bin/sh", {"-ec", docBlock("recipe: slurm")}, parts.path(), "", {path, conf});
+    // Every client call is bounded, and so is the wait by the clock (not by
+    // a count of calls, which a loaded machine makes slow): a cluster that
+    // stops answering or a job that never ends fails the test with what the
+    // cluster says instead of running into the test's time limit.
+    const ProcessResult sub = runProcess("/bin/sh", {"-ec", "timeout 60 sh -ec '" + docBlock("recipe: slurm") + "'"},
+                                         parts.path(), "", {path, conf});
     ASSERT_EQ(sub.status, 0) << sub.out << sub.err;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
     bool finished = false;
-    for (int t = 0; t < 1200 && !finished; ++t) {  // at most 120 s
-        const ProcessResult q = runProcess("/bin/sh", {"-c", "squeue -h"}, parts.path(), "", {path, conf});
+    std::string queue;
+    while (!finished && std::chrono::steady_clock::now() < deadline) {
+        const ProcessResult q = runProcess("/bin/sh", {"-c", "timeout 20 squeue -h"}, parts.path(), "", {path, conf});
         finished = q.status == 0 && q.out.empty();
+        queue = q.out + q.err;
         if (!finished) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    ASSERT_TRUE(finished) << "the jobs did not end within 120 s";
+    ASSERT_TRUE(finished) << "the jobs did not end within 150 s; the queue:\n"
+                          << queue << "slice 1's log:\n"
+                          << readFile(parts.file("slice-1.log")) << "the controller's log:\n"
+                          << readFile(cluster.dir + "/log/slurmctld.log");
     EXPECT_TRUE(fileExists(parts.file("slice-4.log")));
     EXPECT_TRUE(fileExists(parts.file("merge.log")));
     EXPECT_EQ(readFile(parts.file("merge.log")), "");
