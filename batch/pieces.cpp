@@ -243,9 +243,13 @@ bool SegmentReplay::copyPending(Output& o) {
         failure_ = "cannot read " + o.piece + ": " + std::strerror(errno);
         return false;
     }
-    const int out = ::open(o.temp.c_str(), O_WRONLY | O_APPEND);
+    // Not O_APPEND: the kernel's copy refuses a descriptor opened for
+    // appending (and the copy would then go through user memory); the
+    // position is put at the end instead.
+    const int out = ::open(o.temp.c_str(), O_WRONLY);
     if (out < 0) failure_ = "cannot write " + o.temp + ": " + std::strerror(errno);
-    if (out >= 0) failure_ = copyRange(in, o.piece, o.start, o.length, out, o.temp);
+    if (out >= 0 && lseek(out, 0, SEEK_END) < 0) failure_ = "cannot write " + o.temp + ": " + std::strerror(errno);
+    if (out >= 0 && failure_.empty()) failure_ = copyRange(in, o.piece, o.start, o.length, out, o.temp);
     if (out >= 0 && ::close(out) != 0 && failure_.empty())
         failure_ = "cannot write " + o.temp + ": " + std::strerror(errno);
     ::close(in);
