@@ -295,11 +295,14 @@ TEST(ExportRoundTrip, EventsComeBackAndRunTheSame) {
 // function definitions and rules), wherever they import.
 TEST(ExportRoundTrip, TheSbmlDocumentExamplesComeBackAsTheSameFile) {
     if (std::string(ENZOLT_IMPORT_EXE).empty()) GTEST_SKIP() << "enzolt-import is not built";
-    const std::string folder = std::string(LIBSBML_EXAMPLES) + "/sample-models/from-spec";
+    const std::string folder = std::string(LIBSBML_EXAMPLES) + "/sample-models";
     if (!fs::is_directory(folder)) GTEST_SKIP() << "no libSBML example models in " << folder;
+    // The core models, kept in one folder per SBML level (level-2, level-3);
+    // the other folders hold models of packages.
     std::vector<std::string> models;
     for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (e.path().extension() == ".xml") models.push_back(e.path().string());
+        if (e.path().extension() == ".xml" && e.path().parent_path().filename().string().rfind("level-", 0) == 0)
+            models.push_back(e.path().string());
     std::sort(models.begin(), models.end());
     int imported = 0;
     for (const std::string& xml : models) {
