@@ -6,7 +6,7 @@ namespace enzolt {
 
 // Texts of the error codes 0..33. " - " marks a code without an error; 32 and
 // 33 are the banner and the release line.
-const std::array<const char*, NERRORS> errorMessages = {
+const char errorMessages[NERRORS][ERROR_TEXT_SIZE] = {
     " - ",                                                      // 0 success
     " - ",                                                      // 1
     "\nENZOLT aborted.\n",                                      // 2 abortProgram

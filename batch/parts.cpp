@@ -113,14 +113,19 @@ void removeFolder(const std::string& name) {
 // ---- workers ----------------------------------------------------------------
 
 constexpr int MAXJOBS = 256;
-pid_t runningPid[MAXJOBS];  // per worker slot: the process computing a slice, or 0
-volatile sig_atomic_t slotCount = 0;
-volatile sig_atomic_t stopSignal = 0;
+// What the stop signal's handler reads and writes, in one record: a handler
+// can reach nothing but file scope.
+struct StopState {
+    pid_t runningPid[MAXJOBS];  // per worker slot: the process computing a slice, or 0
+    volatile sig_atomic_t slotCount;
+    volatile sig_atomic_t stopSignal;
+};
+StopState stopState{};
 
 void onStop(int sig) {
-    stopSignal = sig;
-    for (int k = 0; k < slotCount; ++k)
-        if (runningPid[k] > 0) kill(runningPid[k], SIGTERM);
+    stopState.stopSignal = sig;
+    for (int k = 0; k < stopState.slotCount; ++k)
+        if (stopState.runningPid[k] > 0) kill(stopState.runningPid[k], SIGTERM);
 }
 
 struct Worker {
@@ -256,10 +261,10 @@ class WorkerPool {
         sigemptyset(&child);
         sigaddset(&child, SIGCHLD);
         sigprocmask(SIG_BLOCK, &child, &entryMask_);
-        slotCount = n_;
-        for (int s = 0; s < n_; ++s) runningPid[s] = 0;
+        stopState.slotCount = n_;
+        for (int s = 0; s < n_; ++s) stopState.runningPid[s] = 0;
         std::string failure;
-        while (failure.empty() && !stopSignal && merged_ < m_) {
+        while (failure.empty() && !stopState.stopSignal && merged_ < m_) {
             while (failure.empty() && running_ < n_ && started_ < m_) failure = start();
             if (failure.empty()) failure = reap();
             if (!failure.empty()) break;
@@ -271,9 +276,10 @@ class WorkerPool {
             const timespec moment{0, 50000000};
             sigtimedwait(&child, nullptr, &moment);
         }
-        if (failure.empty() && stopSignal) failure = "stopped by signal " + std::to_string(stopSignal);
+        if (failure.empty() && stopState.stopSignal)
+            failure = "stopped by signal " + std::to_string(stopState.stopSignal);
         if (!failure.empty()) stop();
-        slotCount = 0;
+        stopState.slotCount = 0;
         sigprocmask(SIG_SETMASK, &entryMask_, nullptr);
         return failure;
     }
@@ -302,7 +308,7 @@ class WorkerPool {
     // held so that none arrives before its slot names it.
     std::string start() {
         int slot = 0;
-        while (runningPid[slot] > 0) ++slot;
+        while (stopState.runningPid[slot] > 0) ++slot;
         Worker& w = workers_[static_cast<size_t>(started_)];
         sigset_t stops, before;
         sigemptyset(&stops);
@@ -316,7 +322,7 @@ class WorkerPool {
         if (pid == 0) runWorker(b, e_, i_, simfile_, started_ + 1, m_, w, folder_, state_, entryMask_, parent);
         if (pid > 0) {
             w.pid = pid;
-            runningPid[slot] = pid;
+            stopState.runningPid[slot] = pid;
             ++running_;
             ++started_;
         }
@@ -327,11 +333,11 @@ class WorkerPool {
 
     std::string reap() {
         for (int s = 0; s < n_; ++s) {
-            if (runningPid[s] <= 0) continue;
+            if (stopState.runningPid[s] <= 0) continue;
             int status = 0;
-            if (waitpid(runningPid[s], &status, WNOHANG) != runningPid[s]) continue;
-            const pid_t pid = runningPid[s];
-            runningPid[s] = 0;
+            if (waitpid(stopState.runningPid[s], &status, WNOHANG) != stopState.runningPid[s]) continue;
+            const pid_t pid = stopState.runningPid[s];
+            stopState.runningPid[s] = 0;
             --running_;
             for (int k = 0; k < started_; ++k) {
                 Worker& w = workers_[static_cast<size_t>(k)];
@@ -408,10 +414,10 @@ class WorkerPool {
     // Stops the workers still running and drops the merge so far.
     void stop() {
         for (int s = 0; s < n_; ++s)
-            if (runningPid[s] > 0) kill(runningPid[s], SIGTERM);
+            if (stopState.runningPid[s] > 0) kill(stopState.runningPid[s], SIGTERM);
         for (int s = 0; s < n_; ++s)
-            if (runningPid[s] > 0) waitpid(runningPid[s], nullptr, 0);
-        for (int s = 0; s < n_; ++s) runningPid[s] = 0;
+            if (stopState.runningPid[s] > 0) waitpid(stopState.runningPid[s], nullptr, 0);
+        for (int s = 0; s < n_; ++s) stopState.runningPid[s] = 0;
         replay_.abandon();
     }
 };
@@ -465,7 +471,7 @@ void runWorkers(Batch& b, Engine& e, int i, const std::string& simfile) {
     }, oldInt{}, oldTerm{};
     stop.sa_handler = onStop;
     sigemptyset(&stop.sa_mask);
-    stopSignal = 0;
+    stopState.stopSignal = 0;
     sigaction(SIGINT, &stop, &oldInt);
     sigaction(SIGTERM, &stop, &oldTerm);
     std::string failure;
@@ -484,7 +490,7 @@ void runWorkers(Batch& b, Engine& e, int i, const std::string& simfile) {
     }
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGTERM, &oldTerm, nullptr);
-    if (failure.empty() && stopSignal) failure = "stopped by signal " + std::to_string(stopSignal);
+    if (failure.empty() && stopState.stopSignal) failure = "stopped by signal " + std::to_string(stopState.stopSignal);
     removeFolder(dirName);
     if (!failure.empty()) {
         std::printf("\n  * %s (%s)\n", failure.c_str(), simfile.c_str());

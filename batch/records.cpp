@@ -173,9 +173,12 @@ bool readLine(Kind k, Fields& f, SliceRecord& r, size_t counts[3], std::vector<s
 // The kind of a line by its first word.
 Kind kindOf(std::string_view line) {
     const std::string_view key = line.substr(0, line.find(' '));
-    static constexpr std::pair<const char*, Kind> keys[] = {{"seed", SEED},   {"slice", SLICE},   {"list", LIST},
-                                                            {"names", NAMES}, {"sim", SIM},       {"out", OUT},
-                                                            {"piece", PIECE}, {"counts", COUNTS}, {"end", END}};
+    struct Key {
+        char word[8];
+        Kind kind;
+    };
+    static constexpr Key keys[] = {{"seed", SEED}, {"slice", SLICE}, {"list", LIST},     {"names", NAMES}, {"sim", SIM},
+                                   {"out", OUT},   {"piece", PIECE}, {"counts", COUNTS}, {"end", END}};
     for (const auto& [word, kind] : keys)
         if (key == word) return kind;
     return AFTER;

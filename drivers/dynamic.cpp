@@ -47,14 +47,15 @@ bool allocateVectors(DriversContext& dc) {
     return true;
 }
 
-// Fixed texts of one driver's failure messages.
+// Fixed texts of one driver's failure messages (characters, not pointers: the
+// records need no relocation and stay read-only).
 struct DriverTexts {
-    const char* accuracy;       // "too much accuracy" first line
-    const char* precision;      // and its second line
-    const char* illegal;        // integrator result -3
-    const char* istate;         // any other negative result
-    const char* concentration;  // one concentration after "illegal data" under tracing
-    bool named;                 // the concentration line carries the metabolite name
+    char accuracy[72];       // "too much accuracy" first line
+    char precision[72];      // and its second line
+    char illegal[72];        // integrator result -3
+    char istate[72];         // any other negative result
+    char concentration[72];  // one concentration after "illegal data" under tracing
+    bool named;              // the concentration line carries the metabolite name
 };
 
 const DriverTexts dynamicTexts = {

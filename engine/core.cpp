@@ -114,9 +114,7 @@ void internalJacobian(Engine& e, const std::vector<double>& x, std::vector<doubl
             out.push_back(e.model.jac[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)]);
 }
 
-const char* errorText(int code) {
-    return errorMessages[static_cast<std::size_t>(code >= 0 && code < NERRORS ? code : 6)];
-}
+const char* errorText(int code) { return errorMessages[code >= 0 && code < NERRORS ? code : 6]; }
 
 std::string movedOutputTimeText(const Engine& e) {
     if (e.model.moved_times == 0) return std::string();

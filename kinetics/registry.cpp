@@ -7,57 +7,74 @@ namespace enzolt {
 
 namespace {
 
-// Constant-name lists: each name ends with a NUL, the list is read by count.
-// Types with equal lists point at the same text.
-const char kNoConstants[] = "";
-const char kMassAction[] = "k";
-const char kMassActionRev[] = "k1\0k2";
-const char kMichaelis[] = "Km\0V";
-const char kReversibleMM[] = "Kms\0Kmp\0Vf\0Vr";
-const char kInhibition[] = "Kms\0Kmp\0Vf\0Vr\0Ki";
-const char kMixedInhibition[] = "Kms\0Kmp\0Vf\0Vr\0Ki\0Ki'";
-const char kActivation[] = "Kms\0Kmp\0Vf\0Vr\0Ka";
-const char kMixedActivation[] = "Kms\0Kmp\0Vf\0Vr\0Ka\0Ka'";
-const char kHill[] = "Km\0V\0nh";
-const char kUniBi[] = "Ka\0Kp\0Kq\0Kpq\0Vf\0Vr";
-// The last two are read, stored and reported, but the rate law does not use them.
-const char kUniBiDimer[] = "Ka\0Kp\0Vf\0Vr\0Kp2\0Kpp";
-const char kAllosteric[] = "Kms\0Kmp\0Vf\0Vr\0Ki\0n";
+// The constant-name lists, each name ending with a NUL, read by count; types
+// with equal lists share one text.
+enum ConstantList : uint8_t {
+    kNoConstants,
+    kMassAction,
+    kMassActionRev,
+    kMichaelis,
+    kReversibleMM,
+    kInhibition,
+    kMixedInhibition,
+    kActivation,
+    kMixedActivation,
+    kHill,
+    kUniBi,
+    kUniBiDimer,
+    kAllosteric,
+};
 
-const char kNotDefined[] = "<not defined>";
-const char kConstantRate[] = "constant rate";
-const char kMassActionName[] = "mass action";
+constexpr char kConstantLists[][32] = {
+    "",                           // kNoConstants
+    "k",                          // kMassAction
+    "k1\0k2",                     // kMassActionRev
+    "Km\0V",                      // kMichaelis
+    "Kms\0Kmp\0Vf\0Vr",           // kReversibleMM
+    "Kms\0Kmp\0Vf\0Vr\0Ki",       // kInhibition
+    "Kms\0Kmp\0Vf\0Vr\0Ki\0Ki'",  // kMixedInhibition
+    "Kms\0Kmp\0Vf\0Vr\0Ka",       // kActivation
+    "Kms\0Kmp\0Vf\0Vr\0Ka\0Ka'",  // kMixedActivation
+    "Km\0V\0nh",                  // kHill
+    "Ka\0Kp\0Kq\0Kpq\0Vf\0Vr",    // kUniBi
+    "Ka\0Kp\0Vf\0Vr\0Kp2\0Kpp",   // kUniBiDimer
+    "Kms\0Kmp\0Vf\0Vr\0Ki\0n",    // kAllosteric
+};
 
+// A built-in type's record holds its name as characters and its constants as
+// an index, not pointers, so that the tables need no relocation and stay
+// read-only in position-independent code. (The last two constants of type 32
+// are read, stored and reported, but its rate law does not use them.)
 struct BuiltinType {
     int code;
     uint8_t ns, np, nm, nc;
-    const char* name;
-    const char* constnames;
+    char name[32];            // the type's name as the report prints it
+    ConstantList constnames;  // its constant names in kConstantLists
 };
 
 // Keep in order with the rate-law table of ratelaws.cpp (builtinRate).
 const BuiltinType kBuiltinTypes[] = {
-    {0, 0, 0, 0, 0, kNotDefined, kNoConstants},
-    {1, 0, 1, 0, 1, kConstantRate, kMassAction},
-    {2, 1, 0, 0, 1, kConstantRate, kMassAction},
-    {3, 1, 1, 0, 1, kMassActionName, kMassAction},
-    {4, 1, 1, 0, 2, kMassActionName, kMassActionRev},
-    {5, 2, 1, 0, 1, kMassActionName, kMassAction},
-    {6, 2, 1, 0, 2, kMassActionName, kMassActionRev},
-    {7, 1, 2, 0, 1, kMassActionName, kMassAction},
-    {8, 1, 2, 0, 2, kMassActionName, kMassActionRev},
-    {9, 3, 1, 0, 1, kMassActionName, kMassAction},
-    {10, 3, 1, 0, 2, kMassActionName, kMassActionRev},
-    {11, 1, 3, 0, 1, kMassActionName, kMassAction},
-    {12, 1, 3, 0, 2, kMassActionName, kMassActionRev},
-    {13, 2, 2, 0, 1, kMassActionName, kMassAction},
-    {14, 2, 2, 0, 2, kMassActionName, kMassActionRev},
-    {15, 3, 2, 0, 1, kMassActionName, kMassAction},
-    {16, 3, 2, 0, 2, kMassActionName, kMassActionRev},
-    {17, 2, 3, 0, 1, kMassActionName, kMassAction},
-    {18, 2, 3, 0, 2, kMassActionName, kMassActionRev},
-    {19, 3, 3, 0, 1, kMassActionName, kMassAction},
-    {20, 3, 3, 0, 2, kMassActionName, kMassActionRev},
+    {0, 0, 0, 0, 0, "<not defined>", kNoConstants},
+    {1, 0, 1, 0, 1, "constant rate", kMassAction},
+    {2, 1, 0, 0, 1, "constant rate", kMassAction},
+    {3, 1, 1, 0, 1, "mass action", kMassAction},
+    {4, 1, 1, 0, 2, "mass action", kMassActionRev},
+    {5, 2, 1, 0, 1, "mass action", kMassAction},
+    {6, 2, 1, 0, 2, "mass action", kMassActionRev},
+    {7, 1, 2, 0, 1, "mass action", kMassAction},
+    {8, 1, 2, 0, 2, "mass action", kMassActionRev},
+    {9, 3, 1, 0, 1, "mass action", kMassAction},
+    {10, 3, 1, 0, 2, "mass action", kMassActionRev},
+    {11, 1, 3, 0, 1, "mass action", kMassAction},
+    {12, 1, 3, 0, 2, "mass action", kMassActionRev},
+    {13, 2, 2, 0, 1, "mass action", kMassAction},
+    {14, 2, 2, 0, 2, "mass action", kMassActionRev},
+    {15, 3, 2, 0, 1, "mass action", kMassAction},
+    {16, 3, 2, 0, 2, "mass action", kMassActionRev},
+    {17, 2, 3, 0, 1, "mass action", kMassAction},
+    {18, 2, 3, 0, 2, "mass action", kMassActionRev},
+    {19, 3, 3, 0, 1, "mass action", kMassAction},
+    {20, 3, 3, 0, 2, "mass action", kMassActionRev},
     {21, 1, 1, 0, 2, "Michaelis-Menten", kMichaelis},
     {22, 1, 1, 0, 4, "Reversible Michaelis-Menten", kReversibleMM},
     {23, 1, 1, 1, 5, "Specific inhibition", kInhibition},
@@ -87,7 +104,7 @@ void initKineticTypes(Model& model) {
         t.nmodifiers = b.nm;
         t.nconstants = b.nc;
         t.name = b.name;
-        t.constnames = b.constnames;
+        t.constnames = kConstantLists[b.constnames];
     }
 }
 

@@ -128,9 +128,8 @@ void checkStep(Model& model, LoadTrace& trace, int s, int& code) {
 // form feed ("<FF>", "^L", "\\f", ...; the block's name may follow it) or
 // holds only one ("FF", "form feed"), or npos.
 std::size_t spelledFormFeed(const std::string& text, std::size_t pos) {
-    static const std::array<const char*, 7> leading = {"<ff>",        "^l",    "\\f", "<formfeed>",
-                                                       "<form feed>", "\\x0c", "<np>"};
-    static const std::array<const char*, 3> whole = {"ff", "formfeed", "form feed"};
+    static constexpr char leading[][12] = {"<ff>", "^l", "\\f", "<formfeed>", "<form feed>", "\\x0c", "<np>"};
+    static constexpr char whole[][12] = {"ff", "formfeed", "form feed"};
     for (std::size_t p = pos; p < text.size() && text[p] != '\0';) {
         std::string line = restOfLine(text, p, lineEnd(text, p) - p);
         line.erase(0, line.find_first_not_of(" \t"));

@@ -44,7 +44,11 @@ struct OptionLine {
 };
 
 // The failure of an option line whose item failed (of names, count in all).
-void failOption(LoadTrace& trace, const OptionLine& l, const char* line, const char* const* names, int count) {
+// The name of a value of an option line, in a table of characters rather than
+// pointers (read-only without relocations in position-independent code).
+using OptionName = char[32];
+
+void failOption(LoadTrace& trace, const OptionLine& l, const char* line, const OptionName* names, int count) {
     traceFail(trace, l.at, [&] {
         if (l.failed == 0 && charAt(l.text, l.at) == '\0') return std::string(line) + " is missing: the file ends";
         return std::string(line) + ": value " + num(l.failed + 1) + " of " + num(count) + " (" + names[l.failed] +
@@ -180,29 +184,29 @@ bool failEnded(LoadTrace& trace, const std::string& what) {
     return false;
 }
 
-const char* const OPTIONS_A[] = {"trace",
-                                 "time course",
-                                 "output intervals",
-                                 "end time",
-                                 "relative tolerance",
-                                 "absolute tolerance",
-                                 "steady-state resolution",
-                                 "Adams order",
-                                 "BDF order",
-                                 "steady state"};
-const char* const OPTIONS_B[] = {"report",
-                                 "structure",
-                                 "unused option",
-                                 "logarithmic elasticities",
-                                 "absolute elasticities",
-                                 "scaled coefficients",
-                                 "unscaled coefficients"};
-const char* const OPTIONS_C[] = {"data file", "separator",    "column width", "titles", "unscaled data",
-                                 "when",      "data columns", "append",       "quotes"};
-const char* const SCAN_HEADER[] = {"scan mode", "random samples", "unused number", "scanned parameters",
-                                   "linked parameters"};
-const char* const SCAN_LINE[] = {"parameter number", "minimum", "maximum", "intervals", "logarithmic flag"};
-const char* const LINK_LINE[] = {"parameter number", "master parameter number", "operation", "factor"};
+constexpr OptionName OPTIONS_A[] = {"trace",
+                                    "time course",
+                                    "output intervals",
+                                    "end time",
+                                    "relative tolerance",
+                                    "absolute tolerance",
+                                    "steady-state resolution",
+                                    "Adams order",
+                                    "BDF order",
+                                    "steady state"};
+constexpr OptionName OPTIONS_B[] = {"report",
+                                    "structure",
+                                    "unused option",
+                                    "logarithmic elasticities",
+                                    "absolute elasticities",
+                                    "scaled coefficients",
+                                    "unscaled coefficients"};
+constexpr OptionName OPTIONS_C[] = {"data file", "separator",    "column width", "titles", "unscaled data",
+                                    "when",      "data columns", "append",       "quotes"};
+constexpr OptionName SCAN_HEADER[] = {"scan mode", "random samples", "unused number", "scanned parameters",
+                                      "linked parameters"};
+constexpr OptionName SCAN_LINE[] = {"parameter number", "minimum", "maximum", "intervals", "logarithmic flag"};
+constexpr OptionName LINK_LINE[] = {"parameter number", "master parameter number", "operation", "factor"};
 
 // P2: one line per metabolite in file order: <concentration>; stored at its position.
 bool readConcentrations(Model& model, LoadTrace& trace, const std::string& text, std::size_t& pos) {
