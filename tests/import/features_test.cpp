@@ -37,13 +37,6 @@ NumberTable run(const SbmlBuilder& b, const std::vector<std::string>& args, std:
     return dyn;
 }
 
-size_t column(const NumberTable& t, const std::string& title) {
-    for (size_t c = 0; c < t.titles.size(); ++c)
-        if (t.titles[c] == title) return c;
-    ADD_FAILURE() << "no column " << title;
-    return 0;
-}
-
 // A top model whose one submodel holds A -> P by k·A·C.
 const char* const SUBMODEL_XML = R"(<?xml version="1.0" encoding="UTF-8"?>
 <sbml xmlns="http://www.sbml.org/sbml/level3/version1/core" level="3" version="1"

@@ -1,5 +1,7 @@
 #include "import/pipeline.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -130,4 +132,11 @@ std::vector<std::string> filesEndingWith(const std::string& dir, const std::stri
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+size_t column(const NumberTable& t, const std::string& title) {
+    for (size_t c = 0; c < t.titles.size(); ++c)
+        if (t.titles[c] == title) return c;
+    ADD_FAILURE() << "no column " << title;
+    return 0;
 }

@@ -44,6 +44,9 @@ struct NumberTable {
 // separated by blanks. False when a line is malformed.
 bool readTimeCourse(const std::string& text, NumberTable& table);
 
+// The column of table titled title (a test failure, and 0, when none is).
+size_t column(const NumberTable& table, const std::string& title);
+
 // A comma-separated file with a title line.
 bool readCsv(const std::string& text, NumberTable& table);
 

@@ -40,13 +40,6 @@ NumberTable timeCourse(const SbmlBuilder& b, const std::string& name) {
     return dyn;
 }
 
-size_t column(const NumberTable& t, const std::string& title) {
-    for (size_t c = 0; c < t.titles.size(); ++c)
-        if (t.titles[c] == title) return c;
-    ADD_FAILURE() << "no column " << title;
-    return 0;
-}
-
 // A + 0.5 B -> P at rate v = k·A·B: dA/dt = -v with B = c + A/2, c = B0 - A0/2,
 // so 1/A = (1/A0 + 1/(2c))·exp(k·c·t) - 1/(2c).
 double handA(double t, double k) {
