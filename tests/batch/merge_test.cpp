@@ -50,26 +50,6 @@ bool anyNameHolds(const std::string& dir, const std::string& part) {
     return false;
 }
 
-// Runs enzolt in the background with its console in files of cwd; env
-// entries ("NAME=value") are set for it.
-pid_t startEnzolt(const std::vector<std::string>& args, const std::string& cwd, const std::string& console,
-                  const std::vector<std::string>& env = {}) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(127);
-        for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
-        if (!std::freopen((console + ".out").c_str(), "w", stdout) ||
-            !std::freopen((console + ".err").c_str(), "w", stderr))
-            _exit(127);
-        std::vector<char*> argv{const_cast<char*>(ENZOLT_EXE)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(ENZOLT_EXE, argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
 // Waits (bounded, about 30 s: a loaded machine or the sanitizer build is slow)
 // until done() holds.
 template <typename Done>

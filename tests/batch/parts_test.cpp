@@ -277,22 +277,6 @@ TEST(Workers, WithoutSeedTheClockSeedIsShownAndRepeatsTheRun) {
     EXPECT_EQ(outputs(jobs.path()), outputs(again.path()));
 }
 
-// Runs enzolt in the background; the caller waits.
-pid_t startEnzolt(const std::vector<std::string>& args, const std::string& cwd) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(127);
-        std::freopen("console.out", "w", stdout);
-        std::freopen("console.err", "w", stderr);
-        std::vector<char*> argv{const_cast<char*>(ENZOLT_EXE)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(ENZOLT_EXE, argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
 std::vector<pid_t> childrenOf(pid_t pid) {
     std::vector<pid_t> v;
     std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
@@ -314,7 +298,7 @@ TEST(Workers, ADyingWorkerFailsTheBatchAndAStopLeavesNoHalfMergedFile) {
         TempDir dir;
         writeSlowScan(dir.path());
         writeFile(dir.file("slow.dat"), "kept\n");
-        const pid_t pid = startEnzolt({"-j", "2", "b.lst"}, dir.path());
+        const pid_t pid = startEnzolt({"-j", "2", "b.lst"}, dir.path(), "console");
         ASSERT_TRUE(waitForChildren(pid, 2));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (how == 0)

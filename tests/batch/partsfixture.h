@@ -6,6 +6,11 @@
 // course (so each shows the previous point's control coefficients) and
 // floating-point traps at three points of the grid.
 #include <dirent.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <map>
 #include <cctype>
@@ -15,6 +20,26 @@
 #include "support/testsupport.h"
 
 namespace partsfixture {
+
+// Runs enzolt in the background with its console in files of cwd; env
+// entries ("NAME=value") are set for it.
+inline pid_t startEnzolt(const std::vector<std::string>& args, const std::string& cwd, const std::string& console,
+                         const std::vector<std::string>& env = {}) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+        if (!std::freopen((console + ".out").c_str(), "w", stdout) ||
+            !std::freopen((console + ".err").c_str(), "w", stderr))
+            _exit(127);
+        std::vector<char*> argv{const_cast<char*>(ENZOLT_EXE)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(ENZOLT_EXE, argv.data());
+        _exit(127);
+    }
+    return pid;
+}
 
 // Steps A (internal) -> supply -> A -> removal (Michaelis-Menten) -> Z.
 // Parameters: 0 x0 A, 1 x0 Z, 2 supply k, 3 Km, 4 V. Columns: A, J(removal),
