@@ -418,6 +418,15 @@ def main():
                     runs["peer"].append(med)
                     runs["peer_total"].append(mean)
         print("load after: %s" % load())
+        if not a.no_write:   # the data files of the last round, as text
+            with open(os.path.join(scratch, model.datname)) as f:
+                theirs = [l.split() for l in f.read().splitlines()[1:]]
+            with open(os.path.join(scratch, "peer.dat")) as f:
+                ours = [l.split() for l in f.read().splitlines()]
+            cells = sum(len(l) for l in theirs)
+            differ = sum(x != y for l, k in zip(theirs, ours) for x, y in zip(l, k))
+            print("data files: %d lines of ENZOLT's, %d of the peer's; %d of %d cells written differently" % (
+                len(theirs), len(ours), differ, cells))
         med = {k: statistics.median(v) for k, v in runs.items()}
         r_en = statistics.median(p / e for p, e in zip(runs["peer"], runs["enzolt"]))
         r_b = statistics.median(p / e for p, e in zip(runs["peer"], runs["bench"]))
