@@ -221,6 +221,29 @@ TEST(ImportFeatures, ACompartmentOfVaryingSizeKeepsAmounts) {
     }
 }
 
+// The size C = 1 + t read only through the concentration of its species
+// (the law k·[A], no C in it) still reads time: dn/dt = -k·n/(1 + t) gives
+// n(t) = 2·(1 + t)^-k.
+TEST(ImportFeatures, ASizeOverTimeReadThroughItsSpeciesHasTheClock) {
+    SbmlBuilder b = oneCompartment(1.0);
+    b.model().getCompartment("C")->setConstant(false);
+    b.species("A", 2.0);
+    b.parameter("k", 0.5);
+    b.reaction("R", {{"A", 1}}, {}, "k*A");
+    AssignmentRule* r = b.model().createAssignmentRule();
+    r->setVariable("C");
+    setFormula(r, "1 + time");
+    ImportedModel m = imported(b);
+    EXPECT_TRUE(m.clock);
+    const NumberTable dyn = run(b, {"--end", "2", "--points", "4", "--reltol", "1e-10", "--no-report"});
+    const size_t a = column(dyn, "[A]");
+    ASSERT_GE(dyn.rows.size(), 5u);
+    for (size_t row = 0; row < 5; ++row) {
+        const double t = dyn.rows[row][0], want = 2.0 * std::pow(1.0 + t, -0.5);
+        EXPECT_NEAR(dyn.rows[row][a], want, 1e-7 * want) << t;
+    }
+}
+
 // rateOf(A) in a rate rule: p changes as A does, p - p0 = A - A0, with A
 // degraded by k·A (one compartment of size 2: rateOf reads the
 // concentration's rate, the law over the size).
