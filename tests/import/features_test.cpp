@@ -211,6 +211,8 @@ TEST(ImportFeatures, ACompartmentOfVaryingSizeKeepsAmounts) {
         const NumberTable dyn = run(b, {"--end", "2", "--points", "4", "--reltol", "1e-10", "--no-report"}, &sidecar);
         EXPECT_NE(sidecar.find("\"size\": 1, \"size_varies\": true, \"value\": \"amount\""), std::string::npos)
             << sidecar;
+        // The assignment rule is recorded for the export, over the file's names.
+        EXPECT_EQ(sidecar.find("\"size_rule\": \"((1) + time)\"}") != std::string::npos, !rate) << sidecar;
         const size_t a = column(dyn, "[A]");
         ASSERT_GE(dyn.rows.size(), 5u);
         for (size_t r = 0; r < 5; ++r) {
