@@ -19,17 +19,17 @@ long fileSize(const char* name) {
     return stat(name, &st) == 0 ? static_cast<long>(st.st_size) : 0;
 }
 
-// Cuts the file back to the end of its last complete line, but never into
-// what it held before the interrupted writer opened it.
-void dropUnfinishedLine(const RunFile& r) {
-    std::FILE* in = std::fopen(r.name.c_str(), "rb");
+// Cuts file name back to the end of its last complete line, but never below
+// floor (what it held before the interrupted writer was handed its stream).
+void dropUnfinishedLine(const std::string& name, long floor) {
+    std::FILE* in = std::fopen(name.c_str(), "rb");
     if (!in) return;
-    const long end = fileSize(r.name.c_str());
+    const long end = fileSize(name.c_str());
     long keep = end;
     char chunk[4096];
-    while (keep > r.sizeAtOpen) {
-        const long from = keep - static_cast<long>(sizeof chunk) > r.sizeAtOpen ? keep - static_cast<long>(sizeof chunk)
-                                                                                : r.sizeAtOpen;
+    while (keep > floor) {
+        const long from =
+            keep - static_cast<long>(sizeof chunk) > floor ? keep - static_cast<long>(sizeof chunk) : floor;
         const size_t n = static_cast<size_t>(keep - from);
         if (std::fseek(in, from, SEEK_SET) != 0 || std::fread(chunk, 1, n, in) != n) break;
         size_t k = n;
@@ -42,7 +42,7 @@ void dropUnfinishedLine(const RunFile& r) {
     }
     std::fclose(in);
     if (keep < end) {
-        const int cut = truncate(r.name.c_str(), keep);  // a file that cannot be cut keeps its line
+        const int cut = truncate(name.c_str(), keep);  // a file that cannot be cut keeps its line
         (void)cut;
     }
 }
@@ -62,6 +62,7 @@ ssize_t writeRunFile(void* cookie, const char* data, size_t size) {
         }
         done += static_cast<size_t>(n);
     }
+    r.written += done;
     return static_cast<ssize_t>(done);
 }
 
@@ -80,6 +81,7 @@ std::FILE* openInSlot(RunFile& r, const char* name, const char* mode) {
     if (fd < 0) return nullptr;
     r.fd = fd;
     r.error = 0;
+    r.written = 0;
     cookie_io_functions_t io{};
     io.write = writeRunFile;
     io.close = closeRunFileDescriptor;
@@ -120,6 +122,44 @@ void noteUnopened(RunFiles& files, const char* name) {
     files.unopened.emplace_back(name);
 }
 
+// Closes slot r's stream, checked; the slot is free again.
+void closeSlot(RunFiles& files, RunFile& r) {
+    std::FILE* f = r.f;
+    r.f = nullptr;
+    r.parked = false;
+    closeChecked(files, f, r.shown, &r);
+}
+
+// Flushes the kept stream of slot r and parks it; when the flush or an
+// earlier write failed, closes it instead (which records the failure).
+void park(RunFiles& files, RunFile& r) {
+    if (std::ferror(r.f) == 0 && std::fflush(r.f) == 0 && r.error == 0) {
+        r.parked = true;
+        return;
+    }
+    closeSlot(files, r);
+}
+
+// The parked stream of name (reported as shown), or null.
+RunFile* parkedSlot(RunFiles& files, const char* name, const char* shown) {
+    for (auto& r : files.open)
+        if (r.f && r.parked && r.name == name && r.shown == shown) return &r;
+    return nullptr;
+}
+
+// A slot without a stream; a parked stream is closed to make one when every
+// slot holds a stream. Null when every slot's stream is handed out.
+RunFile* freeSlot(RunFiles& files) {
+    for (auto& r : files.open)
+        if (!r.f && r.fd < 0) return &r;
+    for (auto& r : files.open) {
+        if (!r.f || !r.parked) continue;
+        closeSlot(files, r);
+        if (r.fd < 0) return &r;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void setWriteFailureHandler(RunFiles& files, WriteFailureHandler handler, void* user) {
@@ -133,16 +173,21 @@ const std::vector<std::string>& unopenedRunFiles(const RunFiles& files) { return
 
 void noteUnopenedRunFile(RunFiles& files, const std::string& name) { noteUnopened(files, name.c_str()); }
 
-// Steps: the size before an append; a free slot's stream on the file (a
-// plain stream when every slot is taken or the mode is neither "w" nor "a");
-// a failure remembered under the shown name.
-std::FILE* openRunFile(RunFiles& files, const char* name, const char* mode, const char* shown) {
+// Steps: a parked stream of the file taken again; else a free slot's stream
+// on the file (a plain stream, with the file's size noted, when every slot
+// is handed out or the mode is neither "w" nor "a"); a failure remembered
+// under the shown name.
+std::FILE* openRunFile(RunFiles& files, const char* name, const char* mode, const char* shown, bool keep) {
     const char* reported = shown ? shown : name;
-    const long size = mode[0] == 'a' ? fileSize(name) : 0;
-    RunFile* slot = nullptr;
-    for (auto& r : files.open)
-        if (!r.f && r.fd < 0 && !slot) slot = &r;
-    const bool ours = slot && (mode[0] == 'w' || mode[0] == 'a');
+    const bool appends = mode[0] == 'a';
+    if (RunFile* r = keep && appends ? parkedSlot(files, name, reported) : nullptr) {
+        r->parked = false;
+        r->writtenAtOpen = r->written;
+        return r->f;
+    }
+    RunFile* slot = freeSlot(files);
+    const bool ours = slot && (mode[0] == 'w' || appends);
+    const long size = !ours && appends ? fileSize(name) : 0;
     std::FILE* f = ours ? openInSlot(*slot, name, mode) : std::fopen(name, mode);
     if (!f) {
         noteUnopened(files, reported);
@@ -152,8 +197,14 @@ std::FILE* openRunFile(RunFiles& files, const char* name, const char* mode, cons
         slot->f = f;
         slot->name = name;
         slot->shown = reported;
-        slot->sizeAtOpen = size;
-        if (!ours) slot->error = 0;
+        slot->sizeAtOpen = ours ? -1 : size;
+        slot->writtenAtOpen = 0;
+        slot->keep = keep && ours && appends;
+        slot->parked = false;
+        if (!ours) {
+            slot->error = 0;
+            slot->written = 0;
+        }
     }
     return f;
 }
@@ -162,22 +213,43 @@ void closeRunFile(RunFiles& files, std::FILE* f) {
     if (!f) return;
     for (auto& slot : files.open) {
         if (slot.f != f) continue;
-        slot.f = nullptr;
-        closeChecked(files, f, slot.shown, &slot);
+        if (slot.parked) return;  // given back already
+        if (slot.keep)
+            park(files, slot);
+        else
+            closeSlot(files, slot);
         return;
     }
     closeChecked(files, f, "", nullptr);
 }
 
+// Steps per stream: closed (checked); for one handed out, the floor of the
+// cut-back (the file's size now less what the stream wrote since it was
+// handed out, or the size noted at the opening), then the cut-back.
 void closeRunFiles(RunFiles& files) {
     for (auto& slot : files.open) {
         if (!slot.f) continue;
-        std::FILE* f = slot.f;
-        slot.f = nullptr;
-        const RunFile closing = slot;
-        closeChecked(files, f, closing.shown, &slot);
-        dropUnfinishedLine(closing);
+        const bool handedOut = !slot.parked;
+        closeSlot(files, slot);
+        if (!handedOut) continue;
+        long floor = slot.sizeAtOpen;
+        if (floor < 0) {
+            const unsigned long long since = slot.written - slot.writtenAtOpen;
+            const long end = fileSize(slot.name.c_str());
+            floor = static_cast<unsigned long long>(end) > since ? end - static_cast<long>(since) : 0;
+        }
+        dropUnfinishedLine(slot.name, floor);
     }
+}
+
+void closeKeptRunFiles(RunFiles& files) {
+    for (auto& slot : files.open)
+        if (slot.f && slot.parked) closeSlot(files, slot);
+}
+
+RunFiles::~RunFiles() {
+    for (auto& r : open)
+        if (r.f) std::fclose(r.f);
 }
 
 }  // namespace enzolt

@@ -8,11 +8,18 @@
 
 namespace enzolt {
 
-std::FILE* RunSink::open(OutputFile, const char* name, const char* mode) { return openRunFile(*files, name, mode); }
+bool keptAcrossPoints(OutputFile file) { return file != OutputFile::report; }
+
+std::FILE* RunSink::open(OutputFile file, const char* name, const char* mode) {
+    return openRunFile(*files, name, mode, nullptr, keptAcrossPoints(file));
+}
 
 void RunSink::close(OutputFile, std::FILE* f) { closeRunFile(*files, f); }
 
-void RunSink::discard(OutputFile, const char* name) { unlink(name); }  // a file only, never a folder
+void RunSink::discard(OutputFile, const char* name) {
+    closeKeptRunFiles(*files);
+    unlink(name);  // a file only, never a folder
+}
 
 void RunSink::abandon() { closeRunFiles(*files); }
 

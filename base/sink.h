@@ -23,17 +23,27 @@ struct RunOutcome {
     int control = -1;
 };
 
+// Whether a sink writing to the run-file registry keeps output file `file`
+// open across the points of a task: the time-course and data files, which
+// every point appends to, but not the report, which every point starts
+// afresh.
+bool keptAcrossPoints(OutputFile file);
+
 class RunSink {
   public:
     virtual ~RunSink() = default;
     // A stream for output file `file` named `name`, opened with `mode` ("w"
     // truncates, "a" appends); null when it cannot be opened, as with fopen.
-    // Default: openRunFile.
+    // Default: openRunFile, the time-course and data files kept open across
+    // a task's points (keptAcrossPoints); the engine closes them when the
+    // task ends (closeKeptRunFiles).
     virtual std::FILE* open(OutputFile file, const char* name, const char* mode);
-    // Gives back a stream that open returned. Default: closeRunFile.
+    // Gives back a stream that open returned; what was written through it
+    // has reached its file. Default: closeRunFile.
     virtual void close(OutputFile file, std::FILE* f);
     // Removes the earlier output file `name` before a task writes it afresh.
-    // Default: unlinks the file; a folder of that name stays.
+    // Default: closes the kept streams, unlinks the file; a folder of that
+    // name stays.
     virtual void discard(OutputFile file, const char* name);
     // A floating-point trap abandoned the run: streams that were not given
     // back are given back now. Default: closeRunFiles (which drops the

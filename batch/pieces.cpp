@@ -129,7 +129,7 @@ std::vector<std::string> removeStaleTemporaries(const std::string& name, const s
     return removed;
 }
 
-std::FILE* PieceSink::open(OutputFile, const char* name, const char* mode) {
+std::FILE* PieceSink::open(OutputFile file, const char* name, const char* mode) {
     const std::string piece = piecePath(folder_, name, suffix_);
     if (started_.count(piece) == 0) {
         const int fresh = ::open(piece.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -140,7 +140,7 @@ std::FILE* PieceSink::open(OutputFile, const char* name, const char* mode) {
         ::close(fresh);
         started_[piece] = true;
     }
-    std::FILE* f = openRunFile(*files, piece.c_str(), "a", name);
+    std::FILE* f = openRunFile(*files, piece.c_str(), "a", name, keptAcrossPoints(file));
     if (!f) return nullptr;
     PieceSegment s;
     s.fileIndex = fileIndex_;
@@ -190,7 +190,9 @@ std::vector<std::string> PieceSink::pieceNames() const {
     return v;
 }
 
-std::FILE* NullSink::open(OutputFile, const char*, const char* mode) { return openRunFile(*files, "/dev/null", mode); }
+std::FILE* NullSink::open(OutputFile file, const char*, const char* mode) {
+    return openRunFile(*files, "/dev/null", mode, nullptr, keptAcrossPoints(file));
+}
 
 void NullSink::discard(OutputFile, const char*) {}
 

@@ -77,6 +77,7 @@ void pipelineScanPoint(benchmark::State& state) {
         seconds.push_back(std::chrono::duration<double>(end - start).count());
     }
 
+    closeKeptRunFiles(e.files);  // the time-course and data files stay open across the points
     std::fflush(stdout);
     dup2(savedOut, STDOUT_FILENO);
     dup2(savedErr, STDERR_FILENO);

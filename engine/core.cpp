@@ -66,6 +66,7 @@ int loadModelText(Engine& e, const std::string& text, LoadDiagnostic& diag, Load
 }
 
 void startFileOutputs(Engine& e, const std::string& simfile) {
+    closeKeptRunFiles(e.files);
     const Model& model = e.model;
     if (model.opt_dyn) {
         resetState(e.model, nullptr);
@@ -84,11 +85,30 @@ int runPoint(Engine& e, const std::string& simfile, int verbose) {
 
 void finishFileOutputs(Engine& e) {
     if (e.model.dat_titles == 1 && e.model.opt_dat) dat_header(e);
+    closeKeptRunFiles(e.files);
 }
+
+namespace {
+
+// Closes the streams a task kept open when it is left, also by an exception
+// of a sink's (a listener that stops a scan).
+class KeptFilesClosed {
+  public:
+    explicit KeptFilesClosed(RunFiles& files) : files_(files) {}
+    ~KeptFilesClosed() { closeKeptRunFiles(files_); }
+    KeptFilesClosed(const KeptFilesClosed&) = delete;
+    KeptFilesClosed& operator=(const KeptFilesClosed&) = delete;
+
+  private:
+    RunFiles& files_;
+};
+
+}  // namespace
 
 // Steps: outputs started; the grid scan (its points counted from 1), the
 // random scan or one run; outputs finished.
 void runTask(Engine& e, const std::string& simfile) {
+    const KeptFilesClosed closed(e.files);
     startFileOutputs(e, simfile);
     if (e.model.scan_mode == 1 && e.model.nscan > 0) {
         e.scanPointCounter = 0;

@@ -59,10 +59,13 @@ int loadModelText(Engine& e, const std::string& text, LoadDiagnostic& diag, Load
 // simfile names the outputs (NAME.sim gives NAME.txt and NAME.dyn).
 void runTask(Engine& e, const std::string& simfile);
 
-// Starts the outputs of simfile's task: with a time course, the start state
-// and a fresh time-course file (an old one is discarded through the sink);
-// the data file emptied unless appended to, and its title line when titles
-// come first.
+// Starts the outputs of simfile's task: the streams an earlier task kept open
+// closed; with a time course, the start state and a fresh time-course file
+// (an old one is discarded through the sink); the data file emptied unless
+// appended to, and its title line when titles come first. From here to
+// finishFileOutputs the default sink keeps the time-course and data files
+// open (flushed whenever a writer gives them back): between the points of a
+// task nothing but this engine's writers may remove, rename or replace them.
 void startFileOutputs(Engine& e, const std::string& simfile);
 
 // One run of the task at the model's current parameter values: the
@@ -76,7 +79,7 @@ void startFileOutputs(Engine& e, const std::string& simfile);
 int runPoint(Engine& e, const std::string& simfile, int verbose);
 
 // Ends the outputs of the task: the data file's title line when titles come
-// last.
+// last; the streams kept open for the task closed.
 void finishFileOutputs(Engine& e);
 
 // The Jacobian d(dx/dt)/dx of the internal metabolites of e's loaded model at

@@ -2,14 +2,18 @@
 // output goes to another file's report.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "batchrun.h"
+#include "partsfixture.h"
 #include "simfixture.h"
 #include "support/testsupport.h"
 #include "support/testengine.h"
@@ -124,6 +128,87 @@ TEST(Outputs, FullDiskEndsTheBatch) {
     EXPECT_EQ(r.out, header + count(2) + processing("model.sim") +
                          "\n  * Error writing file model.dyn: No space left on device\n");
     EXPECT_EQ(r.err, aborted);
+}
+
+// A scan whose files outgrow the file-size limit: the write that passes it
+// ends the batch at once, within the point that made it (the data line after
+// the time course, before the steady state's dot; the time course before
+// its dot), and what the points before wrote is in the other file.
+TEST(Outputs, AFileThatPassesTheSizeLimitInAScanEndsTheBatchWithinThatPoint) {
+    struct Case {
+        int columns;         // of the data file, 41 characters each
+        std::string points;  // the console from the first point on
+        std::string other;   // the file that keeps the earlier points
+        long lines;          // its lines: whole ones only
+    };
+    const std::vector<Case> cases = {
+        {20, "\n 1 ..\n 2 ..\n 3 ..\n 4 .\n  * Error writing file out.dat: File too large\n", "model.dyn",
+         4 * 5},  // per point: titles, 3 lines, the empty line
+        {1, "\n 1 ..\n 2 ..\n 3 ..\n 4 ..\n 5 ..\n 6 ..\n 7 \n  * Error writing file model.dyn: File too large\n",
+         "out.dat", 1 + 6},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        SimFixture f;
+        f.optionsA = "0 1 1 10.0 1e-6 1e-12 1e-9 12 5 1";  // 1 interval, the steady state
+        f.optionsC = "1 0 40 0 0 0 %n 0 0";                // 40 wide, data line after the time course
+        f.columns.assign(static_cast<size_t>(c.columns), "2 A");
+        f.scanMode = "1 0";
+        f.scans = {"2 0.5 2.0 9 0"};
+        writeFile(dir.file("model.sim"), f.text());
+        writeFile(dir.file("batch.lst"), "model\nlater\n");
+        // 8 blocks of 512 bytes
+        const ProcessResult r =
+            runProcess("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" batch.lst", ENZOLT_EXE}, dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, header + count(2) + processing("model.sim") + c.points) << c.columns;
+        EXPECT_EQ(r.err, aborted);
+        const std::string other = readFile(dir.file(c.other));
+        EXPECT_EQ(std::count(other.begin(), other.end(), '\n'), c.lines) << c.other;
+        EXPECT_EQ(other.back(), '\n') << c.other;
+    }
+}
+
+// A stop signal in the middle of a long scan: the files hold whole lines and
+// whole time-course blocks, one per point that wrote its data line (and
+// perhaps the block of the point that was stopped before its line).
+TEST(Outputs, AStopSignalLeavesEveryPointsLinesWhole) {
+    for (const int sig : {SIGINT, SIGTERM}) {
+        TempDir dir;
+        SimFixture f;
+        f.scanMode = "2 200000";  // far more samples than the test waits for
+        f.scans = {"2 0.5 2.0 0 0"};
+        writeFile(dir.file("model.sim"), f.text());
+        // The program gets the signals' default actions even where this test
+        // runs with SIGINT ignored (a background job of a shell).
+        struct sigaction byDefault {
+        }, before{};
+        byDefault.sa_handler = SIG_DFL;
+        sigaction(SIGINT, &byDefault, &before);
+        const pid_t pid = partsfixture::startEnzolt({"--seed", "1", "model.sim"}, dir.path(), dir.file("console"));
+        sigaction(SIGINT, &before, nullptr);
+        ASSERT_GT(pid, 0);
+        const std::string dat = dir.file("out.dat");
+        for (int wait = 0; wait < 30000; ++wait) {
+            const std::string text = fileExists(dat) ? readFile(dat) : "";
+            if (std::count(text.begin(), text.end(), '\n') >= 50) break;
+            usleep(1000);
+        }
+        kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
+        const std::string data = readFile(dat), course = readFile(dir.file("model.dyn"));
+        ASSERT_FALSE(data.empty());
+        EXPECT_EQ(data.back(), '\n');
+        const long lines = std::count(data.begin(), data.end(), '\n') - 1;  // the titles first
+        EXPECT_GE(lines, 50 - 1);
+        long blocks = 0;
+        for (size_t at = 0; (at = course.find("\n\n", at)) != std::string::npos; at += 2) ++blocks;
+        ASSERT_GE(course.size(), 2u);
+        EXPECT_EQ(course.substr(course.size() - 2), "\n\n");
+        EXPECT_TRUE(blocks == lines || blocks == lines + 1) << blocks << " blocks, " << lines << " lines";
+    }
 }
 
 TEST(Outputs, FilesThatCannotBeOpenedAreNamedAndTheStatusIsOne) {

@@ -262,3 +262,75 @@ TEST(ExportCommand, AUserDefinedLawStaysOneThroughTheDocument) {
     EXPECT_EQ(lineOf(a, 3), "35 0 J0");
     EXPECT_EQ(b, a);
 }
+
+// A compartment whose size an assignment rule gives is written with that
+// rule, from the sidecar's record of it, so that the document gives the same
+// file and sidecar again: a rule over time and a constant, alone and of size
+// 1 at time 0 (which without the rule reads as a compartment without a
+// size), and one that also reads a species of another compartment. A record
+// that does not read back leaves the size at time 0, with a note that says
+// why.
+TEST(ExportCommand, ACompartmentSizedByAnAssignmentRuleComesBackWithItsRule) {
+    if (std::string(ENZOLT_IMPORT_EXE).empty()) GTEST_SKIP() << "enzolt-import is not built";
+    const std::string time =
+        "<csymbol encoding=\"text\" definitionURL=\"http://www.sbml.org/sbml/symbols/time\">t"
+        "</csymbol>";
+    const std::string gTime = "<apply><times/><ci>g</ci>" + time + "</apply>";
+    const std::string b =
+        "<species id=\"B\" name=\"B\" compartment=\"D\" initialAmount=\"1\" "
+        "hasOnlySubstanceUnits=\"false\" boundaryCondition=\"true\" constant=\"true\"/>";
+    struct Case {
+        std::string otherCompartment, otherSpecies, modifiers, rule, record;
+    };
+    const std::vector<Case> cases = {
+        {"", "", "", "<apply><plus/><cn>1</cn>" + gTime + "</apply>", "((1) + ((0.25) * time))"},
+        {"<compartment id=\"D\" size=\"2\" spatialDimensions=\"3\" constant=\"true\"/>", b,
+         "<listOfModifiers><modifierSpeciesReference species=\"B\"/></listOfModifiers>",
+         "<apply><plus/>" + gTime + "<ci>B</ci></apply>", "(((0.25) * time) + (B * (0.5)))"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        TempDir tmp;
+        writeFile(tmp.file("swell.xml"),
+                  sbmlDocument("<model id=\"swell\"><listOfCompartments><compartment id=\"C\" spatialDimensions=\"3\" "
+                               "constant=\"false\"/>" +
+                               c.otherCompartment +
+                               "</listOfCompartments><listOfSpecies><species id=\"A\" name=\"A\" compartment=\"C\" "
+                               "initialAmount=\"3\" hasOnlySubstanceUnits=\"false\" boundaryCondition=\"false\" "
+                               "constant=\"false\"/>" +
+                               c.otherSpecies +
+                               "</listOfSpecies><listOfParameters><parameter id=\"g\" value=\"0.25\" "
+                               "constant=\"true\"/><parameter id=\"k\" value=\"0.5\" constant=\"true\"/>"
+                               "</listOfParameters><listOfRules><assignmentRule variable=\"C\"><math "
+                               "xmlns=\"http://www.w3.org/1998/Math/MathML\">" +
+                               c.rule +
+                               "</math></assignmentRule></listOfRules><listOfReactions><reaction id=\"R\" "
+                               "reversible=\"false\"><listOfReactants><speciesReference species=\"A\" "
+                               "stoichiometry=\"1\" constant=\"true\"/></listOfReactants>" +
+                               c.modifiers +
+                               "<kineticLaw><math "
+                               "xmlns=\"http://www.w3.org/1998/Math/MathML\"><apply><times/><ci>k</ci><ci>A</ci>"
+                               "</apply></math></kineticLaw></reaction></listOfReactions></model>"));
+        std::string a, again;
+        ASSERT_TRUE(importExportImport(tmp, "swell.xml", a, again));
+        EXPECT_EQ(again, a);
+        const std::string sidecar = readFile(tmp.file("a.import.json"));
+        EXPECT_NE(sidecar.find("\"size_rule\": \"" + c.record + "\"}"), std::string::npos) << sidecar;
+        EXPECT_EQ(readFile(tmp.file("b.import.json")), sidecar);
+        const std::string xml = readFile(tmp.file("b.xml"));
+        EXPECT_NE(xml.find("<compartment id=\"C\" spatialDimensions=\"3\" constant=\"false\"/>"), std::string::npos)
+            << xml;
+        EXPECT_NE(xml.find("<assignmentRule variable=\"C\">"), std::string::npos) << xml;
+
+        std::string unread = sidecar;
+        unread.replace(unread.find("time)"), 4, "Q");
+        writeFile(tmp.file("a.import.json"), unread);
+        ProcessResult ex = runProcess(ENZOLT_EXPORT_EXE, {"a.sim", "-o", "c.xml"}, tmp.path());
+        ASSERT_EQ(ex.status, 0) << ex.err;
+        EXPECT_NE(ex.err.find("enzolt-export: note: the size of compartment 'C' varies through a rule that the laws "
+                              "hold in place and whose record in the sidecar does not read ('Q' is no metabolite); it "
+                              "is written with its size at time 0\n"),
+                  std::string::npos)
+            << ex.err;
+        EXPECT_EQ(readFile(tmp.file("c.xml")).find("<assignmentRule"), std::string::npos);
+    }
+}

@@ -184,18 +184,15 @@ std::string firstDifference(const std::string& a, const std::string& b) {
 }
 
 // Why the second import of a case may differ from the first, as far as the
-// simulation file and the sidecar say it (see docs/sbml-export.md), or "".
+// exporter's notes and the two simulation files say it (see
+// docs/sbml-export.md), or "".
 bool hasEvents(const std::string& sim) { return sim.find("\n[events 1]\n") != std::string::npos; }
 
-std::string knownDifference(const std::string& exportNotes, const std::string& sidecar, const std::string& a,
-                            const std::string& b) {
+std::string knownDifference(const std::string& exportNotes, const std::string& a, const std::string& b) {
     if (hasEvents(a) && !hasEvents(b)) return "the exporter does not write the events section";
     if (exportNotes.find("changes no internal metabolite, so the file holds no constants for it") != std::string::npos)
         return "a step that changes no internal metabolite has no constants in the file or the sidecar and is not "
                "exported";
-    if (sidecar.find("\"size_varies\": true") != std::string::npos &&
-        sidecar.find("\"compartment\": \"\"") != std::string::npos)
-        return "the size of a compartment varies through a rule that the laws hold in place";
     return "";
 }
 
@@ -249,7 +246,7 @@ TEST(ExportRoundTrip, EverySuiteCaseThatImportsGivesTheSameFileAfterExportAndImp
             ++same;
             continue;
         }
-        const std::string why = knownDifference(ex.err, readFile(tmp.file("a.import.json")), fullA, fullB);
+        const std::string why = knownDifference(ex.err, fullA, fullB);
         EXPECT_NE(why, "") << (again.status == 0 ? firstDifference(a, b) : ex.err + again.err);
         if (!why.empty()) known.push_back(name + ": " + why);
     }

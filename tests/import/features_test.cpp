@@ -211,6 +211,8 @@ TEST(ImportFeatures, ACompartmentOfVaryingSizeKeepsAmounts) {
         const NumberTable dyn = run(b, {"--end", "2", "--points", "4", "--reltol", "1e-10", "--no-report"}, &sidecar);
         EXPECT_NE(sidecar.find("\"size\": 1, \"size_varies\": true, \"value\": \"amount\""), std::string::npos)
             << sidecar;
+        // The assignment rule is recorded for the export, over the file's names.
+        EXPECT_EQ(sidecar.find("\"size_rule\": \"((1) + time)\"}") != std::string::npos, !rate) << sidecar;
         const size_t a = column(dyn, "[A]");
         ASSERT_GE(dyn.rows.size(), 5u);
         for (size_t r = 0; r < 5; ++r) {
@@ -218,6 +220,29 @@ TEST(ImportFeatures, ACompartmentOfVaryingSizeKeepsAmounts) {
             EXPECT_NEAR(dyn.rows[r][a], want, 1e-7 * want) << rate << " at " << t;
             if (rate) { EXPECT_NEAR(dyn.rows[r][column(dyn, "[C]")], 1.0 + t, 1e-9) << t; }
         }
+    }
+}
+
+// The size C = 1 + t read only through the concentration of its species
+// (the law k·[A], no C in it) still reads time: dn/dt = -k·n/(1 + t) gives
+// n(t) = 2·(1 + t)^-k.
+TEST(ImportFeatures, ASizeOverTimeReadThroughItsSpeciesHasTheClock) {
+    SbmlBuilder b = oneCompartment(1.0);
+    b.model().getCompartment("C")->setConstant(false);
+    b.species("A", 2.0);
+    b.parameter("k", 0.5);
+    b.reaction("R", {{"A", 1}}, {}, "k*A");
+    AssignmentRule* r = b.model().createAssignmentRule();
+    r->setVariable("C");
+    setFormula(r, "1 + time");
+    ImportedModel m = imported(b);
+    EXPECT_TRUE(m.clock);
+    const NumberTable dyn = run(b, {"--end", "2", "--points", "4", "--reltol", "1e-10", "--no-report"});
+    const size_t a = column(dyn, "[A]");
+    ASSERT_GE(dyn.rows.size(), 5u);
+    for (size_t row = 0; row < 5; ++row) {
+        const double t = dyn.rows[row][0], want = 2.0 * std::pow(1.0 + t, -0.5);
+        EXPECT_NEAR(dyn.rows[row][a], want, 1e-7 * want) << t;
     }
 }
 

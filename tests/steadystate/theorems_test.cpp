@@ -52,6 +52,7 @@ void loadFile(const std::string& name) {
     initKineticTypes(model);
     ASSERT_EQ(loadSimulationFile(testEngine(), sourcePath("tests/steadystate/data/" + name)), 0) << name;
     bindKinetics(testEngine());
+    bindRateIndex(testEngine());
     computeConservedTotals(model);
 }
 

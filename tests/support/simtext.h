@@ -9,6 +9,7 @@
 #include "kinetics/registry.h"
 #include "model/loader.h"
 #include "model/model.h"
+#include "rates/rates.h"
 #include "support/testengine.h"
 
 using namespace enzolt;
@@ -79,6 +80,7 @@ inline int load(const std::string& simPath, const std::string& dynPath) {
     const int code = loadSimulationFile(testEngine(), simPath);
     if (code != 0) return code;
     bindKinetics(testEngine());
+    bindRateIndex(testEngine());
     dynfile = dynPath;
     model.tend = model.endtime;
     return 0;

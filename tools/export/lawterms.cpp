@@ -1,7 +1,10 @@
 #include "tools/export/lawterms.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
+
+#include "model/infix.h"
 
 LawTerm numberTerm(double v) {
     LawTerm t;
@@ -181,4 +184,59 @@ bool builtinRateTerm(int type, const std::vector<int>& participants, LawTerm& ra
     if (!law.build || participants.size() < needed) return false;
     rate = law.build(Slots{participants}, law.nsubstrates, law.nproducts);
     return true;
+}
+
+namespace {
+
+// The operator codes of the infix functions, in the exporter's tree.
+constexpr std::array<std::pair<const char*, char>, 5> FUNCTION_CODES = {
+    {{"exp", 'e'}, {"ln", 'l'}, {"log10", 'L'}, {"sin", 'S'}, {"cos", 'C'}}};
+
+bool expressionNode(const enzolt::Expr& e, const std::vector<std::string>& names, LawTerm& t, std::string& why) {
+    std::vector<LawTerm> args(e.args.size());
+    for (size_t i = 0; i < e.args.size(); ++i)
+        if (!expressionNode(e.args[i], names, args[i], why)) return false;
+    switch (e.kind) {
+        case enzolt::Expr::Number: t = numberTerm(e.value); return true;
+        case enzolt::Expr::Symbol: {
+            if (e.name == "time") {
+                t = LawTerm{};
+                t.kind = LawTerm::Time;
+                return true;
+            }
+            const auto at = std::find(names.begin(), names.end(), e.name);
+            if (at == names.end()) return why = "'" + e.name + "' is no metabolite", false;
+            t = metaboliteTerm(static_cast<int>(at - names.begin()));
+            return true;
+        }
+        case enzolt::Expr::Unary:
+            if (e.op == '+' || e.op == '-') return t = functionTerm(e.op, args[0]), true;
+            break;
+        case enzolt::Expr::Binary: t = operatorTerm(e.op, args[0], args[1]); return true;
+        case enzolt::Expr::Call:
+            for (const auto& [name, code] : FUNCTION_CODES)
+                if (e.name == name) return t = functionTerm(code, args[0]), true;
+            break;
+    }
+    why = "an operation that is no arithmetic";
+    return false;
+}
+
+}  // namespace
+
+// Steps: the text as positioned characters; the parse (arithmetic only,
+// names quoted where the importer quotes them); the tree.
+bool expressionTerm(const std::string& text, const std::vector<std::string>& names, LawTerm& term, std::string& why) {
+    enzolt::SourceText source;
+    for (size_t i = 0; i < text.size(); ++i) source.push_back({text[i], 1, static_cast<int>(i) + 1});
+    enzolt::InfixSyntax syntax;
+    syntax.what = "expression";
+    syntax.qualified = true;
+    enzolt::Expr tree;
+    enzolt::InfixError err;
+    if (!enzolt::parseInfix(source, {' ', 1, static_cast<int>(text.size()) + 1}, syntax, tree, err)) {
+        why = "column " + std::to_string(err.column) + ": " + err.message;
+        return false;
+    }
+    return expressionNode(tree, names, term, why);
 }

@@ -4,6 +4,7 @@
 // them, over the step's participants and its constants in the registry's
 // order.
 
+#include <string>
 #include <vector>
 
 #include "tools/export/exportmodel.h"
@@ -20,3 +21,10 @@ LawTerm constantTerm(int j);
 LawTerm metaboliteTerm(int m);
 LawTerm functionTerm(char op, LawTerm a);
 LawTerm operatorTerm(char op, LawTerm a, LawTerm b);
+
+// The arithmetic expression `text`, in the form the importer writes
+// expressions over a simulation file's names (the values of events, the
+// rule of a varying compartment size), as a tree: a name is metabolite k
+// where names[k] is it, "time" the time. Returns false with `why` when the
+// text does not parse or names anything else.
+bool expressionTerm(const std::string& text, const std::vector<std::string>& names, LawTerm& term, std::string& why);

@@ -276,9 +276,7 @@ class Writer {
                 amounts_ = amounts_ || (s.amount && !s.compartment.empty());
                 if (s.sizeVaries && !s.compartment.empty() && !compartmentSize(s.compartment) &&
                     !sizeHolder(s.compartment))
-                    notes_.push_back("the size of compartment '" + s.compartment +
-                                     "' varies through a rule that the laws hold in place; it is written with its "
-                                     "size at time 0");
+                    sizeRule(s);
                 if (!s.compartment.empty() && !compartmentSize(s.compartment))
                     compartments_.push_back({s.compartment, s.size});
             }
@@ -311,6 +309,25 @@ class Writer {
                 p.amount = sm->amount;
             }
         }
+    }
+
+    // The assignment rule that gives the size of the compartment of `s`, the
+    // next one listed, as the sidecar records it; without one (or one that
+    // does not read back), a note, and the compartment keeps its size at
+    // time 0.
+    void sizeRule(const SidecarMetabolite& s) {
+        std::vector<std::string> names;
+        for (const ExportMetabolite& m : m_.metab) names.push_back(m.name);
+        LawTerm rule;
+        std::string why;
+        if (!s.sizeRule.empty() && expressionTerm(s.sizeRule, names, rule, why)) {
+            sizeRules_[compartments_.size()] = rule;
+            return;
+        }
+        notes_.push_back("the size of compartment '" + s.compartment +
+                         "' varies through a rule that the laws hold in place" +
+                         (s.sizeRule.empty() ? "" : " and whose record in the sidecar does not read (" + why + ")") +
+                         "; it is written with its size at time 0");
     }
 
     // A metabolite of the sidecar that holds the size of compartment `id`.
@@ -505,11 +522,18 @@ class Writer {
     // A model whose species all lie in one compartment of size 1 that no
     // rule changes and hold amounts came from a compartment without a size
     // (no spatial dimensions). A compartment whose size a rate rule changes
-    // starts at its metabolite's value.
+    // starts at its metabolite's value; one whose size an assignment rule
+    // gives has it from the rule.
     void compartmentList() {
         if (!anySpecies()) return;
         line(1, "<listOfCompartments>");
-        for (const auto& [id, size] : compartments_) {
+        for (size_t c = 0; c < compartments_.size(); ++c) {
+            const auto& [id, size] = compartments_[c];
+            if (sizeRules_.count(c)) {
+                line(2, "<compartment" + attributes({{"id", id}, {"spatialDimensions", "3"}, {"constant", "false"}}) +
+                            "/>");
+                continue;
+            }
             const int m = sizeMetabolite(id);
             if (amounts_ && compartments_.size() == 1 && size == 1.0 && m < 0) {
                 line(2, "<compartment" + attributes({{"id", id}, {"spatialDimensions", "0"}, {"constant", "true"}}) +
@@ -600,8 +624,11 @@ class Writer {
                              static_cast<size_t>(r.args[1].index) == k;
         if (divisor && !amounts_ && c.value == compartments_[0].second)
             return {ConstantUse::Compartment, compartments_[0].first};
-        for (const auto& [id, size] : compartments_)
-            if (c.name == id.substr(0, SYMBOL_LEN) && c.value == size) return {ConstantUse::Compartment, id};
+        for (size_t j = 0; j < compartments_.size(); ++j) {
+            const auto& [id, size] = compartments_[j];
+            if (!sizeRules_.count(j) && c.name == id.substr(0, SYMBOL_LEN) && c.value == size)
+                return {ConstantUse::Compartment, id};
+        }
         for (size_t j = k; j < st.constants.size(); ++j)
             if (!liftedLiteral(st.constants[j])) return ConstantUse{};
         return ConstantUse{ConstantUse::Literal, ""};
@@ -815,8 +842,15 @@ class Writer {
         line(2, "</reaction>");
     }
 
+    // The assignment rules of compartment sizes, then the rate rules.
     void rules() {
-        bool any = false;
+        bool any = !sizeRules_.empty();
+        if (any) line(1, "<listOfRules>");
+        for (const auto& [c, rule] : sizeRules_) {
+            line(2, "<assignmentRule" + attributes({{"variable", compartments_[c].first}}) + ">");
+            line(3, mathElement(rule));
+            line(2, "</assignmentRule>");
+        }
         for (size_t s = 0; s < plan_.size(); ++s) {
             if (plan_[s].role != StepPlan::RateRule) continue;
             if (!any) line(1, "<listOfRules>");
@@ -919,6 +953,7 @@ class Writer {
     std::vector<StepPlan> plan_;
     std::vector<Place> place_;
     std::vector<std::pair<std::string, double>> compartments_;
+    std::map<size_t, LawTerm> sizeRules_;  // compartment (its index) -> the assignment rule that gives its size
     std::vector<std::pair<std::string, ExportConstant>> ruleConstants_;
     std::map<std::pair<int, int>, std::string> globals_;  // (step, constant) the events use -> parameter id
     std::set<std::pair<int, int>> assigned_;              // of those, the ones events set

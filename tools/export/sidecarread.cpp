@@ -159,7 +159,7 @@ bool text(const Value& v, const std::string& key, std::string& out) {
 }  // namespace
 
 // Steps: the JSON document; every metabolite with its name, ids,
-// compartment, size and kind of value; every step with its name, origin and id.
+// compartment, size (and the rule of a varying one) and kind of value; every step with its name, origin and id.
 bool readSidecar(const std::string& t, Sidecar& sidecar, std::string& error) {
     sidecar = Sidecar{};
     Value doc;
@@ -184,6 +184,7 @@ bool readSidecar(const std::string& t, Sidecar& sidecar, std::string& error) {
             return false;
         }
         text(m, "sbml_name", sm.sbmlName);
+        text(m, "size_rule", sm.sizeRule);
         sm.size = size->number;
         sm.sizeVaries = member(m, "size_varies", Value::Boolean) && m.members.at("size_varies").text == "true";
         sm.amount = value == "amount";

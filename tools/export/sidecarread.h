@@ -16,6 +16,7 @@ struct SidecarMetabolite {
     double size = 1.0;
     bool amount = false;      // the written value is an amount
     bool sizeVaries = false;  // the compartment's size changes during a run
+    std::string sizeRule;     // the assignment rule that gives that size, over the file's names ("" when none)
 };
 
 struct SidecarStep {

@@ -299,3 +299,13 @@ void importEvents(const Model& m, Quantities& q, const ImportedModel& out, std::
     }
     if (!body.empty()) section = "[events 1]\n" + body + "end\n";
 }
+
+bool writtenExpression(const Model& m, Quantities& q, const ImportedModel& out, const ASTNode* math, std::string& text,
+                       std::string& why) {
+    Writer w{m, q, out, {}};
+    text.clear();
+    if (w.math(math, {}, 0, text)) return true;
+    why = w.why;
+    text.clear();
+    return false;
+}

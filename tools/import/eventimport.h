@@ -24,3 +24,12 @@ bool heldByEvents(const Model& m, Quantities& q, const std::string& id);
 // run, and math a trigger cannot express are refused with their reason.
 void importEvents(const Model& m, Quantities& q, const ImportedModel& out, std::string& section,
                   std::vector<std::string>& ids, std::vector<ImportError>& problems);
+
+// After the mapping: `math` (in the model's scope) as the events section
+// writes a value, into `text`: infix over the names of the written model
+// (metabolites as they hold their species, time as "time"), constants as
+// their values in full precision, function definitions and assignment rules
+// expanded. False with `why` when it reads what the written model does not
+// hold or uses what the section cannot express.
+bool writtenExpression(const Model& m, Quantities& q, const ImportedModel& out, const ASTNode* math, std::string& text,
+                       std::string& why);

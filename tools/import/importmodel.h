@@ -25,7 +25,11 @@ struct ImportedMetabolite {
     std::string compartment;  // compartment of a species ("" for a parameter or the clock)
     double size = 1.0;        // that compartment's size (1 for a parameter or the clock), at time 0
     bool sizeVaries = false;  // that size changes during a run (a rule gives it)
-    bool amount = false;      // the written value is an amount, not a concentration
+    // The assignment rule that gives that size, as the events section writes
+    // an expression over the written model ("" when a rate rule or nothing
+    // gives it, or the expression cannot be written).
+    std::string sizeRule;
+    bool amount = false;  // the written value is an amount, not a concentration
     // A species with a conversion factor: the metabolite holds the species'
     // value divided by it, so that the reactions' stoichiometries change it
     // as the factor says ("" and 1 when none applies).

@@ -46,9 +46,16 @@ Quantities::Quantities(const Model& m) : model_(m) {
             }
     }
     for (const auto& [id, math] : rated_) collectReads(math, functions, reads_);
+    // A species of a rate rule is read: its rate is in its reading.
+    for (const auto& [id, math] : rated_) reads_.insert(id);
     std::set<std::string> followed;
     for (bool grown = true; grown;) {
         grown = false;
+        // A species read as a concentration reads its compartment's size.
+        for (const std::string& id : std::set<std::string>(reads_)) {
+            const Species* s = m.getSpecies(id);
+            if (s && !s->getHasOnlySubstanceUnits()) reads_.insert(s->getCompartment());
+        }
         for (const auto& [id, math] : assigned_)
             if (reads_.count(id) && !followed.count(id) && varies(id)) {
                 followed.insert(id);

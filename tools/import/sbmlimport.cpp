@@ -858,10 +858,27 @@ void nameHoldSteps(Import& im) {
     }
 }
 
+// The assignment rule of the size of each varying compartment, on the
+// entries of its species, so that an export can write the rule back (the
+// laws hold it expanded, not by name). None where it cannot be written as
+// an expression over the written model.
+void recordSizeRules(Import& im) {
+    std::map<std::string, std::string> rules;
+    for (const ImportedMetabolite& met : im.out.metab) {
+        const ASTNode* math = met.sizeVaries ? im.q.assignmentRule(met.compartment) : nullptr;
+        std::string text, why;
+        if (math && !rules.count(met.compartment) && writtenExpression(im.m, im.q, im.out, math, text, why))
+            rules[met.compartment] = text;
+    }
+    for (ImportedMetabolite& met : im.out.metab)
+        if (met.sizeVaries && rules.count(met.compartment)) met.sizeRule = rules[met.compartment];
+}
+
 // Steps: validity; elements nothing can express; compartments; species,
 // parameters of rate rules and the clock; reactions, rate rules and the
-// clock's step; bounds; analysed order; something left to integrate. Every
-// problem is collected before the model is refused.
+// clock's step; bounds; events; the rules of varying sizes; analysed order;
+// something left to integrate. Every problem is collected before the model
+// is refused.
 int importDocument(SBMLDocument& doc, ImportedModel& out, Problems& problems, const ImportChoices& choices) {
     out = ImportedModel{};
     problems.clear();
@@ -905,6 +922,7 @@ int importDocument(SBMLDocument& doc, ImportedModel& out, Problems& problems, co
                                 " steps with the rate rules and the clock; a simulation file holds at most 45");
     if (problems.empty()) importEvents(*m, im.q, out, out.events, out.eventIds, problems);
     if (!problems.empty()) return IMPORT_REFUSED;
+    recordSizeRules(im);
     if (!held.empty()) out.notes.push_back("changed only by events, so written with a rate of 0: " + idList(held));
     out.title = m->isSetName() ? m->getName() : m->getId();
     modelUnits(*m, out.amounts, out.concUnit, out.timeUnit);

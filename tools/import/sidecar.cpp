@@ -40,7 +40,7 @@ std::string metaboliteLine(const ImportedMetabolite& m) {
            (m.factorId.empty()
                 ? ""
                 : ", " + field("conversion_factor", text(m.factorId)) + ", " + field("factor", exactNumber(m.factor))) +
-           "}";
+           (m.sizeRule.empty() ? "" : ", " + field("size_rule", text(m.sizeRule))) + "}";
 }
 
 std::string stepLine(const ImportedStep& s) {
