@@ -80,6 +80,26 @@ TEST(ImportEvents, EveryAttributeInTheSection) {
     EXPECT_TRUE(held) << "dose is a metabolite with a step of rate 0";
 }
 
+// An event assignment without math (SBML Level 3 Version 2) has no effect:
+// it is left out with a note, its variable is not held for the events (dose,
+// which nothing else changes, is a constant), and an event left with no
+// assignment is left out.
+TEST(ImportEvents, AnAssignmentWithoutMathIsIgnoredWithANote) {
+    SbmlBuilder b = decay();
+    b.parameter("p", 1.0)->setConstant(false);
+    event(b, "E1", "time >= 2.5", {{"A", "A + dose"}})->createEventAssignment()->setVariable("p");
+    event(b, "E2", "time >= 3", {})->createEventAssignment()->setVariable("A");
+    ImportedModel m;
+    std::vector<ImportError> problems;
+    ASSERT_EQ(importSbmlString(b.text(), m, problems), IMPORT_OK) << problemsText(problems);
+    EXPECT_EQ(m.events, "[events 1]\nevent E1\n  when ((time >= (2.5)))\n  set A = (A + (1))\nend\n");
+    EXPECT_EQ(m.eventIds, std::vector<std::string>{"E1"});
+    EXPECT_EQ(m.notes.at(0),
+              "ignored, since they have no math and so no effect: event assignment to 'p', event "
+              "assignment to 'A'");
+    for (const ImportedMetabolite& met : m.metab) EXPECT_NE(met.id, "p");
+}
+
 TEST(ImportEvents, RefusedWithTheirReason) {
     const struct {
         const char* trigger;

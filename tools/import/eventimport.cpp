@@ -233,6 +233,7 @@ bool eventText(Writer& w, const Event& e, const std::string& name, std::string& 
     std::string sets;
     for (unsigned i = 0; i < e.getNumEventAssignments(); ++i) {
         std::string line;
+        if (!e.getEventAssignment(i)->isSetMath()) continue;  // no effect (the importer notes it)
         if (!assignment(w, *e.getEventAssignment(i), line)) return false;
         sets += line;
     }
@@ -247,6 +248,7 @@ std::vector<std::string> holdEventTargets(Model& m) {
     for (unsigned i = 0; i < m.getNumEvents(); ++i) {
         const Event* e = m.getEvent(i);
         for (unsigned k = 0; k < e->getNumEventAssignments(); ++k) {
+            if (!e->getEventAssignment(k)->isSetMath()) continue;  // no effect
             const std::string id = e->getEventAssignment(k)->getVariable();
             const Species* sp = m.getSpecies(id);
             const Parameter* p = m.getParameter(id);

@@ -166,7 +166,7 @@ struct Import {
     SpeciesTable table;
     std::vector<bool> ruleDriven;  // by metabolite: a rate rule, not the reactions, changes it
     std::set<std::string> stepNames;
-    std::vector<std::string> noMath;   // rules and initial assignments without math (ignored)
+    std::vector<std::string> noMath;   // rules, initial and event assignments without math (ignored)
     std::vector<std::string> renames;  // ids numbered because their cut names were taken
     bool idle = false;                 // nothing changes: the clock was added to have something to run
 
@@ -204,6 +204,12 @@ void refuseModelElements(Import& im) {
     for (unsigned i = 0; i < m.getNumInitialAssignments(); ++i)
         if (!m.getInitialAssignment(i)->isSetMath())
             im.noMath.push_back(quoted("initial assignment to", m.getInitialAssignment(i)->getSymbol()));
+    for (unsigned i = 0; i < m.getNumEvents(); ++i) {
+        const Event* e = m.getEvent(i);
+        for (unsigned k = 0; k < e->getNumEventAssignments(); ++k)
+            if (!e->getEventAssignment(k)->isSetMath())
+                im.noMath.push_back(quoted("event assignment to", e->getEventAssignment(k)->getVariable()));
+    }
     if (!im.noMath.empty()) {
         std::string list;
         for (const std::string& e : im.noMath) list += (list.empty() ? "" : ", ") + e;
