@@ -20,11 +20,13 @@ SlicePlan::SlicePlan(uint64_t count, int n) : count_(count), n_(n < 1 ? 1 : n) {
 }
 
 // Steps: the guided size, a share of what is left; not below the floor, nor
-// below an even slice once a replay was long; never past the scan's end.
+// below an even slice once a replay was long (and then no shorter slice
+// after it: what is left joins this one); never past the scan's end.
 PointRange SlicePlan::next() {
     const uint64_t left = count_ - std::min(next_, count_);
     uint64_t size = std::max(floor_, shareOf(left, 2 * static_cast<uint64_t>(n_)));
     if (costly_) size = std::max(size, even_);
+    if (costly_ && left - std::min(size, left) < even_) size = left;  // no short slice replaying it all
     PointRange r;
     r.first = next_;
     r.last = next_ + std::min(size, left);

@@ -75,8 +75,8 @@ TEST(SlicePlan, ALongReplayKeepsLaterSlicesEven) {
     expectCover(v, 10000, "replays from the first point");
     const uint64_t even = plan.even();
     EXPECT_EQ(even, 625u);
-    for (size_t k = 2; k + 1 < v.size(); ++k) EXPECT_GE(v[k].last - v[k].first, even) << "slice " << k + 1;
-    EXPECT_LE(v.size(), 17u);
+    for (size_t k = 2; k < v.size(); ++k) EXPECT_GE(v[k].last - v[k].first, even) << "slice " << k + 1;
+    EXPECT_LE(v.size(), 16u);  // no more than the even plan's
     uint64_t replayed = 0;
     for (const auto& r : v) replayed += r.first;
     EXPECT_LE(replayed, 9u * 10000u);  // about n (2n - 1) / 2n scans, as with even slices
@@ -85,7 +85,8 @@ TEST(SlicePlan, ALongReplayKeepsLaterSlicesEven) {
     SlicePlan mixed(10000, 2);
     const auto m = slicesOf(mixed, [](size_t k, const PointRange& r) { return k == 1 ? r.first : 0; });
     expectCover(m, 10000, "one long replay");
-    for (size_t k = 2; k + 1 < m.size(); ++k) EXPECT_GE(m[k].last - m[k].first, mixed.even()) << "slice " << k + 1;
+    for (size_t k = 2; k < m.size(); ++k) EXPECT_GE(m[k].last - m[k].first, mixed.even()) << "slice " << k + 1;
+    EXPECT_LE(m.size(), 4u);
 }
 
 // The first round is made before any replay is said: its slices are guided,
