@@ -19,6 +19,22 @@ constexpr int TRAPPED = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 // reads storage the thread already has.
 thread_local Engine* volatile armedEngine = nullptr;
 
+// A trap inside the batches of rate laws: back to their recovery point
+// (rates/context.h), where the rates are evaluated again step by step. The
+// handler was entered with the traps off and SIGFPE blocked, and a jump out of
+// it restores neither: the traps are armed again as armFpTraps arms them and
+// SIGFPE is unblocked, so that the step that faults first traps as usual.
+[[noreturn]] void backToBatchStart(Engine& e) {
+    e.batchArmed = 0;
+    feclearexcept(FE_ALL_EXCEPT);
+    feenableexcept(TRAPPED);
+    sigset_t fpe;
+    sigemptyset(&fpe);
+    sigaddset(&fpe, SIGFPE);
+    pthread_sigmask(SIG_UNBLOCK, &fpe, nullptr);
+    siglongjmp(e.batchRecovery, 1);
+}
+
 // Entered on SIGFPE, in the thread that trapped. Outside a run there is no
 // recovery point: the default action is restored and the faulting
 // instruction, run again, ends the program.
@@ -28,6 +44,7 @@ void onSigfpe(int, siginfo_t* info, void*) {
         signal(SIGFPE, SIG_DFL);
         return;
     }
+    if (e->batchArmed != 0) backToBatchStart(*e);
     fpErrorHandler(*e, fpErrorCodeFor(info->si_code));
 }
 

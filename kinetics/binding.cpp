@@ -121,7 +121,8 @@ void bindUserDefined(KineticsContext& c, int s, int code, int room) {
 // Binds every step of the model:
 //  1. participant lists (buildParticipants);
 //  2. zeroDerivative for every step and metabolite;
-//  3. rate laws and derivatives by type code (bindBuiltin, bindUserDefined).
+//  3. rate laws and derivatives by type code (bindBuiltin, bindUserDefined);
+//  4. a new binding count.
 void bindKinetics(KineticsContext& c) {
     const int nsteps = c.model.nsteps < MAXSTEP ? c.model.nsteps : MAXSTEP;
     const int nmetab = c.model.nmetab < MAXMET ? c.model.nmetab : MAXMET;
@@ -141,6 +142,7 @@ void bindKinetics(KineticsContext& c) {
         else
             bindBuiltin(c, s, code, room[s]);
     }
+    ++c.binding;
 }
 
 }  // namespace enzolt

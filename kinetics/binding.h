@@ -4,7 +4,8 @@
 
 namespace enzolt {
 
-// Builds every step's participant list and fills ratefn and dratefn.
+// Builds every step's participant list, fills ratefn and dratefn and raises
+// the binding count.
 void bindKinetics(KineticsContext& c);
 
 }  // namespace enzolt

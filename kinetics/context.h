@@ -17,6 +17,9 @@ struct KineticsContext : ModelContext {
     // where the rate does not depend on it) and the number of positions.
     std::array<std::array<DerivativeFunction, MAXLAWPOS>, MAXSTEP> positionDerivative{};
     std::array<int, MAXSTEP> npositions{};
+    // Raised by every bindKinetics, so that what is built from a binding (the
+    // rate index) can tell that it was bound again.
+    unsigned binding = 0;
 };
 
 }  // namespace enzolt

@@ -2,6 +2,7 @@
 // its formula operation by operation, so that the rounding is reproducible.
 // Participants: S (or A) at position 0, P at 1, the modifier or Q at 2.
 #include "kinetics/context.h"
+#include "kinetics/lawformulas.h"
 #include "kinetics/lawtable.h"
 #include "kinetics/quietmath.h"
 
@@ -27,14 +28,17 @@ inline Reversible reversible(const KineticsContext& c, const double* x, int s) {
 // own in another order and uses this one only in its inhibitor derivative).
 inline double netRate(const Reversible& r) { return r.S / r.Kms * r.Vf - r.P / r.Kmp * r.Vr; }
 
-// 1 + S/Kms + P/Kmp, the denominator of code 22 and the start of 23, 24 and 34.
+// 1 + S/Kms + P/Kmp, the denominator of code 22 (reversibleFormula) and the
+// start of 23, 24 and 34.
 inline double saturation(const Reversible& r) { return 1.0 + r.S / r.Kms + r.P / r.Kmp; }
 
 // ---- 21 Michaelis-Menten; constants Km, V
 double michaelisRate(const KineticsContext& c, double* x, int s) {
     const double S = at(c, x, s, 0);
     const double Km = c.model.kconst[s][0], V = c.model.kconst[s][1];
-    return S * V / (S + Km);
+    double v;
+    michaelisFormula(v, S, Km, V);
+    return v;
 }
 
 double michaelisDS(const KineticsContext& c, double* x, int s, int) {
@@ -47,7 +51,9 @@ double michaelisDS(const KineticsContext& c, double* x, int s, int) {
 // ---- 22 Reversible Michaelis-Menten; D = P·Kms + S·Kmp + Kms·Kmp
 double reversibleRate(const KineticsContext& c, double* x, int s) {
     const Reversible r = reversible(c, x, s);
-    return netRate(r) / saturation(r);
+    double v;
+    reversibleFormula(v, r.S, r.P, r.Kms, r.Kmp, r.Vf, r.Vr);
+    return v;
 }
 
 double reversibleDS(const KineticsContext& c, double* x, int s, int) {

@@ -32,6 +32,9 @@ extern int wideFrom;
 // loops' dispatch: one comparison).
 inline bool avx2Path(int n) { return n >= vectorpath_detail::wideFrom; }
 
+// True when the AVX2 form is in use (for loops whose length does not decide).
+inline bool avx2InUse() { return vectorpath_detail::wideFrom == AVX2_MIN_LENGTH; }
+
 // The form in use.
 VectorPath activeVectorPath();
 

@@ -10,6 +10,8 @@
 
 #include "rates/rates.h"
 
+#include <atomic>
+
 #include "kinetics/binding.h"
 
 namespace enzolt {
@@ -19,7 +21,8 @@ namespace {
 // Rebuilds the index:
 // 1. copy the counts;
 // 2. list the non-zero entries row by row, steps increasing;
-// 3. mark and list the steps that occur in any entry.
+// 3. mark and list the steps that occur in any entry;
+// 4. group those of the batch laws, list the others.
 void buildIndex(RatesContext& rc) {
     int nindep = rc.model.nindep;
     int nsteps = rc.model.nsteps;
@@ -44,24 +47,49 @@ void buildIndex(RatesContext& rc) {
     rc.rix.nused = 0;
     for (int s = 0; s < nsteps; s++)
         if (occurs[s]) rc.rix.used[rc.rix.nused++] = s;
+    rc.rix.nsingle = groupRateBatches(rc, rc.rix.used.data(), rc.rix.nused, rc.rix.batches, rc.rix.single.data());
+    rc.rix.binding = rc.binding;
     rc.rix.built = true;
 }
 
-// A model evaluated before any binding gets its index on first use.
+// A model evaluated before any binding of its index gets it on first use, and
+// a model whose rate laws were bound again since gets it anew.
 void ensureIndex(RatesContext& rc) {
-    if (!rc.rix.built) buildIndex(rc);
+    if (!rc.rix.built || rc.rix.binding != rc.binding) buildIndex(rc);
+}
+
+// The rate of every used step at x into rc.rate: the batches, then the other
+// steps one by one; every step one by one, in step order, when the batches
+// are not in use or a trap came inside them (then the first faulting step
+// traps again, as it would without batches). Nothing that lives across the
+// recovery point is changed after it is set.
+void evaluateRates(RatesContext& rc, double* x) {
+    const RateIndex& ix = rc.rix;
+    if (ix.batches.ngroups > 0 && rateBatchesInUse() && sigsetjmp(rc.batchRecovery, 0) == 0) {
+        rc.batchArmed = 1;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        evaluateRateBatches(rc, x, ix.batches, rc.rate.data());
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        rc.batchArmed = 0;
+        for (int u = 0; u < ix.nsingle; u++) {
+            int s = ix.single[u];
+            rc.rate[s] = rc.ratefn[s](rc, x, s);
+        }
+        return;
+    }
+    for (int u = 0; u < ix.nused; u++) {
+        int s = ix.used[u];
+        rc.rate[s] = rc.ratefn[s](rc, x, s);
+    }
 }
 
 // Balances at x into out[0..nint-1]:
-// 1. evaluate the rate of every used step once;
+// 1. evaluate the rate of every used step once (evaluateRates);
 // 2. independent rows: sum coefficient x rate over the row's entries;
 // 3. dependent rows: 0 minus the conservation-weighted independent derivatives.
 void balances(RatesContext& rc, double* x, double* out) {
     ensureIndex(rc);
-    for (int u = 0; u < rc.rix.nused; u++) {
-        int s = rc.rix.used[u];
-        rc.rate[s] = rc.ratefn[s](rc, x, s);
-    }
+    evaluateRates(rc, x);
     int nindep = rc.model.nindep;
     for (int i = 0; i < nindep; i++) {
         double sum = 0.0;

@@ -5,9 +5,11 @@
 namespace enzolt {
 
 // Builds the index of the independent rows of the stoichiometry that the
-// balances and the Jacobian use. The evaluations do not check it against the
-// model: call it whenever the model is bound after loading, and again after
-// any change of stoi, nindep or nsteps.
+// balances and the Jacobian use, and the groups of the steps of the batch
+// laws (by their bound ratefn). The evaluations rebuild it when the rate laws
+// were bound again (bindKinetics) and do not check it against the model
+// otherwise: call it whenever the model is bound after loading, and again
+// after any change of stoi, nindep, nsteps, ratefn or the participant lists.
 void bindRateIndex(RatesContext& rc);
 void computeFluxes(RatesContext& rc, double* x);
 void computeMassBalances(RatesContext& rc, double* x);
