@@ -2,7 +2,6 @@
 #include "kinetics/ratebatch.h"
 
 #include "kinetics/ratelaws.h"
-#include "lsoda/vector_path.h"
 
 namespace enzolt {
 
@@ -69,8 +68,6 @@ int groupRateBatches(const KineticsContext& c, const int* steps, int n, RateBatc
         if (!grouped(b, steps[u])) rest[nrest++] = steps[u];
     return nrest;
 }
-
-bool rateBatchesInUse() { return avx2InUse(); }
 
 void evaluateRateBatches(const KineticsContext& c, double* x, const RateBatches& b, double* rate) {
     for (int g = 0; g < b.ngroups; ++g) b.kernel[g](c, x, b, g, rate);

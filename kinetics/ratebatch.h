@@ -21,6 +21,7 @@
 #include <array>
 
 #include "kinetics/context.h"
+#include "lsoda/vector_path.h"
 
 namespace enzolt {
 
@@ -55,7 +56,7 @@ struct RateBatches {
 int groupRateBatches(const KineticsContext& c, const int* steps, int n, RateBatches& b, int* rest);
 
 // True when the right-hand side evaluates the batches (the AVX2 form is in use).
-bool rateBatchesInUse();
+inline bool rateBatchesInUse() { return avx2InUse(); }
 
 // Evaluates every group of b at x into rate[step] (AVX2 form; call it only
 // where rateBatchesInUse() is true). The traps stay as they are.
