@@ -88,9 +88,9 @@ TEST(RateBatchTraps, TheFirstFaultingStepNamesTheFault) {
         const char* source;  // X
         int code;
     } cases[] = {
-        // Different laws: the batch of code 21 comes before that of 22.
-        {"22 divides by zero before 21 is invalid", {divS22, invalid21, fine22, fine22}, "1", 131},
-        {"21 is invalid before 22 divides by zero", {invalid21, divS22, fine22, fine22}, "1", 129},
+        // Different laws: the batch of code 21 (two steps) comes before that of 22.
+        {"22 divides by zero before 21 is invalid", {divS22, invalid21, fine22, fine21}, "1", 131},
+        {"21 is invalid before 22 divides by zero", {invalid21, divS22, fine22, fine21}, "1", 129},
         // One instruction: overflow in lane 0, division by zero in lane 1.
         {"overflow in lane 0, division by zero in lane 1", {overS22, divS22, fine22, fine22}, "1e10", 132},
         // Step 0 faults in a product after its divisions, step 1 in a division.
