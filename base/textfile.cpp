@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <cerrno>
@@ -75,6 +76,42 @@ struct FileSum {
 };
 
 }  // namespace
+
+FileChecksum::FileChecksum() : lane_{}, held_{} {
+    const FileSum start;
+    for (std::size_t k = 0; k < LANES; ++k) lane_[k] = start.lane[k];
+}
+
+// Steps: the block begun before, filled first; whole blocks straight from
+// data; what is left held for the next bytes.
+void FileChecksum::feed(const char* data, std::size_t n) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    size_ += n;
+    FileSum f;
+    for (std::size_t k = 0; k < LANES; ++k) f.lane[k] = lane_[k];
+    if (heldCount_ > 0) {
+        const std::size_t take = std::min(n, BLOCK - heldCount_);
+        std::memcpy(held_ + heldCount_, p, take);
+        heldCount_ += take;
+        p += take;
+        n -= take;
+        if (heldCount_ == BLOCK) {
+            f.blocks(held_, BLOCK);
+            heldCount_ = 0;
+        }
+    }
+    const std::size_t whole = n - n % BLOCK;
+    f.blocks(p, whole);
+    std::memcpy(held_ + heldCount_, p + whole, n - whole);
+    heldCount_ += n - whole;
+    for (std::size_t k = 0; k < LANES; ++k) lane_[k] = f.lane[k];
+}
+
+uint64_t FileChecksum::sum() const {
+    FileSum f;
+    for (std::size_t k = 0; k < LANES; ++k) f.lane[k] = lane_[k];
+    return f.finish(held_, heldCount_, size_);
+}
 
 uint64_t checksumFileBytes(const std::string& text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());

@@ -34,4 +34,21 @@ int checksumFile(const std::string& path, uint64_t& size, uint64_t& sum);
 // file holding them.
 uint64_t checksumFileBytes(const std::string& text);
 
+// The file checksum in steps, for bytes that pass anyway (a copy): feed the
+// bytes in order, split anyhow; sum() then gives what checksumFile gives for
+// a file holding all of them, and size() their count.
+class FileChecksum {
+  public:
+    FileChecksum();
+    void feed(const char* data, std::size_t n);
+    uint64_t sum() const;
+    uint64_t size() const { return size_; }
+
+  private:
+    uint64_t lane_[4];
+    unsigned char held_[32];  // bytes of the block being filled
+    std::size_t heldCount_ = 0;
+    uint64_t size_ = 0;
+};
+
 }  // namespace enzolt

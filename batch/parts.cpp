@@ -19,12 +19,14 @@
 #include "base/runstate.h"
 #include "base/textfile.h"
 #include "engine/core.h"
+#include "batch/copies.h"
 #include "batch/filelist.h"
 #include "batch/merge.h"
 #include "batch/pieces.h"
 #include "batch/records.h"
 #include "engine/random.h"
 #include "engine/scan.h"
+#include "batch/sliceplan.h"
 #include "batch/slicing.h"
 #include "model/model.h"
 
@@ -43,9 +45,9 @@ std::string seedText(Batch& b) { return b.options.seed < 0 ? "none" : std::to_st
 
 // The record of part k of n of the batch with these segments and the
 // pieces that hold them (piecePath(folder, output, suffix)), written last
-// and atomically. "" or the failure in words.
+// and atomically (synced to the disk when asked). "" or the failure in words.
 std::string writeRecord(Batch& b, const std::string& name, int k, int n, const std::vector<PieceSegment>& segments,
-                        const std::string& folder, const std::string& suffix) {
+                        const std::string& folder, const std::string& suffix, bool synced) {
     SliceRecord r;
     r.seed = seedText(b);
     r.k = k;
@@ -59,7 +61,7 @@ std::string writeRecord(Batch& b, const std::string& name, int k, int n, const s
     }
     r.segments = segments;
     const std::string failure = provePieces(r, folder, suffix);
-    return failure.empty() ? writeSliceRecord(name, r) : failure;
+    return failure.empty() ? writeSliceRecord(name, r, synced) : failure;
 }
 
 // ---- one slice of the batch ----------------------------------------------
@@ -116,7 +118,7 @@ constexpr int MAXJOBS = 256;
 // What the stop signal's handler reads and writes, in one record: a handler
 // can reach nothing but file scope.
 struct StopState {
-    pid_t runningPid[MAXJOBS];  // per worker slot: the process computing a slice, or 0
+    pid_t runningPid[2 * MAXJOBS];  // per slot: the process computing or copying a slice, or 0
     volatile sig_atomic_t slotCount;
     volatile sig_atomic_t stopSignal;
 };
@@ -128,11 +130,37 @@ void onStop(int sig) {
         if (stopState.runningPid[k] > 0) kill(stopState.runningPid[k], SIGTERM);
 }
 
+// One slice of the scan and the process computing it; its files in the
+// workers' folder are named by its number.
 struct Worker {
     pid_t pid = -1;
+    PartRange range;
     std::string out, err, record, unopened, suffix;
     bool done = false;
     int status = 0;
+};
+
+// What a worker tells the parent on the pipe they share once the state
+// before its slice's first point is reached (one write, atomic on a pipe).
+struct ReachedNote {
+    int32_t slice = 0;
+    uint32_t unused = 0;
+    uint64_t replayed = 0;
+};
+
+// The worker's side: one note of its slice.
+class PipeWatcher : public PartWatcher {
+  public:
+    PipeWatcher(int fd, int slice) : fd_(fd), slice_(slice) {}
+    void reached(uint64_t replayed) override {
+        ReachedNote note;
+        note.slice = slice_;
+        note.replayed = replayed;
+        while (::write(fd_, &note, sizeof note) < 0 && errno == EINTR) {}
+    }
+
+  private:
+    int fd_, slice_;
 };
 
 // Copies what a worker's console file holds beyond offset to stream.
@@ -163,39 +191,92 @@ void relay(const std::string& name, long& offset, std::FILE* stream) {
 bool saveUnopened(const Engine& e, const std::string& name) {
     std::string text;
     for (const auto& u : unopenedRunFiles(e.files)) text += u + "\n";
-    return writeFileAtomically(name, text).empty();
+    return writeFileAtomically(name, text, false).empty();
+}
+
+// Where a worker computes: the scan's file, its workers' folder, the state
+// file of the last slice, the pipe of notes, the signal mask to restore, the
+// parent's process number.
+struct WorkerPlace {
+    int i;
+    std::string simfile, folder, state;
+    int notes;
+    sigset_t mask;
+    pid_t parent;
+};
+
+// In a child of the pool: it dies with the parent (and ends at once when
+// that is gone already); stop signals as by default, the signal mask as
+// before the pool.
+void becomeChild(const WorkerPlace& at) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != at.parent) _exit(1);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    sigprocmask(SIG_SETMASK, &at.mask, nullptr);
+}
+
+// Stop signals held while one lives (a child forked meanwhile is named in
+// its slot before one can arrive); the console flushed first, so that no
+// child inherits what the parent has not written yet.
+class HeldStops {
+  public:
+    HeldStops() {
+        sigset_t stops;
+        sigemptyset(&stops);
+        sigaddset(&stops, SIGINT);
+        sigaddset(&stops, SIGTERM);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        sigprocmask(SIG_BLOCK, &stops, &before_);
+    }
+    ~HeldStops() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    HeldStops(const HeldStops&) = delete;
+    HeldStops& operator=(const HeldStops&) = delete;
+
+  private:
+    sigset_t before_{};
+};
+
+// In the copier of slice k: its copies made and its pieces proven; the
+// failure in words to the file failure; never returns.
+[[noreturn]] void runCopier(const WorkerPlace& at, const SliceRecord& r, const std::string& suffix,
+                            const std::vector<SegmentReplay::Copy>& copies, const std::string& failure) {
+    becomeChild(at);
+    const std::string why = copyProvenPieces(r.pieces, at.folder, suffix, copies);
+    if (why.empty()) _exit(0);
+    writeFileAtomically(failure, why, false);
+    _exit(1);
 }
 
 // In the worker: it dies with the parent; its console to files, its slice of
-// the scan to pieces, its record (with the outputs it could not write) and
-// (the last slice) the state for the next file; never returns.
-[[noreturn]] void runWorker(Batch& b, Engine& e, int i, const std::string& simfile, int k, int n, const Worker& w,
-                            const std::string& folder, const std::string& state, const sigset_t& mask, pid_t parent) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(1);
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
-    sigprocmask(SIG_SETMASK, &mask, nullptr);
+// the scan to pieces (telling the parent how far it replayed), its record
+// (with the outputs it could not write) and (the last slice) the state for
+// the next file; never returns. Its files live in the private folder of the
+// workers and outlive no crash of the batch: they are not synced.
+[[noreturn]] void runWorker(Batch& b, Engine& e, const WorkerPlace& at, int k, const Worker& w) {
+    becomeChild(at);
     std::FILE* out = std::freopen(w.out.c_str(), "w", stdout);
     std::FILE* err = std::freopen(w.err.c_str(), "w", stderr);
     if (!out || !err) _exit(3);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
     setWriteFailureHandler(e.files, workerWriteFailure, nullptr);
-    PieceSink sink(w.suffix, folder);
-    sink.setFileIndex(i);
-    runTaskPart(b, e, simfile, k, n, sink, k == n);
+    PieceSink sink(w.suffix, at.folder);
+    sink.setFileIndex(at.i);
+    PipeWatcher watcher(at.notes, k);
+    runScanRange(b, e, at.simfile, w.range, sink, w.range.closes, &watcher);
     setRunSink(e, nullptr);
     int status = 0;
-    if (k == n && !saveCarriedState(e, state)) {
-        std::printf("\n  * cannot write %s: %s\n", state.c_str(), std::strerror(errno));
+    if (w.range.closes && !saveCarriedState(e, at.state)) {
+        std::printf("\n  * cannot write %s: %s\n", at.state.c_str(), std::strerror(errno));
         status = 4;
     }
     if (!saveUnopened(e, w.unopened)) {
         std::printf("\n  * cannot write %s: %s\n", w.unopened.c_str(), std::strerror(errno));
         status = 4;
     }
-    const std::string failure = writeRecord(b, w.record, k, n, sink.segments(), folder, w.suffix);
+    const std::string failure = writeRecord(b, w.record, k, k, sink.segments(), at.folder, w.suffix, false);
     if (!failure.empty()) {
         std::printf("\n  * %s\n", failure.c_str());
         status = 4;
@@ -210,69 +291,61 @@ std::string describeEnd(int status) {
     return "ended with status " + std::to_string(WEXITSTATUS(status));
 }
 
-// The slices of a scan of count points for n workers: two per worker (at
-// most one per point), so that a worker that ends early takes another slice,
-// the pieces of the slices that are done are merged while the later ones
-// are computed, and only the last slice's merge follows the computation.
-// More slices would balance finer, but a slice computes unwritten the points
-// back to where the working state was last computed afresh; in a scan whose
-// points never leave it so (a trap at every point), each slice replays from
-// the file's first point, and m slices on n workers cost about m / (2 n)
-// times the whole scan.
-int sliceCountFor(uint64_t count, int n) {
-    const uint64_t m = 2 * static_cast<uint64_t>(n);
-    return static_cast<int>(count < m ? (count > 0 ? count : 1) : m);
-}
-
-// A pool of at most n worker processes computing the m slices of one scan
-// from the parent's state at the file's start (the parent changes none of
-// it meanwhile); the parent relays their consoles in slice order and merges
-// each slice's pieces as soon as it and every slice before it are done.
+// A pool of at most n worker processes computing the slices of one scan
+// (made by a SlicePlan as workers free up) from the parent's state at the
+// file's start (the parent changes none of it meanwhile); the parent relays
+// their consoles in slice order and merges each slice's pieces as soon as it
+// and every slice before it are done.
 class WorkerPool {
   public:
-    WorkerPool(Batch& batch, Engine& e, int i, const std::string& simfile, int n, int m, const std::string& folder)
+    WorkerPool(Batch& batch, Engine& e, int i, const std::string& simfile, int n, uint64_t count,
+               const std::string& folder)
         : b(batch),
           e_(e),
-          i_(i),
           n_(n),
-          m_(m),
-          simfile_(simfile),
-          folder_(folder),
-          state_(folder + "/state"),
-          replay_(".enzolt-merge-" + std::to_string(getpid()), &e.files),
-          workers_(static_cast<size_t>(m)) {
-        for (int k = 0; k < m; ++k) {
-            Worker& w = workers_[static_cast<size_t>(k)];
-            const std::string base = folder + "/" + std::to_string(k + 1);
-            w.out = base + ".out";
-            w.err = base + ".err";
-            w.record = base + ".slice";
-            w.unopened = base + ".unopened";
-            w.suffix = sliceSuffix(k + 1, m);
-        }
+          count_(count),
+          plan_(count, n),
+          replay_(".enzolt-merge-" + std::to_string(getpid()), &e.files) {
+        replay_.deferCopies();
+        place_.i = i;
+        place_.simfile = simfile;
+        place_.folder = folder;
+        place_.state = folder + "/state";
+        place_.notes = -1;
     }
+    ~WorkerPool() {
+        for (int fd : notes_)
+            if (fd >= 0) ::close(fd);
+    }
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
 
-    // Steps: start workers while slots are free; take the ends of those
-    // that ended (one that failed ends the run); relay the consoles; merge
-    // the next slice in order when it is done; else wait for a worker to end
+    // Steps: take the ends of workers and copiers that ended (one that
+    // failed ends the run); start workers on the next slices while slots are
+    // free; relay the consoles; merge the next slice in order when it is
+    // done (its copies handed to a copier); else wait for a process to end
     // (or a moment, for the console). "" or the failure in words.
     std::string run() {
+        if (pipe2(notes_, O_CLOEXEC | O_NONBLOCK) != 0)
+            return std::string("cannot make a pipe: ") + std::strerror(errno);
+        place_.notes = notes_[1];
         sigset_t child;
         sigemptyset(&child);
         sigaddset(&child, SIGCHLD);
-        sigprocmask(SIG_BLOCK, &child, &entryMask_);
-        stopState.slotCount = n_;
-        for (int s = 0; s < n_; ++s) stopState.runningPid[s] = 0;
+        sigprocmask(SIG_BLOCK, &child, &place_.mask);
+        stopState.slotCount = 2 * n_;
+        for (int s = 0; s < 2 * n_; ++s) stopState.runningPid[s] = 0;
         std::string failure;
-        while (failure.empty() && !stopState.stopSignal && merged_ < m_) {
-            while (failure.empty() && running_ < n_ && started_ < m_) failure = start();
-            if (failure.empty()) failure = reap();
+        while (failure.empty() && !stopState.stopSignal && !finished()) {
+            failure = reap();
+            while (failure.empty() && running_ < n_ && !plan_.done()) failure = start();
             if (!failure.empty()) break;
             relayConsoles();
-            if (merged_ < relayed_) {
+            if (merged_ < relayed_ && mayMerge()) {
                 failure = mergeNext();
                 continue;
             }
+            if (finished()) break;
             const timespec moment{0, 50000000};
             sigtimedwait(&child, nullptr, &moment);
         }
@@ -280,7 +353,7 @@ class WorkerPool {
             failure = "stopped by signal " + std::to_string(stopState.stopSignal);
         if (!failure.empty()) stop();
         stopState.slotCount = 0;
-        sigprocmask(SIG_SETMASK, &entryMask_, nullptr);
+        sigprocmask(SIG_SETMASK, &place_.mask, nullptr);
         return failure;
     }
 
@@ -288,75 +361,167 @@ class WorkerPool {
     // last slice's state. "" or the failure in words.
     std::string finish() {
         std::string failure = replay_.finish();
-        if (failure.empty() && !loadCarriedState(e_, state_)) failure = "the state of the last slice cannot be read";
+        if (failure.empty() && !loadCarriedState(e_, place_.state))
+            failure = "the state of the last slice cannot be read";
         return failure;
     }
 
   private:
     Batch& b;
     Engine& e_;
-    int i_, n_, m_;
-    std::string simfile_, folder_, state_;
+    int n_;
+    uint64_t count_;
+    SlicePlan plan_;
+    WorkerPlace place_{};
+    int notes_[2] = {-1, -1};
     SegmentReplay replay_;
     std::vector<Worker> workers_;
-    sigset_t entryMask_{};
-    int started_ = 0, running_ = 0, relayed_ = 0, merged_ = 0;
+    // A process copying a merged slice's pieces into the temporaries.
+    struct Copier {
+        pid_t pid = 0;
+        int slice = 0;
+        std::string failure;  // the file its failure is told in
+    };
+    std::vector<Copier> copiers_;  // running, one per copier slot at most
+    SliceRecord next_;             // the record of slice merged_, once read
+    int nextRead_ = -1;            // which slice next_ holds
+    int running_ = 0, relayed_ = 0, merged_ = 0;
     long outOffset_ = 0;
     size_t staleShown_ = 0;
+
+    bool finished() const { return plan_.done() && merged_ == plan_.made() && copiers_.empty(); }
+
+    // Whether the next slice may be merged now: a copier slot is free, and
+    // when it empties an output, no copy is still being made.
+    bool mayMerge() {
+        if (static_cast<int>(copiers_.size()) >= n_) return false;
+        if (copiers_.empty()) return true;
+        if (nextRead_ != merged_) {
+            int line = 0;
+            if (readSliceRecord(workers_[static_cast<size_t>(merged_)].record, next_, line) != RECORD_OK)
+                return true;  // mergeNext names the fault
+            nextRead_ = merged_;
+        }
+        for (const auto& s : next_.segments)
+            if (s.op != 'a') return false;
+        return true;
+    }
+
+    // The notes of replays that arrived, for the sizes of the next slices.
+    void readNotes() {
+        ReachedNote note;
+        while (::read(notes_[0], &note, sizeof note) == static_cast<ssize_t>(sizeof note))
+            plan_.replayed(note.slice - 1, note.replayed);
+    }
+
+    // The next slice and the names of its worker's files.
+    Worker& nextSlice() {
+        readNotes();
+        const int k = plan_.made() + 1;
+        const PointRange r = plan_.next();
+        Worker w;
+        w.range.first = r.first;
+        w.range.last = r.last;
+        w.range.opens = k == 1;
+        w.range.closes = plan_.done();
+        const std::string base = place_.folder + "/" + std::to_string(k);
+        w.out = base + ".out";
+        w.err = base + ".err";
+        w.record = base + ".slice";
+        w.unopened = base + ".unopened";
+        w.suffix = "." + std::to_string(k);
+        workers_.push_back(std::move(w));
+        return workers_.back();
+    }
 
     // Forks the worker of the next slice into a free slot, stop signals
     // held so that none arrives before its slot names it.
     std::string start() {
         int slot = 0;
         while (stopState.runningPid[slot] > 0) ++slot;
-        Worker& w = workers_[static_cast<size_t>(started_)];
-        sigset_t stops, before;
-        sigemptyset(&stops);
-        sigaddset(&stops, SIGINT);
-        sigaddset(&stops, SIGTERM);
-        std::fflush(stdout);
-        std::fflush(stderr);
-        sigprocmask(SIG_BLOCK, &stops, &before);
-        const pid_t parent = getpid();
+        Worker& w = nextSlice();
+        const int k = plan_.made();
+        HeldStops held;
+        place_.parent = getpid();
         const pid_t pid = fork();
-        if (pid == 0) runWorker(b, e_, i_, simfile_, started_ + 1, m_, w, folder_, state_, entryMask_, parent);
+        if (pid == 0) runWorker(b, e_, place_, k, w);
         if (pid > 0) {
             w.pid = pid;
             stopState.runningPid[slot] = pid;
             ++running_;
-            ++started_;
         }
-        sigprocmask(SIG_SETMASK, &before, nullptr);
         if (pid < 0) return std::string("cannot start a worker: ") + std::strerror(errno);
         return "";
     }
 
+    // Slice k's name in messages: its number and its points (counted from 1).
+    std::string sliceName(int k) const {
+        const PartRange& r = workers_[static_cast<size_t>(k)].range;
+        return "slice " + std::to_string(k + 1) + " (points " + std::to_string(r.first + 1) + " to " +
+               std::to_string(r.last) + " of " + std::to_string(count_) + ")";
+    }
+
+    // Takes the ends of the processes in every slot: a worker's, or a
+    // copier's (then its slice's pieces and record go). "" or the failure of
+    // the first that failed.
     std::string reap() {
-        for (int s = 0; s < n_; ++s) {
+        for (int s = 0; s < 2 * n_; ++s) {
             if (stopState.runningPid[s] <= 0) continue;
             int status = 0;
             if (waitpid(stopState.runningPid[s], &status, WNOHANG) != stopState.runningPid[s]) continue;
             const pid_t pid = stopState.runningPid[s];
             stopState.runningPid[s] = 0;
-            --running_;
-            for (int k = 0; k < started_; ++k) {
-                Worker& w = workers_[static_cast<size_t>(k)];
-                if (w.pid != pid || w.done) continue;
-                w.done = true;
-                w.status = status;
-                if (WIFEXITED(status) && WEXITSTATUS(status) == 0) continue;
-                relayFailed(k);
-                return "the worker of slice " + std::to_string(k + 1) + " of " + std::to_string(m_) + " " +
-                       describeEnd(status);
-            }
+            std::string failure = s < n_ ? workerEnded(pid, status) : copierEnded(pid, status);
+            if (!failure.empty()) return failure;
         }
         return "";
+    }
+
+    std::string workerEnded(pid_t pid, int status) {
+        --running_;
+        for (size_t k = 0; k < workers_.size(); ++k) {
+            Worker& w = workers_[k];
+            if (w.pid != pid || w.done) continue;
+            w.done = true;
+            w.status = status;
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+            relayFailed(static_cast<int>(k));
+            return "the worker of " + sliceName(static_cast<int>(k)) + " " + describeEnd(status);
+        }
+        return "";
+    }
+
+    std::string copierEnded(pid_t pid, int status) {
+        for (size_t c = 0; c < copiers_.size(); ++c) {
+            if (copiers_[c].pid != pid) continue;
+            const Copier done = copiers_[c];
+            copiers_.erase(copiers_.begin() + static_cast<long>(c));
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+                dropSlice(done.slice);
+                return "";
+            }
+            std::string why;
+            if (!readWholeFile(done.failure, why) || why.empty()) why = "its copier " + describeEnd(status);
+            return sliceName(done.slice) + ": " + why;
+        }
+        return "";
+    }
+
+    // Removes the pieces, record and note of slice k, merged in full.
+    void dropSlice(int k) {
+        const Worker& w = workers_[static_cast<size_t>(k)];
+        SliceRecord r;
+        int line = 0;
+        if (readSliceRecord(w.record, r, line) == RECORD_OK)
+            for (const auto& p : r.pieces) std::remove(piecePath(place_.folder, p.name, w.suffix).c_str());
+        std::remove(w.record.c_str());
+        std::remove(w.unopened.c_str());
     }
 
     // The console of the first slice not yet relayed so far; a slice that is
     // done in full (then its error stream), and on to the next.
     void relayConsoles() {
-        while (relayed_ < started_) {
+        while (relayed_ < static_cast<int>(workers_.size())) {
             Worker& w = workers_[static_cast<size_t>(relayed_)];
             relay(w.out, outOffset_, stdout);
             if (!w.done) return;
@@ -381,15 +546,17 @@ class WorkerPool {
     }
 
     // Replays the next slice's segments onto the temporaries (its record and
-    // pieces checked first) and removes its pieces and record; the outputs
-    // its worker could not write become the batch's.
+    // the structure and sizes of its pieces checked first); the outputs its
+    // worker could not write become the batch's; the copies of its pieces'
+    // bytes go to a copier of their own, which proves each piece's checksum
+    // as the bytes pass (its end removes the pieces).
     std::string mergeNext() {
         Worker& w = workers_[static_cast<size_t>(merged_)];
-        const std::string slice = "slice " + std::to_string(merged_ + 1) + " of " + std::to_string(m_);
+        const std::string slice = sliceName(merged_);
         SliceRecord r;
         int line = 0;
         if (readSliceRecord(w.record, r, line) != RECORD_OK) return "the record of " + slice + " cannot be read";
-        const std::string pieces = checkPieces(r, folder_, w.suffix);
+        const std::string pieces = checkPieces(r, place_.folder, w.suffix, false);
         if (!pieces.empty()) return slice + ": " + pieces;
         std::string unopened;
         if (readWholeFile(w.unopened, unopened)) {
@@ -397,27 +564,48 @@ class WorkerPool {
                 noteUnopenedRunFile(e_.files, unopened.substr(at, lf - at));
         }
         for (const auto& s : r.segments)
-            if (!replay_.add(s, piecePath(folder_, s.name, w.suffix))) break;
+            if (!replay_.add(s, piecePath(place_.folder, s.name, w.suffix))) break;
         for (; staleShown_ < replay_.staleRemoved().size(); ++staleShown_)
             std::printf("\n  - removed %s, left by a run that did not end",
                         replay_.staleRemoved()[staleShown_].c_str());
         if (!replay_.flush()) return replay_.failure();
-        std::set<std::string> done;
-        for (const auto& s : r.segments)
-            if (s.op != 'r' && done.insert(s.name).second) std::remove(piecePath(folder_, s.name, w.suffix).c_str());
-        std::remove(w.record.c_str());
-        std::remove(w.unopened.c_str());
+        std::string failure = startCopier(merged_, r, replay_.takeCopies());
+        if (!failure.empty()) return failure;
         ++merged_;
         return "";
     }
 
-    // Stops the workers still running and drops the merge so far.
+    // Forks the copier of slice k into a free copier slot (stop signals
+    // held as for a worker). Its failure in words goes to a file of the
+    // workers' folder, its end status says whether there is one.
+    std::string startCopier(int k, const SliceRecord& r, const std::vector<SegmentReplay::Copy>& copies) {
+        int slot = n_;
+        while (stopState.runningPid[slot] > 0) ++slot;
+        const Worker& w = workers_[static_cast<size_t>(k)];
+        Copier c;
+        c.slice = k;
+        c.failure = place_.folder + "/" + std::to_string(k + 1) + ".copy";
+        HeldStops held;
+        place_.parent = getpid();
+        const pid_t pid = fork();
+        if (pid == 0) runCopier(place_, r, w.suffix, copies, c.failure);
+        if (pid > 0) {
+            c.pid = pid;
+            stopState.runningPid[slot] = pid;
+            copiers_.push_back(c);
+        }
+        if (pid < 0) return std::string("cannot start a copier: ") + std::strerror(errno);
+        return "";
+    }
+
+    // Stops the workers and copiers still running and drops the merge so far.
     void stop() {
-        for (int s = 0; s < n_; ++s)
+        for (int s = 0; s < 2 * n_; ++s)
             if (stopState.runningPid[s] > 0) kill(stopState.runningPid[s], SIGTERM);
-        for (int s = 0; s < n_; ++s)
+        for (int s = 0; s < 2 * n_; ++s)
             if (stopState.runningPid[s] > 0) waitpid(stopState.runningPid[s], nullptr, 0);
-        for (int s = 0; s < n_; ++s) stopState.runningPid[s] = 0;
+        for (int s = 0; s < 2 * n_; ++s) stopState.runningPid[s] = 0;
+        copiers_.clear();
         replay_.abandon();
     }
 };
@@ -476,7 +664,7 @@ void runWorkers(Batch& b, Engine& e, int i, const std::string& simfile) {
     sigaction(SIGTERM, &stop, &oldTerm);
     std::string failure;
     {
-        WorkerPool pool(b, e, i, simfile, n, sliceCountFor(scanPointCount(e.model), n), dirName);
+        WorkerPool pool(b, e, i, simfile, n, scanPointCount(e.model), dirName);
         failure = pool.run();
         if (failure.empty()) {
             sigset_t hold, old;
@@ -579,7 +767,7 @@ int finishSliceRecord(Batch& b, Engine& e) {
     int status = 0;
     if (unopenedRunFiles(e.files).empty()) {
         const std::string failure = writeRecord(b, sliceRecordName(batchName(b), k, n), k, n,
-                                                slicePieces(b)->segments(), "", sliceSuffix(k, n));
+                                                slicePieces(b)->segments(), "", sliceSuffix(k, n), true);
         if (!failure.empty()) {
             std::printf("\n  * %s\n", failure.c_str());
             status = 1;

@@ -229,6 +229,7 @@ bool fileChecksum(const std::string& name, uint64_t& sum) {
 bool SegmentReplay::empty(Output& o) {
     o.piece.clear();
     o.length = 0;
+    o.size = 0;
     const int fd = ::open(o.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) {
         failure_ = "cannot write " + o.temp + ": " + std::strerror(errno);
@@ -238,8 +239,15 @@ bool SegmentReplay::empty(Output& o) {
     return true;
 }
 
-bool SegmentReplay::copyPending(Output& o) {
+bool SegmentReplay::copyPending(Output& o, bool now) {
     if (o.length == 0) return true;
+    if (defer_ && !now) {
+        copies_.push_back({o.piece, o.temp, o.start, o.length, o.size});
+        o.size += o.length;
+        o.piece.clear();
+        o.length = 0;
+        return true;
+    }
     const int in = ::open(o.piece.c_str(), O_RDONLY);
     if (in < 0) {
         failure_ = "cannot read " + o.piece + ": " + std::strerror(errno);
@@ -255,9 +263,16 @@ bool SegmentReplay::copyPending(Output& o) {
     if (out >= 0 && ::close(out) != 0 && failure_.empty())
         failure_ = "cannot write " + o.temp + ": " + std::strerror(errno);
     ::close(in);
+    o.size += o.length;
     o.piece.clear();
     o.length = 0;
     return failure_.empty();
+}
+
+std::vector<SegmentReplay::Copy> SegmentReplay::takeCopies() {
+    std::vector<Copy> v;
+    v.swap(copies_);
+    return v;
 }
 
 // Steps: a file's first operation makes its temporary (with the file's
@@ -284,7 +299,7 @@ bool SegmentReplay::add(const PieceSegment& s, const std::string& piece) {
             o.piece = s.name;
             o.start = 0;
             o.length = sizeOf(s.name);
-            if (!copyPending(o)) return false;
+            if (!copyPending(o, true)) return false;
         }
     }
     Output& o = it->second;
@@ -341,6 +356,7 @@ std::vector<SegmentReplay::Placed> SegmentReplay::placed() {
 void SegmentReplay::release() {
     names_.clear();
     outputs_.clear();
+    copies_.clear();
 }
 
 void SegmentReplay::abandon() {
@@ -348,10 +364,12 @@ void SegmentReplay::abandon() {
         if (!outputs_[name].unwritable) std::remove(outputs_[name].temp.c_str());
     names_.clear();
     outputs_.clear();
+    copies_.clear();
 }
 
 std::string SegmentReplay::finish() {
-    if (!flush()) {
+    if (flush() && !copies_.empty()) failure_ = "the copies of " + copies_.front().piece + " were never made";
+    if (!failure_.empty()) {
         abandon();
         return failure_;
     }

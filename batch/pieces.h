@@ -147,21 +147,38 @@ class SegmentReplay {
     // The stale temporaries removed so far.
     const std::vector<std::string>& staleRemoved() const { return stale_; }
 
+    // Copies left to the caller (see deferCopies): bytes [start, start +
+    // length) of piece into temp at offset.
+    struct Copy {
+        std::string piece, temp;
+        uint64_t start = 0, length = 0, offset = 0;
+    };
+    // From now on the ranges of pieces are not copied at flush() but handed
+    // out by takeCopies(), each with the offset its bytes have in the
+    // temporary (the bytes an output held before are still copied at once).
+    // The caller makes every copy handed out before finish(), and before an
+    // operation that empties a temporary it wrote to ('w', 'r').
+    void deferCopies() { defer_ = true; }
+    std::vector<Copy> takeCopies();
+
   private:
     struct Output {
         std::string temp;
         bool removed = false;
         std::string piece;  // pending range: [start, start + length) of piece
         uint64_t start = 0, length = 0;
+        uint64_t size = 0;        // the temporary's size once every copy is made
         bool unwritable = false;  // its temporary could not be made (tolerated)
     };
     std::string tempSuffix_, failure_;
     RunFiles* unwritableInto_;
+    bool defer_ = false;
+    std::vector<Copy> copies_;
     std::vector<std::string> stale_;
     std::vector<std::string> names_;  // in order of first operation
     std::map<std::string, Output> outputs_;
     bool empty(Output& o);
-    bool copyPending(Output& o);
+    bool copyPending(Output& o, bool now = false);
     std::string tempStem() const;
 };
 

@@ -1,6 +1,7 @@
 #include "batch/records.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -196,6 +197,19 @@ bool mayFollow(Kind current, Kind next) {
 
 }  // namespace
 
+namespace {
+
+// The size of the regular file at path: 0, or the error number.
+int sizeOfFile(const std::string& path, uint64_t& size) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    size = static_cast<uint64_t>(st.st_size);
+    return 0;
+}
+
+}  // namespace
+
 std::string sliceSuffix(int k, int n) { return "." + std::to_string(k) + "-of-" + std::to_string(n); }
 
 std::string sliceRecordName(const std::string& list, int k, int n) { return list + sliceSuffix(k, n) + ".slice"; }
@@ -224,18 +238,19 @@ std::string provePieces(SliceRecord& r, const std::string& folder, const std::st
 
 // Steps: the text to a fresh temporary (this process's number in its name),
 // synced; renamed over path; the folder synced.
-std::string writeFileAtomically(const std::string& path, const std::string& text) {
+std::string writeFileAtomically(const std::string& path, const std::string& text, bool synced) {
     const std::string temp = besidePath(path, ".writing-" + std::to_string(getpid()));
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) return "cannot write " + temp + ": " + std::strerror(errno);
     int error = writeAll(fd, text);
-    if (error == 0 && fsync(fd) != 0) error = errno;
+    if (error == 0 && synced && fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && std::rename(temp.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) {
         std::remove(temp.c_str());
         return "cannot write " + path + ": " + std::strerror(error);
     }
+    if (!synced) return "";
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
@@ -246,8 +261,8 @@ std::string writeFileAtomically(const std::string& path, const std::string& text
     return "";
 }
 
-std::string writeSliceRecord(const std::string& path, const SliceRecord& r) {
-    return writeFileAtomically(path, recordText(r));
+std::string writeSliceRecord(const std::string& path, const SliceRecord& r, bool synced) {
+    return writeFileAtomically(path, recordText(r), synced);
 }
 
 // Steps: the text; the head line, then each line by its kind, in its place
@@ -298,7 +313,7 @@ int readSliceRecord(const std::string& path, SliceRecord& r, int& line) {
     return RECORD_OK;
 }
 
-std::string checkPieces(const SliceRecord& r, const std::string& folder, const std::string& suffix) {
+std::string checkPieces(const SliceRecord& r, const std::string& folder, const std::string& suffix, bool sums) {
     std::map<std::string, const PieceProof*> proofs;
     for (const auto& p : r.pieces)
         if (!proofs.emplace(p.name, &p).second) return "the piece of " + p.name + " is listed twice";
@@ -317,12 +332,12 @@ std::string checkPieces(const SliceRecord& r, const std::string& folder, const s
         if (it == covered.end()) return "its piece " + piece + " belongs to no operation";
         if (it->second != p.size) return "its piece " + piece + " does not hold the bytes of its operations in order";
         uint64_t size = 0, sum = 0;
-        const int error = checksumFile(piece, size, sum);
+        const int error = sums ? checksumFile(piece, size, sum) : sizeOfFile(piece, size);
         if (error == ENOENT) return "its piece " + piece + " is missing";
         if (error != 0) return "its piece " + piece + " cannot be read: " + std::strerror(error);
         if (size != p.size)
             return "its piece " + piece + " holds " + std::to_string(size) + " bytes, not " + std::to_string(p.size);
-        if (sum != p.sum) return "its piece " + piece + " does not match its checksum";
+        if (sums && sum != p.sum) return "its piece " + piece + " does not match its checksum";
     }
     return "";
 }

@@ -54,10 +54,10 @@ uint64_t nameListChecksum(const std::vector<std::string>& names);
 // r.segments. Returns "" or the failure in words.
 std::string provePieces(SliceRecord& r, const std::string& folder, const std::string& suffix);
 
-// Writes r to path as above: to a temporary beside it, synced to the disk,
-// then renamed over path (the folder synced too). Returns "" or the failure
-// in words (no file at path changes then).
-std::string writeSliceRecord(const std::string& path, const SliceRecord& r);
+// Writes r to path as above: to a temporary beside it, synced to the disk
+// (unless synced is false), then renamed over path (the folder synced too).
+// Returns "" or the failure in words (no file at path changes then).
+std::string writeSliceRecord(const std::string& path, const SliceRecord& r, bool synced = true);
 
 // Results of readSliceRecord.
 constexpr int RECORD_OK = 0;
@@ -79,8 +79,10 @@ int readSliceRecord(const std::string& path, SliceRecord& r, int& line);
 // one piece line per output that r's segments write and no other, each
 // piece of that size and checksum, and the segments of each piece, in
 // order, covering its bytes exactly one after another. Returns "" or the
-// fault in words, naming the piece.
-std::string checkPieces(const SliceRecord& r, const std::string& folder, const std::string& suffix);
+// fault in words, naming the piece. Without sums, the pieces' bytes are not
+// read: their checksums are left to the one who copies them
+// (copyProvenPieces).
+std::string checkPieces(const SliceRecord& r, const std::string& folder, const std::string& suffix, bool sums = true);
 
 // The journal a merge writes once every merged file stands complete under a
 // temporary name, before it puts the first one in place: what is to be
@@ -107,7 +109,10 @@ std::string writeMergeJournal(const std::string& path, const MergeJournal& j);
 int readMergeJournal(const std::string& path, MergeJournal& j);
 
 // text to path: a temporary beside it, synced, renamed over path, the
-// folder synced. "" or the failure in words (path unchanged then).
-std::string writeFileAtomically(const std::string& path, const std::string& text);
+// folder synced. "" or the failure in words (path unchanged then). Without
+// synced, nothing is synced: the rename still puts the whole text in place
+// at once, but a crash of the machine may lose it (enough for the private
+// folder of workers, whose files outlive no crash of their batch).
+std::string writeFileAtomically(const std::string& path, const std::string& text, bool synced = true);
 
 }  // namespace enzolt

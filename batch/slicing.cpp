@@ -220,14 +220,36 @@ void slicePoints(uint64_t count, int k, int n, uint64_t& first, uint64_t& last) 
 
 bool taskIsScan(const Model& model) { return (model.scan_mode == 1 && model.nscan > 0) || model.scan_mode == 2; }
 
-// Steps: a file without a scan whole in part 1 (elsewhere only computed for
-// the next file); otherwise the start outputs (written by part 1), the
-// state before the part's first point, its points, the state at the end
+// Steps: the start outputs (written when the range opens the file), the
+// state before the range's first point, its points, the state at the end
 // when the next file needs it, the generator after the scan, the end
-// outputs (written by part n).
-void runTaskPart(Batch& b, Engine& e, const std::string& simfile, int k, int n, RunSink& live, bool needEnd) {
+// outputs (written when the range closes the file).
+void runScanRange(Batch& b, Engine& e, const std::string& simfile, const PartRange& range, RunSink& live, bool needEnd,
+                  PartWatcher* watcher) {
     NullSink null;
+    setRunSink(e, range.opens ? &live : static_cast<RunSink*>(&null));
+    startFileOutputs(e, simfile);
+    PartRunner part(b, e, simfile, live);
+    const uint64_t before = b.sliceCost.replayed;
+    if (range.first < range.last) {
+        part.reach(range.first);
+        if (watcher) watcher->reached(b.sliceCost.replayed - before);
+        part.write(range.first, range.last);
+    } else if (watcher) {
+        watcher->reached(0);
+    }
+    if (needEnd) part.reach(part.count());
+    part.finishGenerator();
+    setRunSink(e, range.closes ? &live : static_cast<RunSink*>(&null));
+    finishFileOutputs(e);
+    setRunSink(e, &live);
+}
+
+// Steps: a file without a scan whole in part 1 (elsewhere only computed for
+// the next file); otherwise the part's points as a range.
+void runTaskPart(Batch& b, Engine& e, const std::string& simfile, int k, int n, RunSink& live, bool needEnd) {
     if (!taskIsScan(e.model)) {
+        NullSink null;
         if (k == 1) {
             setRunSink(e, &live);
             runTask(e, simfile);
@@ -241,20 +263,11 @@ void runTaskPart(Batch& b, Engine& e, const std::string& simfile, int k, int n, 
         setRunSink(e, &live);
         return;
     }
-    setRunSink(e, k == 1 ? &live : static_cast<RunSink*>(&null));
-    startFileOutputs(e, simfile);
-    PartRunner part(b, e, simfile, live);
-    uint64_t first = 0, last = 0;
-    slicePoints(part.count(), k, n, first, last);
-    if (first < last) {
-        part.reach(first);
-        part.write(first, last);
-    }
-    if (needEnd) part.reach(part.count());
-    part.finishGenerator();
-    setRunSink(e, k == n ? &live : static_cast<RunSink*>(&null));
-    finishFileOutputs(e);
-    setRunSink(e, &live);
+    PartRange range;
+    slicePoints(scanPointCount(e.model), k, n, range.first, range.last);
+    range.opens = k == 1;
+    range.closes = k == n;
+    runScanRange(b, e, simfile, range, live, needEnd, nullptr);
 }
 
 }  // namespace enzolt

@@ -37,4 +37,26 @@ bool taskIsScan(const Model& model);
 // file); the generator always does.
 void runTaskPart(Batch& b, Engine& e, const std::string& simfile, int k, int n, RunSink& live, bool needEnd);
 
+// What a part tells as it goes (the parent of workers sizes later slices by it).
+class PartWatcher {
+  public:
+    virtual ~PartWatcher() = default;
+    // The state before the part's first point stands as a whole run's, after
+    // points computed unwritten to reach it.
+    virtual void reached(uint64_t replayed) = 0;
+};
+
+// Points [first, last) of a scan and the file's outputs a part writes
+// beside them: the start outputs (opens) and the end outputs (closes).
+struct PartRange {
+    uint64_t first = 0, last = 0;
+    bool opens = false, closes = false;
+};
+
+// Runs a range of the loaded file's scan (taskIsScan) as a part, as
+// runTaskPart does. watcher, when given, is told when the state before the
+// range's first point is reached.
+void runScanRange(Batch& b, Engine& e, const std::string& simfile, const PartRange& range, RunSink& live, bool needEnd,
+                  PartWatcher* watcher);
+
 }  // namespace enzolt

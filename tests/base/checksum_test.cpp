@@ -4,6 +4,7 @@
 // single changed bit, whatever its place in a word or in the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -35,6 +36,21 @@ TEST(FileChecksum, AFileAndItsBytesAgreeAtEveryLength) {
     for (std::size_t n : {0, 1, 7, 8, 31, 32, 33, 63, 64, 65, 100, 65535, 65536, 65537, 65536 + 31, 200003}) {
         const std::string bytes = randomBytes(n, static_cast<uint32_t>(n));
         EXPECT_EQ(ofFile(dir, bytes), enzolt::checksumFileBytes(bytes)) << n << " bytes";
+    }
+}
+
+// Fed in steps of every size around the block (and in one step, and in
+// none), the bytes of every length give the sum and size of the whole.
+TEST(FileChecksum, FedInStepsItAgreesWithTheWholeBytes) {
+    for (std::size_t n : {0, 1, 31, 32, 33, 95, 96, 97, 1000, 65537}) {
+        const std::string bytes = randomBytes(n, static_cast<uint32_t>(n) + 11);
+        for (std::size_t step : {1, 3, 8, 31, 32, 33, 64, 1000, 100000}) {
+            enzolt::FileChecksum sum;
+            for (std::size_t at = 0; at < n; at += step) sum.feed(bytes.data() + at, std::min(step, n - at));
+            sum.feed(bytes.data(), 0);
+            EXPECT_EQ(sum.sum(), enzolt::checksumFileBytes(bytes)) << n << " bytes in steps of " << step;
+            EXPECT_EQ(sum.size(), n);
+        }
     }
 }
 

@@ -469,7 +469,9 @@ TEST(Workers, WorkersDieWithTheBatchAndTheNextRunRemovesItsTemporaries) {
     ASSERT_EQ(runEnzolt({"b.lst"}, whole.path()).status, 0);
     const std::string env = "TMPDIR=" + tmp.path();
     const pid_t pid = startEnzolt({"-j", "2", "b.lst"}, dir.path(), "console.killed", {env});
-    ASSERT_TRUE(waitFor([&] { return anyNameHolds(dir.path(), "enzolt-merge"); }));
+    // The data file's temporary is made after the time course's, in the same
+    // step: killed between the two, only one would be left to name.
+    ASSERT_TRUE(waitFor([&] { return anyNameHolds(dir.path(), "slow.dat.enzolt-merge"); }));
     const std::vector<pid_t> workers = childrenOf(pid);
     ASSERT_FALSE(workers.empty());
     kill(pid, SIGKILL);

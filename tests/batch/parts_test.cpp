@@ -259,6 +259,30 @@ TEST(Workers, AnyWorkerCountWritesTheWholeRunAndItsConsole) {
     }
 }
 
+// Every point traps, so no point leaves a fresh working state and every
+// slice replays from the file's first point (the plan's long replays keep
+// the later slices even): the files and console are still the whole run's.
+TEST(Workers, AScanThatNeverLeavesAFreshStateIsTheWholeRun) {
+    auto write = [](const std::string& dir) {
+        writeFile(dir + "/trap.sim",
+                  simText("every point traps", "1", "1 0 0 3 0\n0 0.0 0.0 1 0\n3 0.0 0.0 1 0\n2 0.5 2.0 7 0\n"));
+        writeFile(dir + "/b.lst", "trap\n");
+    };
+    TempDir whole;
+    write(whole.path());
+    const ProcessResult w = runEnzolt({"b.lst"}, whole.path());
+    ASSERT_EQ(w.status, 0);
+    ASSERT_NE(w.out.find("Invalid number"), std::string::npos);
+    for (const char* n : {"3", "7"}) {
+        TempDir jobs;
+        write(jobs.path());
+        const ProcessResult j = runEnzolt({"-j", n, "b.lst"}, jobs.path());
+        ASSERT_EQ(j.status, 0) << n << j.out << j.err;
+        EXPECT_EQ(outputs(jobs.path()), outputs(whole.path())) << n;
+        EXPECT_EQ(maskSeconds(j.out), maskSeconds(w.out)) << n;
+    }
+}
+
 TEST(Workers, WithoutSeedTheClockSeedIsShownAndRepeatsTheRun) {
     TempDir jobs, again;
     writeBatch(jobs.path());
@@ -318,8 +342,9 @@ TEST(Workers, ADyingWorkerFailsTheBatchAndAStopLeavesNoHalfMergedFile) {
         }
         for (const auto& f : left) EXPECT_EQ(f.find("enzolt-merge"), std::string::npos) << f;
         EXPECT_NE(readFile(dir.file("console.err")).find("ENZOLT aborted."), std::string::npos) << how;
-        const std::string said = how == 0 ? "  * the worker of slice 1 of 4 was killed by signal 9 (slow.sim)\n"
-                                          : "  * stopped by signal 15 (slow.sim)\n";
+        const std::string said =
+            how == 0 ? "  * the worker of slice 1 (points 1 to 100 of 400) was killed by signal 9 (slow.sim)\n"
+                     : "  * stopped by signal 15 (slow.sim)\n";
         EXPECT_NE(readFile(dir.file("console.out")).find(said), std::string::npos) << readFile(dir.file("console.out"));
     }
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/textfile.h"
+#include "batch/copies.h"
 #include "batch/pieces.h"
 #include "support/testsupport.h"
 
@@ -28,6 +30,15 @@ PieceSegment seg(char op, uint64_t start, uint64_t length, const std::string& na
     s.length = length;
     s.name = name;
     return s;
+}
+
+// The proof of a piece at path holding bytes.
+enzolt::PieceProof proofOf(const std::string& path, const std::string& bytes) {
+    enzolt::PieceProof p;
+    p.size = bytes.size();
+    p.sum = enzolt::checksumFileBytes(bytes);
+    p.name = path;
+    return p;
 }
 
 std::vector<std::string> entries(const std::string& dir) {
@@ -67,22 +78,78 @@ TEST(SegmentReplay, EachSequenceLeavesTheWholeRunsFile) {
          ""},
         {"bytes out of their order in the piece", false, {seg('a', 6, 2, "out"), seg('a', 0, 2, "out")}, "6701"},
     };
+    // Copied at once, or left to the caller (each segment's copies made by
+    // copyProvenPieces before the next, as a copier makes a slice's).
+    for (const bool deferred : {false, true})
+        for (const auto& c : cases) {
+            TempDir dir;
+            const std::string piece = dir.file("p");
+            writeFile(piece, "0123456789");
+            if (c.exists) writeFile(dir.file("out"), "old");
+            SegmentReplay replay(suffix);
+            if (deferred) replay.deferCopies();
+            for (PieceSegment s : c.ops) {
+                s.name = dir.file(s.name);
+                ASSERT_TRUE(replay.add(s, piece)) << c.what;
+                if (!deferred) continue;
+                ASSERT_TRUE(replay.flush()) << c.what;
+                EXPECT_EQ(enzolt::copyProvenPieces({proofOf(piece, "0123456789")}, "", "", replay.takeCopies()), "")
+                    << c.what;
+            }
+            EXPECT_EQ(replay.finish(), "") << c.what << (deferred ? ", deferred" : "");
+            if (c.expected)
+                EXPECT_EQ(readFile(dir.file("out")), c.expected) << c.what << (deferred ? ", deferred" : "");
+            else
+                EXPECT_FALSE(fileExists(dir.file("out"))) << c.what;
+            EXPECT_FALSE(anyTemporary(dir.path())) << c.what;
+        }
+}
+
+// Copies left to the caller and never made: finish() refuses and no file
+// changes.
+TEST(SegmentReplay, DeferredCopiesNotMadeChangeNoFile) {
+    TempDir dir;
+    writeFile(dir.file("p"), "0123");
+    writeFile(dir.file("out"), "old");
+    SegmentReplay replay(suffix);
+    replay.deferCopies();
+    ASSERT_TRUE(replay.add(seg('a', 0, 4, dir.file("out")), dir.file("p")));
+    EXPECT_EQ(replay.finish(), "the copies of " + dir.file("p") + " were never made");
+    EXPECT_EQ(readFile(dir.file("out")), "old");
+    EXPECT_FALSE(anyTemporary(dir.path()));
+}
+
+// A copier proves each piece as its bytes pass: the copies land at their
+// offsets when the piece is the one proven; a piece changed, grown, cut or
+// missing, or a copy from a piece not proven, is refused by name.
+TEST(CopyProvenPieces, CopiesAtTheirOffsetsOnlyFromTheProvenPiece) {
+    struct Case {
+        const char* what;
+        const char* piece;  // nullptr: missing
+        bool unlisted;      // one copy names another piece
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"the proven piece", "0123456789", false, ""},
+        {"a byte changed", "0123456788", false, "its piece P does not match its checksum"},
+        {"grown", "0123456789x", false, "its piece P holds 11 bytes, not 10"},
+        {"cut", "012345678", false, "its piece P holds 9 bytes, not 10"},
+        {"missing", nullptr, false, "its piece P is missing"},
+        {"a copy from a piece not proven", "0123456789", true, "its piece Q is not listed"},
+    };
     for (const auto& c : cases) {
         TempDir dir;
-        const std::string piece = dir.file("p");
-        writeFile(piece, "0123456789");
-        if (c.exists) writeFile(dir.file("out"), "old");
-        SegmentReplay replay(suffix);
-        for (PieceSegment s : c.ops) {
-            s.name = dir.file(s.name);
-            ASSERT_TRUE(replay.add(s, piece)) << c.what;
-        }
-        EXPECT_EQ(replay.finish(), "") << c.what;
-        if (c.expected)
-            EXPECT_EQ(readFile(dir.file("out")), c.expected) << c.what;
-        else
-            EXPECT_FALSE(fileExists(dir.file("out"))) << c.what;
-        EXPECT_FALSE(anyTemporary(dir.path())) << c.what;
+        const std::string piece = dir.file("p"), temp = dir.file("t");
+        if (c.piece) writeFile(piece, c.piece);
+        writeFile(temp, "");
+        std::vector<SegmentReplay::Copy> copies = {{piece, temp, 1, 3, 4}, {piece, temp, 6, 4, 0}};
+        if (c.unlisted) copies.push_back({dir.file("q"), temp, 0, 1, 7});
+        std::string want = c.failure;
+        for (const auto& [mark, path] : {std::pair<std::string, std::string>{"P", piece}, {"Q", dir.file("q")}})
+            if (want.find(" " + mark + " ") != std::string::npos)
+                want.replace(want.find(" " + mark + " ") + 1, 1, path);
+        EXPECT_EQ(enzolt::copyProvenPieces({proofOf(piece, "0123456789")}, "", "", copies), want) << c.what;
+        if (want.empty()) { EXPECT_EQ(readFile(temp), "6789123") << c.what; }
     }
 }
 
