@@ -79,11 +79,12 @@ void closeRunFiles(RunFiles& files);
 void closeKeptRunFiles(RunFiles& files);
 
 // Output faults of the run files. Every close (closeRunFile, closeRunFiles,
-// closeKeptRunFiles) and every parking of a kept stream checks the stream: an error left by any earlier write, a failing final
-// flush or a failing close is a write failure. The first one is recorded and
-// passed to the handler with the file's name and the error number (errno);
-// later ones are not passed on. Without a handler the failure is only
-// recorded. A file that openRunFile cannot open is remembered by name, once.
+// closeKeptRunFiles) and every parking of a kept stream checks the stream:
+// an error left by any earlier write, a failing final flush or a failing
+// close is a write failure. The first one is recorded and passed to the
+// handler with the file's name and the error number (errno); later ones are
+// not passed on. Without a handler the failure is only recorded. A file that
+// openRunFile cannot open is remembered by name, once.
 // null: record only; user is handed to the handler with every failure.
 void setWriteFailureHandler(RunFiles& files, WriteFailureHandler handler, void* user);
 bool runFileWriteFailed(const RunFiles& files);  // a write failure happened

@@ -38,8 +38,8 @@ class RunSink {
     // a task's points (keptAcrossPoints); the engine closes them when the
     // task ends (closeKeptRunFiles).
     virtual std::FILE* open(OutputFile file, const char* name, const char* mode);
-    // Gives back a stream that open returned; what was written through it
-    // has reached its file. Default: closeRunFile.
+    // Gives back a stream that open returned. Default: closeRunFile (what
+    // was written through it has then reached the file).
     virtual void close(OutputFile file, std::FILE* f);
     // Removes the earlier output file `name` before a task writes it afresh.
     // Default: closes the kept streams, unlinks the file; a folder of that

@@ -1,5 +1,5 @@
 // The data file: one line per run with the quantities chosen as columns.
-// Every writer opens the file, writes and closes it again.
+// Every writer opens the file through the sink, writes and gives it back.
 #include "columns/datafile.h"
 
 #include <algorithm>

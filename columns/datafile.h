@@ -7,8 +7,9 @@
 
 namespace enzolt {
 
-// Data-file writers: each opens datfile, writes and closes; 0, or -1 when it
-// cannot be opened. They write through the context's sink.
+// Data-file writers: each opens datfile through the context's sink, writes
+// and gives the stream back (the default sink keeps it open, flushed, for the
+// task's next writer); 0, or -1 when it cannot be opened.
 int dat_reset(ModelContext& mc);
 int dat_header(ModelContext& mc);
 int dat_out(ModelContext& mc);

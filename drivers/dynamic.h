@@ -13,8 +13,8 @@ namespace enzolt {
 // memory, 2 the time-course file cannot be opened (dynamic only), 3 too much
 // accuracy requested (integrator result -2), 4 illegal data (-3), 5 any other
 // negative integrator result, 6 a line of the time-course file could not be
-// written (dynamic only; the failure is reported where the file is closed,
-// base/runstate.h).
+// written (dynamic only; the failure is reported where the stream is given
+// back, base/runstate.h).
 // Time course from x over 0..tend with its lines in the time-course file.
 // When a call of the integrator runs out of steps before an output time, the
 // time becomes the point reached and the later ones follow from there: the

@@ -2,7 +2,6 @@
 #include "kinetics/ratebatch.h"
 
 #include "kinetics/ratelaws.h"
-#include "lsoda/vector_path.h"
 
 namespace enzolt {
 
@@ -27,9 +26,15 @@ bool boundTo(const KineticsContext& c, int s, const BatchLaw& law) {
     return c.ratefn[s] == builtinRate(law.code) && c.model.stepmet[s] != nullptr;
 }
 
-// Appends the steps of `law` among steps[0..n-1] as one group (none when
-// there are none) and pads its slots to whole vectors with its last step.
+// Appends the steps of `law` among steps[0..n-1] as one group and pads its
+// slots to whole vectors with its last step; a law of fewer than
+// MIN_BATCH_STEPS steps gets no group (a vector for one step costs more than
+// the step's own call).
 void addGroup(const KineticsContext& c, const int* steps, int n, const BatchLaw& law, RateBatches& b, int& slot) {
+    int nlaw = 0;
+    for (int u = 0; u < n; ++u)
+        if (boundTo(c, steps[u], law)) ++nlaw;
+    if (nlaw < MIN_BATCH_STEPS) return;
     const int first = slot;
     for (int u = 0; u < n; ++u) {
         const int s = steps[u];
@@ -38,7 +43,6 @@ void addGroup(const KineticsContext& c, const int* steps, int n, const BatchLaw&
         for (int p = 0; p < law.npositions; ++p) b.met[p][slot] = c.model.stepmet[s][p];
         ++slot;
     }
-    if (slot == first) return;
     const int g = b.ngroups++;
     b.start[g] = first;
     b.count[g] = slot - first;
@@ -69,8 +73,6 @@ int groupRateBatches(const KineticsContext& c, const int* steps, int n, RateBatc
         if (!grouped(b, steps[u])) rest[nrest++] = steps[u];
     return nrest;
 }
-
-bool rateBatchesInUse() { return avx2InUse(); }
 
 void evaluateRateBatches(const KineticsContext& c, double* x, const RateBatches& b, double* rate) {
     for (int g = 0; g < b.ngroups; ++g) b.kernel[g](c, x, b, g, rate);

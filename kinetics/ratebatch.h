@@ -21,6 +21,7 @@
 #include <array>
 
 #include "kinetics/context.h"
+#include "lsoda/vector_path.h"
 
 namespace enzolt {
 
@@ -28,6 +29,7 @@ constexpr int BATCH_LANES = 4;   // steps per vector of the AVX2 form
 constexpr int MAXBATCHLAWS = 2;  // laws with a batch form (codes 21 and 22)
 constexpr int MAXBATCHPOS = 2;   // participant positions those laws read
 constexpr int MAXBATCHSLOTS = MAXSTEP + MAXBATCHLAWS * (BATCH_LANES - 1);
+constexpr int MIN_BATCH_STEPS = 2;  // fewer steps of a law keep their per-step calls
 
 struct RateBatches;
 
@@ -50,12 +52,13 @@ struct RateBatches {
 };
 
 // Groups the steps steps[0..n-1] (increasing, each < nsteps and bound) whose
-// ratefn is a built-in law with a batch form into b, and writes the others,
+// ratefn is a built-in law with a batch form into b, one group per law of at
+// least MIN_BATCH_STEPS of them, and writes the others,
 // in their order, to rest. Returns the number written to rest.
 int groupRateBatches(const KineticsContext& c, const int* steps, int n, RateBatches& b, int* rest);
 
 // True when the right-hand side evaluates the batches (the AVX2 form is in use).
-bool rateBatchesInUse();
+inline bool rateBatchesInUse() { return avx2InUse(); }
 
 // Evaluates every group of b at x into rate[step] (AVX2 form; call it only
 // where rateBatchesInUse() is true). The traps stay as they are.

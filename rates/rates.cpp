@@ -58,25 +58,33 @@ void ensureIndex(RatesContext& rc) {
     if (!rc.rix.built || rc.rix.binding != rc.binding) buildIndex(rc);
 }
 
-// The rate of every used step at x into rc.rate: the batches, then the other
-// steps one by one; every step one by one, in step order, when the batches
-// are not in use or a trap came inside them (then the first faulting step
-// traps again, as it would without batches). Nothing that lives across the
-// recovery point is changed after it is set.
+// The batches at x into rc.rate, then the other used steps one by one.
+// Returns 1, or 0 when a trap came inside the batches (then nothing was
+// evaluated that counts). A function of its own, so that its recovery point
+// leaves the code of the callers as it is; nothing that lives across the
+// point is changed after it is set.
+int batchedRates(RatesContext& rc, double* x) {
+    const RateIndex& ix = rc.rix;
+    if (sigsetjmp(rc.batchRecovery, 0) != 0) return 0;
+    rc.batchArmed = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    evaluateRateBatches(rc, x, ix.batches, rc.rate.data());
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    rc.batchArmed = 0;
+    for (int u = 0; u < ix.nsingle; u++) {
+        int s = ix.single[u];
+        rc.rate[s] = rc.ratefn[s](rc, x, s);
+    }
+    return 1;
+}
+
+// The rate of every used step at x into rc.rate: by batchedRates where the
+// batches are in use; every step one by one, in step order, where they are
+// not or a trap came inside them (the first faulting step then traps again,
+// as it would without batches).
 void evaluateRates(RatesContext& rc, double* x) {
     const RateIndex& ix = rc.rix;
-    if (ix.batches.ngroups > 0 && rateBatchesInUse() && sigsetjmp(rc.batchRecovery, 0) == 0) {
-        rc.batchArmed = 1;
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        evaluateRateBatches(rc, x, ix.batches, rc.rate.data());
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        rc.batchArmed = 0;
-        for (int u = 0; u < ix.nsingle; u++) {
-            int s = ix.single[u];
-            rc.rate[s] = rc.ratefn[s](rc, x, s);
-        }
-        return;
-    }
+    if (ix.batches.ngroups > 0 && rateBatchesInUse() && batchedRates(rc, x) == 1) return;
     for (int u = 0; u < ix.nused; u++) {
         int s = ix.used[u];
         rc.rate[s] = rc.ratefn[s](rc, x, s);

@@ -169,9 +169,9 @@ TEST(Outputs, AFileThatPassesTheSizeLimitInAScanEndsTheBatchWithinThatPoint) {
     }
 }
 
-// A stop signal in the middle of a long scan: the files hold whole lines and
-// whole time-course blocks, one per point that wrote its data line (and
-// perhaps the block of the point that was stopped before its line).
+// A stop signal in the middle of a long scan: the files hold every point's
+// lines up to the one stopped, a time-course block per point that wrote its
+// data line (and perhaps the block of the point stopped before its line).
 TEST(Outputs, AStopSignalLeavesEveryPointsLinesWhole) {
     for (const int sig : {SIGINT, SIGTERM}) {
         TempDir dir;
@@ -200,13 +200,18 @@ TEST(Outputs, AStopSignalLeavesEveryPointsLinesWhole) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
         const std::string data = readFile(dat), course = readFile(dir.file("model.dyn"));
         ASSERT_FALSE(data.empty());
-        EXPECT_EQ(data.back(), '\n');
-        const long lines = std::count(data.begin(), data.end(), '\n') - 1;  // the titles first
-        EXPECT_GE(lines, 50 - 1);
-        long blocks = 0;
-        for (size_t at = 0; (at = course.find("\n\n", at)) != std::string::npos; at += 2) ++blocks;
         ASSERT_GE(course.size(), 2u);
-        EXPECT_EQ(course.substr(course.size() - 2), "\n\n");
+        // The signal can cut the write it arrives in only where a page of
+        // the file ends (the kernel copies page by page and stops there), and
+        // only one of the two files is being written then.
+        const bool dataWhole = data.back() == '\n', courseWhole = course.substr(course.size() - 2) == "\n\n";
+        EXPECT_TRUE(dataWhole || data.size() % 4096 == 0) << data.size();
+        EXPECT_TRUE(courseWhole || course.size() % 4096 == 0) << course.size();
+        EXPECT_TRUE(dataWhole || courseWhole);
+        const long lines = std::count(data.begin(), data.end(), '\n') - 1;  // whole lines after the titles
+        EXPECT_GE(lines, 50 - 1);
+        long blocks = 0;  // whole ones
+        for (size_t at = 0; (at = course.find("\n\n", at)) != std::string::npos; at += 2) ++blocks;
         EXPECT_TRUE(blocks == lines || blocks == lines + 1) << blocks << " blocks, " << lines << " lines";
     }
 }

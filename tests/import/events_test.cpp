@@ -3,6 +3,7 @@
 // rate of 0, the steady state off, the sidecar's list; and refusals.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "import/sbmlbuilder.h"
@@ -98,6 +99,33 @@ TEST(ImportEvents, AnAssignmentWithoutMathIsIgnoredWithANote) {
               "ignored, since they have no math and so no effect: event assignment to 'p', event "
               "assignment to 'A'");
     for (const ImportedMetabolite& met : m.metab) EXPECT_NE(met.id, "p");
+}
+
+// A species whose name in the file is "time" cannot be read or set by the
+// events section, which reads that name as the time (the event would never
+// fire, or the file would not load): such an event is refused.
+TEST(ImportEvents, ASpeciesNamedTimeIsRefusedInAnEvent) {
+    for (bool reads : {true, false}) {
+        SbmlBuilder b = decay();
+        b.species("time", 5.0);
+        b.species("B", 0.0);
+        b.reaction("R2", {{"time", 1}}, {}, "k*C");
+        if (reads) {
+            // The formula parser reads "time" as the time symbol: the name is set afterwards.
+            Event* e = event(b, "E", "S < 4", {{"B", "100"}});
+            std::unique_ptr<ASTNode> trigger(e->getTrigger()->getMath()->deepCopy());
+            trigger->getChild(0)->setName("time");
+            e->getTrigger()->setMath(trigger.get());
+        } else {
+            event(b, "E", "A < 0.5", {{"time", "1"}});
+        }
+        ImportedModel m;
+        std::vector<ImportError> problems;
+        EXPECT_EQ(importSbmlString(b.text(), m, problems), IMPORT_REFUSED) << reads;
+        EXPECT_EQ(problemsText(problems),
+                  "event 'E': it refers to 'time', whose name in the written file, time, the events section reads as "
+                  "the time\n");
+    }
 }
 
 TEST(ImportEvents, RefusedWithTheirReason) {

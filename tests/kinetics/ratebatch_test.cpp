@@ -87,11 +87,16 @@ TEST(RateBatches, GroupTheStepsOfEachBatchLawAndListTheOthersInOrder) {
         for (int i = 0; i < b.count[g]; ++i) EXPECT_EQ(b.step[b.start[g] + i], expected[g][i]) << g << " " << i;
         EXPECT_EQ(b.start[g] % BATCH_LANES, 0);
     }
-    // Only the steps passed are grouped: the unused ones stay out.
-    const int some[] = {3, 5, 10};
-    EXPECT_EQ(groupRateBatches(testEngine(), some, 3, b, rest.data()), 1);
-    EXPECT_EQ(b.ngroups, 2);
-    EXPECT_EQ(b.count[0] + b.count[1], 2);
+    // Only the steps passed are grouped, and a law needs two of them: steps
+    // 3 and 4 (code 22) form a group, step 10 (code 21) alone does not.
+    const int some[] = {3, 4, 5, 10};
+    ASSERT_EQ(groupRateBatches(testEngine(), some, 4, b, rest.data()), 2);
+    EXPECT_EQ(rest[0], 5);
+    EXPECT_EQ(rest[1], 10);
+    ASSERT_EQ(b.ngroups, 1);
+    EXPECT_EQ(b.count[0], 2);
+    EXPECT_EQ(b.step[b.start[0]], 3);
+    EXPECT_EQ(b.step[b.start[0] + 1], 4);
     // A step whose ratefn is not the law of its code is not grouped.
     ratefn[0] = builtinRate(3);
     EXPECT_EQ(groupRateBatches(testEngine(), steps.data(), model.nsteps, b, rest.data()), 4);
@@ -104,7 +109,7 @@ TEST(RateBatches, AvxBatchesGiveThePerStepBitsAndFlags) {
     ASSERT_EQ(forceVectorPath(VectorPath::avx2), 0);
     const std::vector<std::vector<int>> models = {
         {22, 3, 21, 22, 22, 4, 21, 22, 22, 22, 21, 1, 22, 22},  // vectors with and without padding
-        {21},                                                   // one step, three padded lanes
+        {21, 3, 21},                                            // two steps, two padded lanes
         {22, 22, 22, 22},                                       // one whole vector
     };
     std::mt19937_64 rng(20261231);

@@ -70,9 +70,20 @@ struct Writer {
         return n;
     }
 
+    // The events section reads the name "time", quoted or not, as the time:
+    // true (with the reason) for the metabolite k of that name.
+    bool timeNamed(int k) {
+        const ImportedMetabolite& met = out.metab[static_cast<size_t>(k)];
+        if (met.name != "time") return false;
+        fail("it refers to '" + met.id +
+             "', whose name in the written file, time, the events section reads as the time");
+        return true;
+    }
+
     bool name(const std::string& id, const Bindings& bound, int depth, std::string& t) {
         if (auto b = bound.find(id); b != bound.end()) return t = b->second, true;
         const int k = metabolite(id);
+        if (k >= 0 && timeNamed(k)) return false;
         if (k >= 0 && sizeVaries(k))
             return fail("it reads '" + id + "', a species in a compartment whose size changes during a run");
         if (k >= 0) {
@@ -200,6 +211,7 @@ bool assignment(Writer& w, const EventAssignment& ea, std::string& line) {
         return w.fail("it changes the stoichiometry '" + id + "', which a simulation file cannot express");
     const int k = w.metabolite(id);
     if (k < 0) return w.fail("it assigns '" + id + "', which the written model does not hold");
+    if (w.timeNamed(k)) return false;
     if (w.sizeVaries(k))
         return w.fail("it assigns '" + id + "', a species in a compartment whose size changes during a run");
     std::string value;

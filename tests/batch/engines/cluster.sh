@@ -36,9 +36,30 @@ start)
     echo $! >"$dir/munged.pid"
     n=0
     while [ ! -S "$dir/munge/socket" ] && [ $n -lt 100 ]; do sleep 0.05; n=$((n + 1)); done
+    # Ports of this cluster's own, free now and outside the range the kernel
+    # hands out to clients, so that a cluster another test run started at
+    # the same time (or one left running) is never the one that answers.
+    ports=$(/usr/bin/python3 -c '
+import random, socket
+found = []
+while len(found) < 2:
+    p = random.randrange(20000, 32000)
+    s = socket.socket()
+    try:
+        s.bind(("127.0.0.1", p))
+        found.append(p)
+    except OSError:
+        pass
+    finally:
+        s.close()
+print(*found)')
+    ctldport=${ports% *}
+    dport=${ports#* }
     cat >"$dir/slurm.conf" <<CONF
 ClusterName=enzolt-test
 SlurmctldHost=$host
+SlurmctldPort=$ctldport
+SlurmdPort=$dport
 SlurmUser=root
 AuthType=auth/munge
 AuthInfo=socket=$dir/munge/socket
@@ -65,12 +86,13 @@ CONF
     echo $! >"$dir/slurmctld.pid"
     SLURM_CONF="$dir/slurm.conf" slurmd -D -f "$dir/slurm.conf" >"$dir/log/slurmd.out" 2>&1 &
     echo $! >"$dir/slurmd.pid"
-    n=0
-    while [ $n -lt 300 ]; do
-        state=$(SLURM_CONF="$dir/slurm.conf" sinfo -h -o %T 2>/dev/null || true)
+    # Up to 60 s by the clock; each query is bounded, since a controller
+    # that does not answer makes a client retry for a long time.
+    start=$(date +%s)
+    while [ $(($(date +%s) - start)) -lt 60 ]; do
+        state=$(SLURM_CONF="$dir/slurm.conf" timeout 5 sinfo -h -o %T 2>/dev/null || true)
         [ "$state" = idle ] && exit 0
         sleep 0.1
-        n=$((n + 1))
     done
     echo "the cluster did not come up; its logs:" >&2
     cat "$dir/log/"* >&2 || true

@@ -1,14 +1,23 @@
-// Traps in the batches of rate laws: a run whose steps fault differently
-// reports the fault of the first faulting step, in step order, on either
-// vector form, whatever the batches' order of steps and lanes.
+// The batches of rate laws in a loaded model: the balances are the same bits
+// on either vector form, also after the constants changed as a scan changes
+// them; and a run whose steps fault differently reports the fault of the
+// first faulting step, in step order, on either form, whatever the batches'
+// order of steps and lanes.
 #include <gtest/gtest.h>
 
+#include <fenv.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/core.h"
 #include "lsoda/vector_path.h"
+#include "rates/rates.h"
 
 using namespace enzolt;
 
@@ -88,9 +97,9 @@ TEST(RateBatchTraps, TheFirstFaultingStepNamesTheFault) {
         const char* source;  // X
         int code;
     } cases[] = {
-        // Different laws: the batch of code 21 comes before that of 22.
-        {"22 divides by zero before 21 is invalid", {divS22, invalid21, fine22, fine22}, "1", 131},
-        {"21 is invalid before 22 divides by zero", {invalid21, divS22, fine22, fine22}, "1", 129},
+        // Different laws: the batch of code 21 (two steps) comes before that of 22.
+        {"22 divides by zero before 21 is invalid", {divS22, invalid21, fine22, fine21}, "1", 131},
+        {"21 is invalid before 22 divides by zero", {invalid21, divS22, fine22, fine21}, "1", 129},
         // One instruction: overflow in lane 0, division by zero in lane 1.
         {"overflow in lane 0, division by zero in lane 1", {overS22, divS22, fine22, fine22}, "1e10", 132},
         // Step 0 faults in a product after its divisions, step 1 in a division.
@@ -107,6 +116,55 @@ TEST(RateBatchTraps, TheFirstFaultingStepNamesTheFault) {
         for (VectorPath path : paths)
             EXPECT_EQ(trapOf(chain(c.steps, c.source), path), c.code)
                 << c.what << (path == VectorPath::avx2 ? " (AVX2)" : "");
+    ASSERT_EQ(forceVectorPath(before), 0);
+}
+
+// Concentrations for the balances: random magnitudes, and now and then a
+// zero of either sign, a subnormal, an infinity or a NaN.
+void drawConcentrations(std::mt19937_64& rng, Vector45d& x) {
+    static const double special[] = {
+        0.0, -0.0, 1e-310, std::numeric_limits<double>::infinity(), -1e300, std::numeric_limits<double>::quiet_NaN()};
+    std::uniform_int_distribution<int> pick(0, 19);
+    std::uniform_real_distribution<double> exponent(-4.0, 4.0);
+    for (double& v : x) {
+        const int k = pick(rng);
+        v = k < 6 ? special[k] : std::pow(10.0, exponent(rng));
+    }
+}
+
+TEST(RateBatches, BalancesAreTheSameBitsOnBothFormsAndFollowChangedConstants) {
+    if (!avx2Supported()) GTEST_SKIP() << "no AVX2 on this processor";
+    // 22 steps of codes 21 and 22 and a few others (one mass action, a
+    // constant supply).
+    std::vector<ChainStep> steps;
+    for (int k = 0; k < 22; ++k)
+        steps.push_back(k % 3 == 1 ? ChainStep{21, "0.5 2.0"} : ChainStep{22, "1.5 0.7 3.0 1.0"});
+    steps[5] = {3, "0.25"};
+    steps[0] = {1, "2.0"};
+    std::unique_ptr<Engine> e = newEngine();
+    ASSERT_EQ(startEngine(*e), 0);
+    LoadDiagnostic diag;
+    ASSERT_EQ(loadModelText(*e, chain(steps, "1"), diag), 0) << diag.item;
+    const VectorPath before = activeVectorPath();
+    std::mt19937_64 rng(12345);
+    std::uniform_real_distribution<double> exponent(-3.0, 3.0);
+    for (int trial = 0; trial < 500; ++trial) {
+        // The constants as a scan leaves them: changed in place after the binding.
+        for (double& k : e->model.kconst_block) k = std::pow(10.0, exponent(rng));
+        Vector45d x{};
+        drawConcentrations(rng, x);
+        Vector45d dxdt[2], rate[2];
+        const VectorPath paths[2] = {VectorPath::baseline, VectorPath::avx2};
+        for (int p = 0; p < 2; ++p) {
+            ASSERT_EQ(forceVectorPath(paths[p]), 0);
+            computeMassBalances(*e, x.data());
+            dxdt[p] = e->model.dxdt;
+            rate[p] = e->rate;
+        }
+        EXPECT_EQ(std::memcmp(dxdt[0].data(), dxdt[1].data(), sizeof dxdt[0]), 0) << "trial " << trial;
+        EXPECT_EQ(std::memcmp(rate[0].data(), rate[1].data(), sizeof rate[0]), 0) << "trial " << trial;
+    }
+    feclearexcept(FE_ALL_EXCEPT);
     ASSERT_EQ(forceVectorPath(before), 0);
 }
 
