@@ -283,6 +283,25 @@ TEST(Workers, AScanThatNeverLeavesAFreshStateIsTheWholeRun) {
     }
 }
 
+// The report opened afresh at every point: each slice empties it again, so
+// its merge waits for the copies into it that are still being made.
+TEST(Workers, AReportOpenedAfreshAtEveryPointIsTheWholeRuns) {
+    auto write = [](const std::string& dir) {
+        writeFile(dir + "/fresh.sim", simText("fresh reports", "0", "1 0 0 1 0\n2 0.5 2.0 199 0\n", "50"));
+        writeFile(dir + "/b.lst", "fresh\n");
+    };
+    TempDir whole;
+    write(whole.path());
+    ASSERT_EQ(runEnzolt({"b.lst"}, whole.path()).status, 0);
+    for (const char* n : {"3", "8"}) {
+        TempDir jobs;
+        write(jobs.path());
+        const ProcessResult j = runEnzolt({"-j", n, "b.lst"}, jobs.path());
+        ASSERT_EQ(j.status, 0) << n << j.out << j.err;
+        EXPECT_EQ(outputs(jobs.path()), outputs(whole.path())) << n;
+    }
+}
+
 TEST(Workers, WithoutSeedTheClockSeedIsShownAndRepeatsTheRun) {
     TempDir jobs, again;
     writeBatch(jobs.path());
