@@ -65,6 +65,13 @@ class ForkTest(unittest.TestCase):
 
 
 class InterruptTest(unittest.TestCase):
+    def setUp(self):
+        # A process started in the background by a shell without job control
+        # begins with SIGINT ignored, and the interpreter then leaves it so; a
+        # Ctrl-C reaches the interpreter's own handler in an interactive
+        # session, which is the case tested here.
+        self.addCleanup(signal.signal, signal.SIGINT, signal.signal(signal.SIGINT, signal.default_int_handler))
+
     def test_ctrl_c_stops_a_long_scan_between_points(self):
         m = enzolt.loads(fixture())
         timer = threading.Timer(0.3, lambda: os.kill(os.getpid(), signal.SIGINT))
