@@ -148,19 +148,17 @@ struct ReachedNote {
     uint64_t replayed = 0;
 };
 
-// The worker's side: one note of its slice.
-class PipeWatcher : public PartWatcher {
-  public:
-    PipeWatcher(int fd, int slice) : fd_(fd), slice_(slice) {}
-    void reached(uint64_t replayed) override {
-        ReachedNote note;
-        note.slice = slice_;
-        note.replayed = replayed;
-        while (::write(fd_, &note, sizeof note) < 0 && errno == EINTR) {}
-    }
+// The worker's side: one note of its slice on the pipe.
+struct NotePipe {
+    int fd, slice;
 
-  private:
-    int fd_, slice_;
+    static void reached(void* self, uint64_t replayed) {
+        const NotePipe& p = *static_cast<const NotePipe*>(self);
+        ReachedNote note;
+        note.slice = p.slice;
+        note.replayed = replayed;
+        while (::write(p.fd, &note, sizeof note) < 0 && errno == EINTR) {}
+    }
 };
 
 // Copies what a worker's console file holds beyond offset to stream.
@@ -264,7 +262,8 @@ class HeldStops {
     setWriteFailureHandler(e.files, workerWriteFailure, nullptr);
     PieceSink sink(w.suffix, at.folder);
     sink.setFileIndex(at.i);
-    PipeWatcher watcher(at.notes, k);
+    NotePipe pipe{at.notes, k};
+    PartWatcher watcher{NotePipe::reached, &pipe};
     runScanRange(b, e, at.simfile, w.range, sink, w.range.closes, &watcher);
     setRunSink(e, nullptr);
     int status = 0;

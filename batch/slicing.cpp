@@ -233,10 +233,10 @@ void runScanRange(Batch& b, Engine& e, const std::string& simfile, const PartRan
     const uint64_t before = b.sliceCost.replayed;
     if (range.first < range.last) {
         part.reach(range.first);
-        if (watcher) watcher->reached(b.sliceCost.replayed - before);
+        if (watcher) watcher->reached(watcher->self, b.sliceCost.replayed - before);
         part.write(range.first, range.last);
     } else if (watcher) {
-        watcher->reached(0);
+        watcher->reached(watcher->self, 0);
     }
     if (needEnd) part.reach(part.count());
     part.finishGenerator();

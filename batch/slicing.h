@@ -37,13 +37,13 @@ bool taskIsScan(const Model& model);
 // file); the generator always does.
 void runTaskPart(Batch& b, Engine& e, const std::string& simfile, int k, int n, RunSink& live, bool needEnd);
 
-// What a part tells as it goes (the parent of workers sizes later slices by it).
-class PartWatcher {
-  public:
-    virtual ~PartWatcher() = default;
-    // The state before the part's first point stands as a whole run's, after
-    // points computed unwritten to reach it.
-    virtual void reached(uint64_t replayed) = 0;
+// What a part tells as it goes (the parent of workers sizes later slices by
+// it): reached(self, replayed) once the state before the part's first point
+// stands as a whole run's, after `replayed` points computed unwritten to
+// reach it.
+struct PartWatcher {
+    void (*reached)(void* self, uint64_t replayed) = nullptr;
+    void* self = nullptr;
 };
 
 // Points [first, last) of a scan and the file's outputs a part writes

@@ -48,9 +48,10 @@ class Finder {
             idleMetabolites();
             options();
             dataColumns();
-            trailingTextWarning(record_, [this](std::size_t at, std::string what, std::vector<std::string> details) {
-                warn(at, "the text after the sections", std::move(what)).details = std::move(details);
-            });
+            TrailingText trailing;
+            if (trailingText(record_, trailing))
+                warn(trailing.at, "the text after the sections", std::move(trailing.what)).details =
+                    std::move(trailing.details);
         }
         std::stable_sort(found_.begin(), found_.end(), [](const LoadWarning& a, const LoadWarning& b) {
             if (a.leading != b.leading) return a.leading;

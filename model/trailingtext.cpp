@@ -25,25 +25,26 @@ std::string trimmed(const std::string& s) {
 
 }  // namespace
 
-void trailingTextWarning(const LoadRecord& record,
-                         const std::function<void(std::size_t, std::string, std::vector<std::string>)>& warn) {
+bool trailingText(const LoadRecord& record, TrailingText& found) {
     const std::string& text = record.text;
     std::size_t p = record.parametersEnd;
-    if (!nextLine(text, p)) return;
+    if (!nextLine(text, p)) return false;
     std::string line;
     p = firstWords(text, p, line);
-    if (p == std::string::npos) return;
+    if (p == std::string::npos) return false;
     if (line == "[events 1]") {
         while (trimmed(line) != "end") {
-            if (!nextLine(text, p) || p >= text.size()) return;
+            if (!nextLine(text, p) || p >= text.size()) return false;
             line = restOfLine(text, p, std::string::npos);
         }
-        if (!nextLine(text, p) || (p = firstWords(text, p, line)) == std::string::npos) return;
-        warn(p, "the text after the events section is ignored", {});
-        return;
+        if (!nextLine(text, p) || (p = firstWords(text, p, line)) == std::string::npos) return false;
+        found = TrailingText{p, "the text after the events section is ignored", {}};
+        return true;
     }
-    warn(p, "the text after the parameter section is ignored",
-         {"an events section starts with a line holding only [events 1]"});
+    found = TrailingText{p,
+                         "the text after the parameter section is ignored",
+                         {"an events section starts with a line holding only [events 1]"}};
+    return true;
 }
 
 }  // namespace enzolt

@@ -3,7 +3,6 @@
 // program ignores.
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,10 +10,16 @@
 
 namespace enzolt {
 
-// Warns, through warn, about the first non-blank line after the parameter
-// section when it does not start an events section, and about the first one
-// after the section's "end" line.
-void trailingTextWarning(const LoadRecord& record,
-                         const std::function<void(std::size_t, std::string, std::vector<std::string>)>& warn);
+// The text a warning names: where it starts, what it is and the details.
+struct TrailingText {
+    std::size_t at = 0;
+    std::string what;
+    std::vector<std::string> details;
+};
+
+// The first non-blank line after the parameter section when it does not
+// start an events section, or the first one after that section's "end" line;
+// false when there is none.
+bool trailingText(const LoadRecord& record, TrailingText& found);
 
 }  // namespace enzolt
