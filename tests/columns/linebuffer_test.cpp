@@ -16,21 +16,11 @@
 #include "columns/linebuffer.h"
 #include "model/model.h"
 #include "support/testengine.h"
+#include "support/testsupport.h"
 
 using namespace enzolt;
 
 namespace {
-
-template <typename F>
-std::string written(F writer) {
-    std::FILE* f = std::tmpfile();
-    writer(f);
-    std::string text;
-    std::rewind(f);
-    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
-    std::fclose(f);
-    return text;
-}
 
 std::vector<double> randomValues(int n, std::mt19937_64& rng) {
     std::uniform_real_distribution<double> mantissa(-1.0, 1.0);

@@ -20,6 +20,7 @@
 #include "columns/columns.h"
 #include "columns/numberformat.h"
 #include "support/testengine.h"
+#include "support/testsupport.h"
 
 using namespace enzolt;
 
@@ -247,18 +248,6 @@ TEST(NumberFormat, ShortcutAgreesWithExactRoundingForRandomValues) {
             ASSERT_TRUE(sameAsExact(-x, digits + 7));
         }
     }
-}
-
-// What a writer put into a scratch file.
-template <typename F>
-std::string written(F writer) {
-    std::FILE* f = std::tmpfile();
-    writer(f);
-    std::string text;
-    std::rewind(f);
-    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
-    std::fclose(f);
-    return text;
 }
 
 // The cell writers against the printf forms they replace: numbers one by one

@@ -13,14 +13,6 @@
 
 namespace {
 
-template <class T>
-void setFormula(T* element, const std::string& formula) {
-    ASTNode* math = SBML_parseL3Formula(formula.c_str());
-    ASSERT_NE(math, nullptr) << formula;
-    element->setMath(math);
-    delete math;
-}
-
 Event* event(SbmlBuilder& b, const std::string& id, const std::string& trigger,
              const std::vector<std::pair<std::string, std::string>>& sets) {
     Event* e = b.model().createEvent();

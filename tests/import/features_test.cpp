@@ -17,13 +17,6 @@
 
 namespace {
 
-template <class T>
-void setFormula(T* element, const std::string& formula) {
-    std::unique_ptr<ASTNode> math(SBML_parseL3Formula(formula.c_str()));
-    ASSERT_NE(math, nullptr) << formula;
-    element->setMath(math.get());
-}
-
 NumberTable run(const SbmlBuilder& b, const std::vector<std::string>& args, std::string* sidecar = nullptr) {
     TempDir tmp;
     writeFile(tmp.file("m.xml"), b.text());

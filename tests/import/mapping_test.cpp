@@ -235,14 +235,6 @@ TEST(ImportMapping, AReactionSymbolStandsForItsLaw) {
     EXPECT_EQ(step(m, "J1").modifiers, metabs(m, {"A"}));
 }
 
-// Sets the math of an SBML element from the infix syntax.
-template <class T>
-void setFormula(T* element, const char* formula) {
-    ASTNode* math = SBML_parseL3Formula(formula);
-    element->setMath(math);
-    delete math;
-}
-
 // A model the importer refuses, and the one-line reason.
 struct Refusal {
     const char* what;

@@ -17,14 +17,6 @@
 
 namespace {
 
-template <class T>
-void setFormula(T* element, const std::string& formula) {
-    ASTNode* math = SBML_parseL3Formula(formula.c_str());
-    ASSERT_NE(math, nullptr) << formula;
-    element->setMath(math);
-    delete math;
-}
-
 void initialAssignment(SbmlBuilder& b, const std::string& symbol, const std::string& formula) {
     InitialAssignment* a = b.model().createInitialAssignment();
     a->setSymbol(symbol);

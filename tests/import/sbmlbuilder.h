@@ -7,7 +7,17 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <sbml/SBMLTypes.h>
+
+// Sets the math of an SBML element from the infix syntax of libSBML; a
+// formula that does not parse fails the test.
+template <class T>
+void setFormula(T* element, const std::string& formula) {
+    std::unique_ptr<ASTNode> math(SBML_parseL3Formula(formula.c_str()));
+    ASSERT_NE(math, nullptr) << formula;
+    element->setMath(math.get());
+}
 
 class SbmlBuilder {
   public:

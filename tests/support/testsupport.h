@@ -1,5 +1,6 @@
 #pragma once
 // Shared test helpers: running the real executable, temporary folders, files.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -36,3 +37,15 @@ bool fileExists(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
 // Path of a file under the source tree.
 std::string sourcePath(const std::string& relative);
+
+// What writer, called with a scratch stream, wrote into it.
+template <typename F>
+std::string written(F writer) {
+    std::FILE* f = std::tmpfile();
+    writer(f);
+    std::string text;
+    std::rewind(f);
+    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+    std::fclose(f);
+    return text;
+}
